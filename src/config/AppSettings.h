@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace vespin {
+
+struct Ipx800Board {
+    QString lanAddress;
+    QString wanAddress;
+    int wanPort = 0;
+    friend bool operator==(const Ipx800Board&, const Ipx800Board&) = default;
+};
+
+// The station and installation settings. Run.Cfg gives the station part, the root
+// of Trans.Cfg the installation part.
+struct AppSettings {
+    int resident = 0;
+    int sleepAllowed = 0;
+    int sleepDelay1 = 40;  // seconds
+    int sleepDelay2 = 80;
+    int sleepDelay3 = 120;
+    QString sleepImage;
+    QString apiUser;
+    QString apiSecret;
+    QString eedomusLanAddress;
+    QString eedomusWanAddress;
+    int eedomusWanPort = 0;
+    std::array<Ipx800Board, 3> ipx800Boards;  // slots 1 and 2; slot 0 is never used
+    QString recordingFolder;
+    int cameraLanMode = 0;  // non-zero: LAN addressing
+    int eedomusLanMode = 0;
+    int ipx800LanMode = 0;
+    int cameraMinThreshold = 20;
+    int cameraMargin = 10;
+    friend bool operator==(const AppSettings&, const AppSettings&) = default;
+};
+
+}  // namespace vespin

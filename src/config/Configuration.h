@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "config/AppSettings.h"
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class Plan;
+
+// Tells the user something (a message box in the panel, stderr in the tools).
+using NotifyFn = std::function<void(const QString& text)>;
+// Asks a Yes/No question; true is Yes.
+using QuestionFn = std::function<bool(const QString& text)>;
+
+// Reads Run.Cfg and Trans.Cfg from folder (ending with a separator) into settings,
+// designRect and the tree under root. Missing files or keys leave the current
+// values. A protected secret that cannot be opened loads as empty and notify is
+// told once.
+void loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
+                       Plan& root, const NotifyFn& notify = {});
+
+enum class SaveResult { Saved, Failed };
+
+// Writes both files into folder, rotating the previous ones into nine numbered
+// backups. A failed write leaves the current files and backups as they were and
+// tells the user through notify.
+SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
+                             const Rect& clientRect, const Plan& root, const QuestionFn& ask,
+                             const NotifyFn& notify);
+
+}  // namespace vespin

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "panel/model/Rect.h"
+
+class QPainter;
+
+namespace vespin {
+
+// Holds one decoded picture: a plan background, an Image object's picture, a value
+// icon or a built-in picture.
+class CGdiImage {
+public:
+    int loaded = 0;
+    int width = 0;
+    int height = 0;
+    QImage bitmap;
+
+    // Decodes a file; on failure loaded, width and height are 0. Returns the size.
+    QSize loadFile(const QString& path);
+    // Decodes a picture embedded in the program's resources (a Qt resource path
+    // such as ":/pictures/314.png").
+    QSize loadResource(const QString& resourcePath);
+    // Decodes bytes held in memory (value icons arrive this way).
+    QSize loadData(const QByteArray& bytes);
+    // Draws the source part of the picture scaled into the destination; a source
+    // of four zeros means the whole picture. Does nothing unless loaded.
+    void draw(QPainter& painter, const Rect& destination, const Rect& source = Rect{}) const;
+    void clear();
+};
+
+}  // namespace vespin

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// One function per vespin-cfg command; args are the words after the command name.
+// Each returns the process exit code.
+int runTokens(const QStringList& args);
