@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 
@@ -19,8 +20,13 @@ using QuestionFn = std::function<bool(const QString& text)>;
 // designRect and the tree under root. Missing files or keys leave the current
 // values. A protected secret that cannot be opened loads as empty and notify is
 // told once.
-void loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
-                       Plan& root, const NotifyFn& notify = {});
+void loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect, Plan& root,
+                       const NotifyFn& notify = {});
+
+// The same from bytes already in memory; a null pointer stands for a missing file.
+void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* transBytes,
+                                AppSettings& settings, Rect& designRect, Plan& root,
+                                const NotifyFn& notify = {});
 
 enum class SaveResult { Saved, Failed };
 

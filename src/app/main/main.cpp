@@ -1,6 +1,6 @@
-#include <QApplication>
+#include "app/CVespinApp.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    vespin::CVespinApp app(argc, argv);
+    return app.run();
 }

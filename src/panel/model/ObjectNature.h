@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 namespace vespin {
 
 enum class ObjectNature : int {
@@ -17,6 +20,12 @@ enum class ObjectNature : int {
 };
 constexpr int kNatureCount = 11;
 
+// The name the object dialog shows for a nature, in enumeration order; the IPX800
+// natures have an empty name, and so has a value outside the enumeration.
+QString natureDisplayName(ObjectNature nature);
+// The eleven display names, indexed by nature.
+QStringList natureDisplayNames();
+
 // Gesture codes; the five-element gesture arrays of an object are indexed press,
 // up, down, left, right (see gestureSlot).
 enum class GestureKind : int {
@@ -30,11 +39,16 @@ constexpr int kGestureSlots = 5;
 
 constexpr int gestureSlot(GestureKind kind) {
     switch (kind) {
-        case GestureKind::Press: return 0;
-        case GestureKind::SwipeUp: return 1;
-        case GestureKind::SwipeDown: return 2;
-        case GestureKind::SwipeLeft: return 3;
-        case GestureKind::SwipeRight: return 4;
+        case GestureKind::Press:
+            return 0;
+        case GestureKind::SwipeUp:
+            return 1;
+        case GestureKind::SwipeDown:
+            return 2;
+        case GestureKind::SwipeLeft:
+            return 3;
+        case GestureKind::SwipeRight:
+            return 4;
     }
     return 0;
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+// The application object: checks the camera component, makes sure one panel runs
+// per user (a second start hands the running panel message 1334 and ends), sets
+// the French time locale and creates the main frame with the panel view.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+
+namespace vespin {
+
+class CMainFrame;
+class CameraComponentSetup;
+class SingleInstance;
+
+class CVespinApp : public QApplication {
+    Q_OBJECT
+
+public:
+    // Given to the framework as the desktop identity of the program.
+    static constexpr char kAppId[] = "Vespin.AppID.NoVersion";
+    static constexpr int kSecondStartMessage = 1334;
+    // Benchmark hook: when set to 1, the panel quits right after it has painted its
+    // first ready plan, writing "vespin: first paint after N ms" on stdout first.
+    static constexpr char kExitAfterFirstPaintVariable[] = "VESPIN_EXIT_AFTER_FIRST_PAINT";
+
+    CVespinApp(int& argc, char** argv);
+    ~CVespinApp() override;
+
+    // Before run: another camera component check, another way to tell the user.
+    void setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> setup);
+    void setMessageHook(std::function<void(const QString&)> show);
+
+    // The instance initialisation, then the event loop; the process exit code.
+    int run();
+
+    CMainFrame* mainFrame() const { return frame_; }
+
+private:
+    enum class StartResult { Run, AlreadyRunning, Failed };
+
+    StartResult initInstance();
+    void showMessage(const QString& text);
+    void exitAfterFirstPaint();
+
+    QElapsedTimer sinceStart_;
+    std::unique_ptr<CameraComponentSetup> camera_;
+    std::function<void(const QString&)> message_;
+    SingleInstance* instance_ = nullptr;
+    CMainFrame* frame_ = nullptr;
+};
+
+}  // namespace vespin

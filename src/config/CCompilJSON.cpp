@@ -1,0 +1,226 @@
+#include "config/CCompilJSON.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace vespin {
+
+namespace {
+
+// The look-ahead value that means no input is left.
+constexpr int kEndMarker = 0xFFFF;
+
+}  // namespace
+
+bool CCompilJSON::openFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    openBytes(bytes);
+    return true;
+}
+
+void CCompilJSON::openBytes(const QByteArray& bytes) {
+    stream_ = nullptr;
+    bytes_ = bytes;
+    startInput();
+    pos_ = reinterpret_cast<const unsigned char*>(bytes_.constData());
+    limit_ = pos_ + bytes_.size();
+    next();
+}
+
+void CCompilJSON::attachStream(ByteStream* stream) {
+    stream_ = stream;
+    bytes_.clear();
+    startInput();
+}
+
+void CCompilJSON::startInput() {
+    pos_ = nullptr;
+    limit_ = nullptr;
+    exhausted_ = false;
+    stalled_ = false;
+    current_ = 0;  // a blank: the first next() fetches past it
+}
+
+bool CCompilJSON::refill() {
+    if (exhausted_ || stream_ == nullptr) {
+        exhausted_ = true;
+        return false;
+    }
+    const qint64 n = stream_->read(block_, kBlockBytes);
+    if (n <= 0) {
+        // Never ask the stream again once it said the data are over.
+        exhausted_ = true;
+        return false;
+    }
+    pos_ = reinterpret_cast<const unsigned char*>(block_);
+    limit_ = pos_ + std::min<qint64>(n, kBlockBytes);
+    return true;
+}
+
+// One character; line feeds are dropped wherever they stand.
+inline int CCompilJSON::fetch() {
+    for (;;) {
+        if (pos_ == limit_ && !refill()) {
+            return kEndMarker;
+        }
+        const int c = *pos_++;
+        if (c != '\n') {
+            return c;
+        }
+    }
+}
+
+void CCompilJSON::skipBlanks(bool keepComma) {
+    for (;;) {
+        switch (current_) {
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n':
+            case '\0':
+                break;
+            case ',':
+                if (keepComma) {
+                    return;
+                }
+                break;
+            default:
+                return;
+        }
+        advance();
+    }
+}
+
+void CCompilJSON::next() {
+    stalled_ = false;
+    skipBlanks(false);
+    switch (current_) {
+        case '{':
+            symbol_.kind = SymbolKind::ObjectStart;
+            break;
+        case '}':
+            symbol_.kind = SymbolKind::ObjectEnd;
+            break;
+        case ']':
+            symbol_.kind = SymbolKind::ArrayEnd;
+            break;
+        case '"':
+            readPair();
+            return;
+        case kEndMarker:
+            symbol_.kind = SymbolKind::End;
+            return;
+        default:
+            // Outside the grammar ("[" without a key, a digit, a letter): keep
+            // everything as it is.
+            stalled_ = true;
+            return;
+    }
+    advance();
+    skipBlanks(false);
+}
+
+// Appends characters up to the closing double quote (or the end of the input),
+// which is consumed. Carriage returns are kept only when asked.
+void CCompilJSON::readQuoted(std::string& out, bool keepCarriageReturn) {
+    out.clear();
+    for (;;) {
+        // Copy runs of ordinary bytes at once; fetch() handles block ends and
+        // line feeds.
+        const unsigned char* run = pos_;
+        while (run != limit_ && *run != '"' && *run != '\n' && *run != '\r') {
+            ++run;
+        }
+        if (run != pos_) {
+            out.append(reinterpret_cast<const char*>(pos_), run - pos_);
+            pos_ = run;
+        }
+        const int c = fetch();
+        if (c == '"' || c == kEndMarker) {
+            current_ = c;
+            return;
+        }
+        if (c != '\r' || keepCarriageReturn) {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+}
+
+void CCompilJSON::readPair() {
+    symbol_.kind = SymbolKind::Pair;
+    readQuoted(scratch_, true);
+    symbol_.name = QString::fromLatin1(scratch_.data(), qsizetype(scratch_.size()));
+    symbol_.value.clear();
+    if (current_ == kEndMarker) {
+        return;
+    }
+    advance();
+    skipBlanks(false);
+    if (current_ != ':') {
+        return;  // a bare string
+    }
+    advance();
+    skipBlanks(true);
+    switch (current_) {
+        case '[':
+            symbol_.kind = SymbolKind::ArrayStart;
+            advance();
+            break;
+        case '{':
+            symbol_.kind = SymbolKind::ObjectStart;
+            advance();
+            break;
+        case '}':
+        case ']':
+            // An empty value; the brace is the next symbol.
+            break;
+        case ',':
+            advance();
+            break;
+        case '"':
+            readQuoted(scratch_, false);
+            symbol_.value = QString::fromLatin1(scratch_.data(), qsizetype(scratch_.size()));
+            if (current_ != kEndMarker) {
+                advance();
+            }
+            break;
+        case kEndMarker:
+            break;
+        default:
+            readUnquoted();
+            break;
+    }
+    skipBlanks(false);
+}
+
+// From current_ up to a comma, "}" or "]" (left in current_) or the end of the
+// input; carriage returns dropped, surrounding spaces trimmed. A double quote is
+// an ordinary character here.
+void CCompilJSON::readUnquoted() {
+    scratch_.clear();
+    int c = current_;
+    for (;;) {
+        if (c != '\r') {
+            scratch_.push_back(static_cast<char>(c));
+        }
+        c = fetch();
+        if (c == ',' || c == '}' || c == ']' || c == kEndMarker) {
+            break;
+        }
+    }
+    current_ = c;
+    std::size_t first = scratch_.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        symbol_.value.clear();
+        return;
+    }
+    const std::size_t last = scratch_.find_last_not_of(' ');
+    symbol_.value = QString::fromLatin1(scratch_.data() + first, qsizetype(last - first + 1));
+}
+
+}  // namespace vespin

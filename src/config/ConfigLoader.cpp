@@ -1,0 +1,600 @@
+#include "config/ConfigLoader.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+#include "config/CCompilJSON.h"
+#include "config/ConfigKeys.h"
+#include "config/FileUtils.h"
+#include "config/FontText.h"
+#include "config/SecretBox.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+enum class Key {
+    // Run.Cfg
+    ModeLanCamera,
+    ModeLanEedomus,
+    ModeLanIpx800,
+    RecordingFolder,
+    Resident,
+    SleepAllowed,
+    SleepDelay1,
+    SleepDelay2,
+    SleepDelay3,
+    CameraMinThreshold,
+    CameraMargin,
+    // plan
+    Label,
+    Image,
+    Number,
+    Screen,
+    EedomusLan,
+    EedomusWan,
+    EedomusWanPort,
+    ApiUser,
+    ApiSecret,
+    SleepImage,
+    Ipx800,
+    Objects,
+    Children,
+    // board entry
+    BoardLan,
+    BoardWan,
+    BoardWanPort,
+    // object entry
+    Nature,
+    Detection,
+    Resizable,
+    KeepAspect,
+    Scenario0,  // ... Scenario4
+    Action0 = Scenario0 + 5,
+    IpxRelay0 = Action0 + 5,
+    Font = IpxRelay0 + 5,
+    EedomusPeriph,
+    ShowIcon,
+    ShowValue,
+    ShowTitle,
+    IpxBoard,
+    CameraLanHost,
+    CameraWanHost,
+    CameraLanPort,
+    CameraWanPort,
+    CameraUser,
+    CameraPassword,
+    ContinuousRecording,
+    TargetPlan,
+};
+
+using KeyTable = QHash<QString, Key>;
+
+KeyTable makeTable(std::initializer_list<std::pair<const char*, Key>> entries) {
+    KeyTable table;
+    for (const auto& [name, key] : entries) {
+        table.insert(FoldLower(QLatin1String(name)), key);
+    }
+    return table;
+}
+
+const KeyTable& runKeys() {
+    using namespace keys;
+    static const KeyTable table = makeTable({
+        {kModeLanCamera, Key::ModeLanCamera},
+        {kModeLanEedomus, Key::ModeLanEedomus},
+        {kModeLanIpx800, Key::ModeLanIpx800},
+        {kRecordingFolder, Key::RecordingFolder},
+        {kResident, Key::Resident},
+        {kSleepAllowed, Key::SleepAllowed},
+        {kSleepDelay1, Key::SleepDelay1},
+        {kSleepDelay2, Key::SleepDelay2},
+        {kSleepDelay3, Key::SleepDelay3},
+        {kSleepDelay1Alias, Key::SleepDelay1},
+        {kSleepDelay2Alias, Key::SleepDelay2},
+        {kSleepDelay3Alias, Key::SleepDelay3},
+        {kCameraMinThreshold, Key::CameraMinThreshold},
+        {kCameraMargin, Key::CameraMargin},
+    });
+    return table;
+}
+
+const KeyTable& planKeys() {
+    using namespace keys;
+    static const KeyTable table = makeTable({
+        {kLabel, Key::Label},
+        {kImage, Key::Image},
+        {kNumber, Key::Number},
+        {kScreen, Key::Screen},
+        {kEedomusLan, Key::EedomusLan},
+        {kEedomusWan, Key::EedomusWan},
+        {kEedomusWanPort, Key::EedomusWanPort},
+        {kApiUser, Key::ApiUser},
+        {kApiSecret, Key::ApiSecret},
+        {kSleepImage, Key::SleepImage},
+        {kIpx800, Key::Ipx800},
+        {kObjects, Key::Objects},
+        {kChildren, Key::Children},
+    });
+    return table;
+}
+
+const KeyTable& boardKeys() {
+    using namespace keys;
+    static const KeyTable table = makeTable({
+        {kNumber, Key::Number},
+        {kBoardLan, Key::BoardLan},
+        {kBoardWan, Key::BoardWan},
+        {kBoardWanPort, Key::BoardWanPort},
+    });
+    return table;
+}
+
+const KeyTable& objectKeys() {
+    using namespace keys;
+    static const KeyTable table = [] {
+        KeyTable t = makeTable({
+            {kLabel, Key::Label},
+            {kNature, Key::Nature},
+            {kDetection, Key::Detection},
+            {kScreen, Key::Screen},
+            {kResizable, Key::Resizable},
+            {kKeepAspect, Key::KeepAspect},
+            {kFont, Key::Font},
+            {kEedomusPeriph, Key::EedomusPeriph},
+            {kShowIcon, Key::ShowIcon},
+            {kShowValue, Key::ShowValue},
+            {kShowTitle, Key::ShowTitle},
+            {kIpxBoard, Key::IpxBoard},
+            {kCameraLanHost, Key::CameraLanHost},
+            {kCameraWanHost, Key::CameraWanHost},
+            {kCameraLanPort, Key::CameraLanPort},
+            {kCameraWanPort, Key::CameraWanPort},
+            {kCameraUser, Key::CameraUser},
+            {kCameraPassword, Key::CameraPassword},
+            {kContinuousRecording, Key::ContinuousRecording},
+            {kTargetPlan, Key::TargetPlan},
+            {kImage, Key::Image},
+        });
+        for (int slot = 0; slot < kGestureSlots; ++slot) {
+            t.insert(FoldLower(QLatin1String(kScenario[slot])), Key(int(Key::Scenario0) + slot));
+            t.insert(FoldLower(QLatin1String(kAction[slot])), Key(int(Key::Action0) + slot));
+            t.insert(FoldLower(QLatin1String(kIpxRelay[slot])), Key(int(Key::IpxRelay0) + slot));
+        }
+        return t;
+    }();
+    return table;
+}
+
+bool lookUp(const KeyTable& table, const QString& name, Key& key) {
+    const auto it = table.constFind(FoldLower(name));
+    if (it == table.constEnd()) {
+        return false;
+    }
+    key = it.value();
+    return true;
+}
+
+// The reader can give nothing more: the input is exhausted, or it stalled on
+// something outside its grammar (and would stall there for ever).
+bool halted(const CCompilJSON& reader) {
+    return reader.stalled() || reader.symbol().kind == SymbolKind::End;
+}
+
+bool isOpener(SymbolKind kind) {
+    return kind == SymbolKind::ObjectStart || kind == SymbolKind::ArrayStart;
+}
+
+bool isCloser(SymbolKind kind) {
+    return kind == SymbolKind::ObjectEnd || kind == SymbolKind::ArrayEnd;
+}
+
+// Consumes symbols until the nesting opened so far (depth levels, plus any opener
+// met on the way) is closed, then fetches the symbol after the closer. Called on an
+// opener with depth 0 it skips that object or array whole.
+void skipToClose(CCompilJSON& reader, int depth) {
+    while (!halted(reader)) {
+        const SymbolKind kind = reader.symbol().kind;
+        if (isOpener(kind)) {
+            ++depth;
+        } else if (isCloser(kind)) {
+            --depth;
+        }
+        reader.next();
+        if (depth <= 0) {
+            return;
+        }
+    }
+}
+
+// Inside an object: a pair was applied by the caller, or something else stands
+// where a pair should. Moves past it; false once the object's closing brace (or the
+// end of input) is reached.
+bool nextInObject(CCompilJSON& reader) {
+    if (halted(reader) || reader.symbol().kind == SymbolKind::ObjectEnd) {
+        return false;
+    }
+    if (isOpener(reader.symbol().kind)) {
+        skipToClose(reader, 0);  // a nested object or array where a value belongs
+    } else {
+        reader.next();  // the pair just applied, or a stray "]"
+    }
+    return !halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd;
+}
+
+int portOr80(int port) {
+    return port == 0 ? 80 : port;
+}
+
+QString withHttp(const QString& address) {
+    if (address.size() >= 4 && FoldLower(address.left(4)) != QLatin1String("http")) {
+        return QStringLiteral("http://") + address;
+    }
+    return address;
+}
+
+Rect rectFrom(const QString& text) {
+    const QString comma = QStringLiteral(",");
+    return Rect{TextToInt(fieldOf(text, 1, comma)), TextToInt(fieldOf(text, 2, comma)),
+                TextToInt(fieldOf(text, 3, comma)), TextToInt(fieldOf(text, 4, comma))};
+}
+
+}  // namespace
+
+ConfigLoader::ConfigLoader(AppSettings& settings, Rect& designRect, SecretBox& secrets)
+    : settings_(settings), designRect_(designRect), secrets_(secrets) {}
+
+void ConfigLoader::loadRun(CCompilJSON& reader) {
+    if (halted(reader) || reader.symbol().kind != SymbolKind::ObjectStart) {
+        return;
+    }
+    reader.next();
+    if (halted(reader) || reader.symbol().kind == SymbolKind::ObjectEnd) {
+        return;
+    }
+    do {
+        if (reader.symbol().kind == SymbolKind::Pair) {
+            applyRunKey(reader.symbol());
+        }
+    } while (nextInObject(reader));
+}
+
+void ConfigLoader::loadPlan(Plan& plan, CCompilJSON& reader) {
+    loadPlanAt(plan, reader, 0);
+}
+
+void ConfigLoader::loadPlanAt(Plan& plan, CCompilJSON& reader, int depth) {
+    if (halted(reader) || reader.symbol().kind != SymbolKind::ObjectStart) {
+        return;
+    }
+    reader.next();
+    while (!halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd) {
+        const CSymboleJSON& symbol = reader.symbol();
+        if (symbol.kind == SymbolKind::Pair) {
+            applyPlanKey(plan, symbol);
+            reader.next();
+        } else if (symbol.kind == SymbolKind::ArrayStart) {
+            // Keep the name now: a bare string as first element replaces it.
+            Key key = Key::Label;
+            const bool known = lookUp(planKeys(), symbol.name, key);
+            reader.next();
+            if (known && key == Key::Ipx800) {
+                loadBoards(reader);
+            } else if (known && key == Key::Objects) {
+                loadObjects(plan, reader);
+            } else if (known && key == Key::Children) {
+                loadChildren(plan, reader, depth);
+            } else {
+                skipToClose(reader, 1);
+                continue;  // already past the "]"
+            }
+            if (!halted(reader) && reader.symbol().kind == SymbolKind::ArrayEnd) {
+                reader.next();
+            }
+        } else if (symbol.kind == SymbolKind::ObjectStart) {
+            skipToClose(reader, 0);  // an object where a value belongs
+        } else {
+            reader.next();  // a stray "]"
+        }
+    }
+    if (!halted(reader) && reader.symbol().kind == SymbolKind::ObjectEnd) {
+        reader.next();
+    }
+    numberChildren(plan);
+}
+
+void ConfigLoader::loadBoards(CCompilJSON& reader) {
+    while (!halted(reader) && reader.symbol().kind != SymbolKind::ArrayEnd) {
+        if (reader.symbol().kind != SymbolKind::ObjectStart) {
+            // A bare string, a keyed array or a stray "}" among the entries.
+            isOpener(reader.symbol().kind) ? skipToClose(reader, 0) : reader.next();
+            continue;
+        }
+        reader.next();
+        int number = 0;
+        Ipx800Board board;
+        if (!halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd) {
+            do {
+                const CSymboleJSON& symbol = reader.symbol();
+                Key key = Key::Label;
+                if (symbol.kind != SymbolKind::Pair || !lookUp(boardKeys(), symbol.name, key)) {
+                    continue;
+                }
+                if (key == Key::Number) {
+                    number = TextToInt(symbol.value);
+                } else if (key == Key::BoardLan) {
+                    board.lanAddress = symbol.value;
+                } else if (key == Key::BoardWan) {
+                    board.wanAddress = symbol.value;
+                } else if (key == Key::BoardWanPort) {
+                    board.wanPort = TextToInt(symbol.value);
+                }
+            } while (nextInObject(reader));
+        }
+        if (halted(reader)) {
+            return;  // the entry was cut short
+        }
+        if (number == 1 || number == 2) {
+            board.wanPort = portOr80(board.wanPort);
+            settings_.ipx800Boards[size_t(number)] = board;
+        }
+        reader.next();
+    }
+}
+
+void ConfigLoader::loadObjects(Plan& plan, CCompilJSON& reader) {
+    std::vector<std::unique_ptr<PlanObject>> accesses;
+    std::vector<std::unique_ptr<PlanObject>> cameras;
+    std::vector<std::unique_ptr<PlanObject>> images;
+    while (!halted(reader) && reader.symbol().kind != SymbolKind::ArrayEnd) {
+        if (reader.symbol().kind != SymbolKind::ObjectStart) {
+            isOpener(reader.symbol().kind) ? skipToClose(reader, 0) : reader.next();
+            continue;
+        }
+        reader.next();
+        auto object = std::make_unique<PlanObject>();
+        object->plan = &plan;
+        if (!halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd) {
+            do {
+                if (reader.symbol().kind == SymbolKind::Pair) {
+                    applyObjectKey(*object, reader.symbol());
+                }
+            } while (nextInObject(reader));
+        }
+        if (halted(reader)) {
+            break;  // the entry was cut short: dropped
+        }
+        switch (object->nature) {
+            case ObjectNature::PlanAccess:
+                accesses.push_back(std::move(object));
+                break;
+            case ObjectNature::IpCamera:
+                cameras.push_back(std::move(object));
+                break;
+            case ObjectNature::Image:
+                images.push_back(std::move(object));
+                break;
+            default:
+                plan.addObject(std::move(object));
+                break;
+        }
+        reader.next();
+    }
+    // Pictures first (under everything), then cameras, each the last read first;
+    // plan-access zones last, on top.
+    for (auto& object : accesses) {
+        plan.addObject(std::move(object));
+    }
+    auto& list = plan.objects;
+    for (auto& object : cameras) {
+        list.insert(list.begin(), std::move(object));
+    }
+    for (auto& object : images) {
+        list.insert(list.begin(), std::move(object));
+    }
+}
+
+void ConfigLoader::loadChildren(Plan& plan, CCompilJSON& reader, int depth) {
+    while (!halted(reader) && reader.symbol().kind != SymbolKind::ArrayEnd) {
+        if (reader.symbol().kind != SymbolKind::ObjectStart) {
+            isOpener(reader.symbol().kind) ? skipToClose(reader, 0) : reader.next();
+            continue;
+        }
+        if (depth + 1 > kMaxPlanDepth) {
+            skipToClose(reader, 0);
+            continue;
+        }
+        Plan* child = plan.addChild(std::make_unique<Plan>());
+        loadPlanAt(*child, reader, depth + 1);
+    }
+}
+
+void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
+    Key key = Key::Label;
+    if (!lookUp(runKeys(), symbol.name, key)) {
+        return;
+    }
+    const QString& v = symbol.value;
+    switch (key) {
+        case Key::ModeLanCamera:
+            settings_.cameraLanMode = parseYesNo(v);
+            break;
+        case Key::ModeLanEedomus:
+            settings_.eedomusLanMode = parseYesNo(v);
+            break;
+        case Key::ModeLanIpx800:
+            settings_.ipx800LanMode = parseYesNo(v);
+            break;
+        case Key::RecordingFolder:
+            settings_.recordingFolder = WithTrailingSeparator(v);
+            break;
+        case Key::Resident:
+            settings_.resident = parseYesNo(v);
+            break;
+        case Key::SleepAllowed:
+            settings_.sleepAllowed = parseYesNo(v);
+            break;
+        case Key::SleepDelay1:
+            settings_.sleepDelay1 = TextToInt(v);
+            break;
+        case Key::SleepDelay2:
+            settings_.sleepDelay2 = TextToInt(v);
+            break;
+        case Key::SleepDelay3:
+            settings_.sleepDelay3 = TextToInt(v);
+            break;
+        case Key::CameraMinThreshold:
+            settings_.cameraMinThreshold = TextToInt(v);
+            break;
+        case Key::CameraMargin:
+            settings_.cameraMargin = TextToInt(v);
+            break;
+        default:
+            break;
+    }
+}
+
+void ConfigLoader::applyPlanKey(Plan& plan, const CSymboleJSON& symbol) {
+    Key key = Key::Label;
+    if (!lookUp(planKeys(), symbol.name, key)) {
+        return;
+    }
+    const QString& v = symbol.value;
+    switch (key) {
+        case Key::Label:
+            plan.label = v;
+            break;
+        case Key::Image:
+            plan.imagePath = v;
+            break;
+        case Key::Number:
+            plan.number = TextToInt(v);
+            break;
+        case Key::Screen:
+            designRect_ = rectFrom(v);
+            break;
+        case Key::EedomusLan:
+            settings_.eedomusLanAddress = withHttp(v);
+            break;
+        case Key::EedomusWan:
+            settings_.eedomusWanAddress = withHttp(v);
+            break;
+        case Key::EedomusWanPort:
+            settings_.eedomusWanPort = portOr80(TextToInt(v));
+            break;
+        case Key::ApiUser:
+            settings_.apiUser = v;
+            break;
+        case Key::ApiSecret:
+            settings_.apiSecret = openSecret(v);
+            break;
+        case Key::SleepImage:
+            settings_.sleepImage = v;
+            break;
+        default:
+            break;  // an array name given a plain value
+    }
+}
+
+void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol) {
+    Key key = Key::Label;
+    if (!lookUp(objectKeys(), symbol.name, key)) {
+        return;
+    }
+    const QString& v = symbol.value;
+    const int k = int(key);
+    if (k >= int(Key::Scenario0) && k < int(Key::Scenario0) + kGestureSlots) {
+        object.scenario[size_t(k - int(Key::Scenario0))] = v;
+        return;
+    }
+    if (k >= int(Key::Action0) && k < int(Key::Action0) + kGestureSlots) {
+        object.action[size_t(k - int(Key::Action0))] = TextToInt(v);
+        return;
+    }
+    if (k >= int(Key::IpxRelay0) && k < int(Key::IpxRelay0) + kGestureSlots) {
+        object.ipxRelay[size_t(k - int(Key::IpxRelay0))] = TextToInt(v);
+        return;
+    }
+    switch (key) {
+        case Key::Label:
+            object.label = v;
+            break;
+        case Key::Nature:
+            object.nature = ObjectNature(TextToInt(v));
+            break;
+        case Key::Detection:
+            object.detection = parseYesNo(v);
+            break;
+        case Key::Screen:
+            object.rect = rectFrom(v);
+            break;
+        case Key::Resizable:
+            object.resizable = parseYesNo(v);
+            break;
+        case Key::KeepAspect:
+            object.keepAspect = parseYesNo(v);
+            break;
+        case Key::Font:
+            fontFromText(v, object.font, object.textColor);
+            break;
+        case Key::EedomusPeriph:
+            object.eedomusPeriphId = TextToInt(v);
+            break;
+        case Key::ShowIcon:
+            object.showIcon = parseYesNo(v);
+            break;
+        case Key::ShowValue:
+            object.showValue = parseYesNo(v);
+            break;
+        case Key::ShowTitle:
+            object.showTitle = parseYesNo(v);
+            break;
+        case Key::IpxBoard:
+            object.ipxBoard = TextToInt(v);
+            break;
+        case Key::CameraLanHost:
+            object.cameraLanHost = v;
+            break;
+        case Key::CameraWanHost:
+            object.cameraWanHost = v;
+            break;
+        case Key::CameraLanPort:
+            object.cameraLanPort = TextToInt(v);
+            break;
+        case Key::CameraWanPort:
+            object.cameraWanPort = TextToInt(v);
+            break;
+        case Key::CameraUser:
+            object.cameraUser = v;
+            break;
+        case Key::CameraPassword:
+            object.cameraPassword = openSecret(v);
+            break;
+        case Key::ContinuousRecording:
+            object.continuousRecording = parseYesNo(v);
+            break;
+        case Key::TargetPlan:
+            object.targetPlanNumber = TextToInt(v);
+            break;
+        case Key::Image:
+            object.imagePath = v;
+            break;
+        default:
+            break;
+    }
+}
+
+QString ConfigLoader::openSecret(const QString& stored) {
+    std::optional<QString> secret = secrets_.open(stored);
+    if (!secret) {
+        secretLost_ = true;
+        return QString();
+    }
+    return *secret;
+}
+
+}  // namespace vespin

@@ -1,0 +1,53 @@
+#pragma once
+
+// Reads Run.Cfg and Trans.Cfg symbol by symbol into the settings and the plan tree.
+// Keys are matched after FoldLower; unknown keys, nested objects where a value is
+// expected and arrays of unknown names are skipped whole. Every loop stops at End
+// and when the reader stalls on input outside its grammar: what was read before
+// stays, an object entry cut short is dropped. User-interface thread.
+
+#include "config/AppSettings.h"
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class CCompilJSON;
+class Plan;
+class PlanObject;
+class SecretBox;
+struct CSymboleJSON;
+
+class ConfigLoader {
+public:
+    // Plans nested deeper than this are skipped with what they hold.
+    static constexpr int kMaxPlanDepth = 64;
+
+    ConfigLoader(AppSettings& settings, Rect& designRect, SecretBox& secrets);
+
+    // Run.Cfg: the reader is on its first symbol.
+    void loadRun(CCompilJSON& reader);
+    // One plan object and everything under it; the reader is on its first symbol
+    // and ends on the symbol after the plan's closing brace.
+    void loadPlan(Plan& plan, CCompilJSON& reader);
+
+    // Some protected secret could not be opened and was loaded as empty.
+    bool secretLost() const { return secretLost_; }
+
+private:
+    void loadPlanAt(Plan& plan, CCompilJSON& reader, int depth);
+    void loadBoards(CCompilJSON& reader);
+    void loadObjects(Plan& plan, CCompilJSON& reader);
+    void loadChildren(Plan& plan, CCompilJSON& reader, int depth);
+
+    void applyRunKey(const CSymboleJSON& symbol);
+    void applyPlanKey(Plan& plan, const CSymboleJSON& symbol);
+    void applyObjectKey(PlanObject& object, const CSymboleJSON& symbol);
+    QString openSecret(const QString& stored);
+
+    AppSettings& settings_;
+    Rect& designRect_;
+    SecretBox& secrets_;
+    bool secretLost_ = false;
+};
+
+}  // namespace vespin

@@ -1,0 +1,179 @@
+#include "config/ConfigSaver.h"
+
+#include "config/CEcrireJSON.h"
+#include "config/ConfigKeys.h"
+#include "config/FontText.h"
+#include "config/SecretBox.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+QString key(const char* name) {
+    return QLatin1String(name);
+}
+
+QString yesNo(int flag) {
+    return formatYesNo(flag != 0);
+}
+
+// Whether the reader would give back something else than value read unquoted: it
+// ends an unquoted value at a comma, "}" or "]", trims its spaces, skips blanks
+// before it and takes a leading "[" or "{" as the start of an array or object.
+bool needsQuotes(const QString& value) {
+    if (value.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : value) {
+        if (c == u',' || c == u'}' || c == u']') {
+            return true;
+        }
+    }
+    const QChar first = value.front();
+    return first == u' ' || first == u'\t' || first == u'\r' || first == u'\n' ||
+           first == QChar(0) || first == u'[' || first == u'{' || value.back() == u' ';
+}
+
+}  // namespace
+
+void writeUnquotedPair(CEcrireJSON& writer, const QString& name, const QString& value) {
+    QString safe = value;
+    safe.replace(QLatin1Char('"'), QLatin1Char('\''));
+    if (needsQuotes(safe)) {
+        writer.writePair(name, safe);
+    } else {
+        writer.writeRawPair(name, safe);
+    }
+}
+
+QString rectText(const Rect& rect) {
+    return IntToText(rect.left) + u',' + IntToText(rect.top) + u',' + IntToText(rect.right) + u',' +
+           IntToText(rect.bottom);
+}
+
+ConfigSaver::ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets)
+    : settings_(settings), clientRect_(clientRect), secrets_(secrets) {}
+
+void ConfigSaver::writeRun(CEcrireJSON& w) {
+    using namespace keys;
+    const AppSettings& s = settings_;
+    w.beginObject();
+    w.writeRawPair(key(kModeLanCamera), yesNo(s.cameraLanMode));
+    w.writeRawPair(key(kModeLanEedomus), yesNo(s.eedomusLanMode));
+    w.writeRawPair(key(kModeLanIpx800), yesNo(s.ipx800LanMode));
+    w.writePair(key(kRecordingFolder), s.recordingFolder);
+    w.writeRawPair(key(kResident), yesNo(s.resident));
+    w.writeRawPair(key(kSleepAllowed), yesNo(s.sleepAllowed));
+    w.writeRawPair(key(kSleepDelay1), IntToText(s.sleepDelay1));
+    w.writeRawPair(key(kSleepDelay2), IntToText(s.sleepDelay2));
+    w.writeRawPair(key(kSleepDelay3), IntToText(s.sleepDelay3));
+    w.writeRawPair(key(kCameraMinThreshold), IntToText(s.cameraMinThreshold));
+    w.writeRawPair(key(kCameraMargin), IntToText(s.cameraMargin));
+    w.endObject();
+}
+
+void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
+    using namespace keys;
+    const AppSettings& s = settings_;
+    w.beginObject();
+    w.writePair(key(kLabel), plan.label);
+    w.writePair(key(kImage), plan.imagePath);
+    w.writeRawPair(key(kNumber), IntToText(plan.number));
+    if (isRoot) {
+        w.writePair(key(kScreen), rectText(clientRect_));
+        writeUnquotedPair(w, key(kEedomusLan), s.eedomusLanAddress);
+        writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
+        w.writeRawPair(key(kEedomusWanPort), IntToText(s.eedomusWanPort));
+        writeUnquotedPair(w, key(kApiUser), s.apiUser);
+        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret));
+        w.writePair(key(kSleepImage), s.sleepImage);
+        w.beginArray(key(kIpx800));
+        for (int number = 1; number <= 2; ++number) {
+            const Ipx800Board& board = s.ipx800Boards[size_t(number)];
+            w.beginObject();
+            w.writeRawPair(key(kNumber), IntToText(number));
+            writeUnquotedPair(w, key(kBoardLan), board.lanAddress);
+            writeUnquotedPair(w, key(kBoardWan), board.wanAddress);
+            w.writeRawPair(key(kBoardWanPort), IntToText(board.wanPort));
+            w.endObject();
+        }
+        w.endArray();
+    }
+    if (!plan.objects.empty()) {
+        w.beginArray(key(kObjects));
+        for (const auto& object : plan.objects) {
+            saveObject(*object, w);
+        }
+        w.endArray();
+    }
+    if (!plan.children.empty()) {
+        w.beginArray(key(kChildren));
+        for (const auto& child : plan.children) {
+            savePlan(*child, w, false);
+        }
+        w.endArray();
+    }
+    w.endObject();
+}
+
+void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
+    using namespace keys;
+    w.beginObject();
+    w.writePair(key(kLabel), o.label);
+    w.writeRawPair(key(kNature), IntToText(int(o.nature)));
+    w.writeRawPair(key(kDetection), yesNo(o.detection));
+    w.writePair(key(kScreen), rectText(o.rect));
+    w.writeRawPair(key(kResizable), yesNo(o.resizable));
+    w.writeRawPair(key(kKeepAspect), yesNo(o.keepAspect));
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        w.writePair(key(kScenario[slot]), o.scenario[size_t(slot)]);
+    }
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        w.writeRawPair(key(kAction[slot]), IntToText(o.action[size_t(slot)]));
+    }
+    w.writePair(key(kFont), fontToText(o.font, o.textColor));
+    if (o.eedomusPeriphId != 0) {
+        w.writeRawPair(key(kEedomusPeriph), IntToText(o.eedomusPeriphId));
+        w.writeRawPair(key(kShowIcon), yesNo(o.showIcon));
+        w.writeRawPair(key(kShowValue), yesNo(o.showValue));
+        w.writeRawPair(key(kShowTitle), yesNo(o.showTitle));
+    }
+    if (o.ipxBoard != 0) {
+        w.writeRawPair(key(kIpxBoard), IntToText(o.ipxBoard));
+        for (int slot = 0; slot < kGestureSlots; ++slot) {
+            w.writeRawPair(key(kIpxRelay[slot]), IntToText(o.ipxRelay[size_t(slot)]));
+        }
+    }
+    if (o.nature == ObjectNature::IpCamera) {
+        w.writePair(key(kCameraLanHost), o.cameraLanHost);
+        w.writePair(key(kCameraWanHost), o.cameraWanHost);
+        w.writePair(key(kCameraLanPort), IntToText(o.cameraLanPort));
+        w.writePair(key(kCameraWanPort), IntToText(o.cameraWanPort));
+        w.writePair(key(kCameraUser), o.cameraUser);
+        w.writePair(key(kCameraPassword), protectedForm(o.cameraPassword));
+        w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
+    }
+    if (o.nature == ObjectNature::PlanAccess) {
+        w.writeRawPair(key(kTargetPlan), IntToText(o.targetPlanNumber));
+    }
+    if (o.nature == ObjectNature::Image) {
+        w.writePair(key(kImage), o.imagePath);
+    }
+    w.endObject();
+}
+
+QString ConfigSaver::protectedForm(const QString& secret) {
+    std::optional<QString> stored = secrets_.protect(secret);
+    if (!stored) {
+        // Never fall back to the secret itself: the caller drops what was written.
+        secretFailed_ = true;
+        secretError_ = secrets_.errorText();
+        return QString();
+    }
+    return *stored;
+}
+
+}  // namespace vespin

@@ -1,0 +1,52 @@
+#pragma once
+
+// Writes the settings and the plan tree in the layout of Run.Cfg and Trans.Cfg.
+// Every value reads back as written: a value meant to be unquoted that the reader
+// would cut or trim (a comma, "}", "]", a leading "[" or "{", blanks at either end)
+// is quoted instead, and double quotes become apostrophes. Secrets are written in
+// their protected form only. User-interface thread.
+
+#include <QString>
+
+#include "config/AppSettings.h"
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class CEcrireJSON;
+class Plan;
+class PlanObject;
+class SecretBox;
+
+class ConfigSaver {
+public:
+    // clientRect is written as the root's "Ecran".
+    ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets);
+
+    // The whole Run.Cfg object.
+    void writeRun(CEcrireJSON& writer);
+    // One plan object and, recursively, its children.
+    void savePlan(const Plan& plan, CEcrireJSON& writer, bool isRoot);
+
+    // Some secret could not be protected; what was written must not be kept.
+    bool secretFailed() const { return secretFailed_; }
+    const QString& secretError() const { return secretError_; }
+
+private:
+    void saveObject(const PlanObject& object, CEcrireJSON& writer);
+    QString protectedForm(const QString& secret);
+
+    const AppSettings& settings_;
+    Rect clientRect_;
+    SecretBox& secrets_;
+    bool secretFailed_ = false;
+    QString secretError_;
+};
+
+// Writes name and value unquoted when the value reads back so, else quoted.
+void writeUnquotedPair(CEcrireJSON& writer, const QString& name, const QString& value);
+
+// The four numbers of a rectangle joined by commas, without spaces.
+QString rectText(const Rect& rect);
+
+}  // namespace vespin

@@ -1,0 +1,178 @@
+#include "config/FileUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+bool hasWildcards(const QString& name) {
+    return name.contains(u'*') || name.contains(u'?');
+}
+
+// "*" and "?" are the only wildcards; every other character, brackets included,
+// matches itself.
+QRegularExpression wildcardRegex(const QString& name) {
+    QString pattern;
+    for (const QChar c : name) {
+        if (c == u'*') {
+            pattern += u".*";
+        } else if (c == u'?') {
+            pattern += u'.';
+        } else {
+            pattern += QRegularExpression::escape(QString(c));
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The entries of the pattern's folder whose names match its name part, as full
+// paths.
+QStringList matchingEntries(const QString& pattern, QDir::Filters filters) {
+    QString folder;
+    QString name;
+    SplitDirAndName(pattern, &folder, &name);
+    if (name.isEmpty()) {
+        return {};
+    }
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (!hasWildcards(name)) {
+        const QFileInfo info(dir.filePath(name));
+        const bool wanted =
+            info.isDir() ? filters.testFlag(QDir::Dirs) : (info.exists() || info.isSymLink());
+        return wanted ? QStringList{dir.filePath(name)} : QStringList{};
+    }
+    const QRegularExpression regex = wildcardRegex(name);
+    QStringList paths;
+    const QStringList names =
+        dir.entryList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : names) {
+        if (regex.match(entry).hasMatch()) {
+            paths.append(dir.filePath(entry));
+        }
+    }
+    return paths;
+}
+
+void sortRange(QList<TextIntPair>& pairs, int first, int last) {
+    // Hoare partitioning around the middle element; recurses into the smaller part
+    // and loops on the larger one, so the stack stays shallow on any input.
+    while (first < last) {
+        const QString pivot = pairs[first + (last - first) / 2].first;
+        int i = first;
+        int j = last;
+        while (i <= j) {
+            while (pairs[i].first < pivot) {
+                ++i;
+            }
+            while (pivot < pairs[j].first) {
+                --j;
+            }
+            if (i <= j) {
+                pairs.swapItemsAt(i, j);
+                ++i;
+                --j;
+            }
+        }
+        if (j - first < last - i) {
+            sortRange(pairs, first, j);
+            first = i;
+        } else {
+            sortRange(pairs, i, last);
+            last = j;
+        }
+    }
+}
+
+}  // namespace
+
+bool fileExists(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    if (!hasWildcards(path)) {
+        return QFileInfo::exists(path);
+    }
+    return !matchingEntries(path, QDir::AllEntries).isEmpty();
+}
+
+void deleteMatching(const QString& pattern) {
+    // Files only: folders are never removed here.
+    for (const QString& path : matchingEntries(pattern, QDir::Files)) {
+        QFile::remove(path);
+    }
+}
+
+bool renameFile(const QString& oldPath, const QString& newPath) {
+    if (oldPath.isEmpty() || newPath.isEmpty()) {
+        return false;
+    }
+    return QFile::rename(oldPath, newPath);
+}
+
+QString relativePath(const QString& folder, const QString& filePath) {
+    if (!QDir::isAbsolutePath(folder) || !QDir::isAbsolutePath(filePath)) {
+        return filePath;
+    }
+    const QString relative = QDir(folder).relativeFilePath(filePath);
+    if (QDir::isAbsolutePath(relative)) {
+        return filePath;
+    }
+    if (relative == u"." || relative == u".." || relative.startsWith(u"../")) {
+        return relative;
+    }
+    return u"./"_qs + relative;
+}
+
+QString fieldOf(const QString& text, int n, const QString& separator) {
+    if (n < 1) {
+        return {};
+    }
+    const QChar sep = separator.isEmpty() ? QChar(u'\t') : separator[0];
+    const bool quotesGroup = sep != u'\t';
+    qsizetype pos = 0;
+    QString field;
+    for (int index = 1; index <= n; ++index) {
+        field.clear();
+        bool insideQuotes = false;
+        while (pos < text.size()) {
+            const QChar c = text[pos++];
+            if (c == u'"' && quotesGroup) {
+                insideQuotes = !insideQuotes;
+            } else if (c == sep && !insideQuotes) {
+                break;
+            } else {
+                field.append(c);
+            }
+        }
+    }
+    return TrimSpaces(field);
+}
+
+void sortPairsByText(QList<TextIntPair>& pairs, int first, int last) {
+    first = std::max(first, 0);
+    last = std::min<qsizetype>(last, pairs.size() - 1);
+    sortRange(pairs, first, last);
+}
+
+bool pointInTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int x, int y) {
+    // 64-bit products: 32-bit corners far apart cannot overflow.
+    const auto cross = [](int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
+        return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    };
+    const int64_t d1 = cross(x1, y1, x2, y2, x, y);
+    const int64_t d2 = cross(x2, y2, x3, y3, x, y);
+    const int64_t d3 = cross(x3, y3, x1, y1, x, y);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
+}  // namespace vespin

@@ -1,0 +1,43 @@
+#pragma once
+
+// Small file and text services shared by the configuration code and the rest of the
+// program. They keep no state and may be called from any thread.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace vespin {
+
+// True when at least one file or folder matches the path; the name part may hold
+// the wildcards "*" and "?".
+bool fileExists(const QString& path);
+
+// Deletes every file matching the pattern (a folder and a name that may hold
+// wildcards). An entry that cannot be deleted is skipped silently.
+void deleteMatching(const QString& pattern);
+
+// Renames (moves) a file; false on any failure, including an existing target.
+bool renameFile(const QString& oldPath, const QString& newPath);
+
+// The path of the file relative to the folder, beginning with "./" or "../"; the
+// file path unchanged when no relative path exists (either path not absolute).
+QString relativePath(const QString& folder, const QString& filePath);
+
+// The n-th field (from 1) of a delimited text, without its surrounding spaces. The
+// separator is the first character of separator, a tab when that is empty. Except
+// with tabs, double quotes group text holding separators and are dropped. A missing
+// field, or n below 1, gives an empty text.
+QString fieldOf(const QString& text, int n, const QString& separator);
+
+// Sorts pairs[first..last] in place by text, comparing character codes (capitals
+// before small letters). Equal texts may end in any order. Indices outside the
+// array are clamped.
+using TextIntPair = QPair<QString, int>;
+void sortPairsByText(QList<TextIntPair>& pairs, int first, int last);
+
+// True when (x, y) lies strictly inside the triangle, whatever the orientation of
+// its corners; a point on an edge or a corner is not inside.
+bool pointInTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int x, int y);
+
+}  // namespace vespin

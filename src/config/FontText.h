@@ -1,0 +1,33 @@
+#pragma once
+
+// The text form of an object's font and text colour (the "Police" configuration
+// key) and the short summary shown to the user.
+//
+// Text form: seventeen fields separated by ";": face name, height, width,
+// escapement, orientation, weight, italic, underline, strike-out, character set,
+// output precision, clipping precision, quality, pitch and family, red, green,
+// blue. Numbers are right-aligned with spaces to 8 characters (32-bit fields),
+// 2 (8-bit fields) or 3 (colour components).
+
+#include <QString>
+#include <cstdint>
+
+#include "panel/model/FontDescriptor.h"
+
+namespace vespin {
+
+// Colours are 0x00BBGGRR (red in the low byte), as PlanObject::textColor.
+
+// The text form; empty when the face name is empty.
+QString fontToText(const FontDescriptor& font, uint32_t color);
+
+// Clears font, then reads the text form into it and color. False when the text or
+// its face name is empty (font stays cleared, color unchanged). Missing or
+// unreadable numbers read as 0; face names are cut to 31 characters.
+bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color);
+
+// "Par défaut" for no font, else the face name followed by the size, "Gras",
+// "Italique" and "Souligné" where they apply.
+QString fontSummary(const FontDescriptor& font);
+
+}  // namespace vespin

@@ -1,0 +1,236 @@
+#include "config/SecretBox.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vespin {
+
+namespace {
+
+static_assert(crypto_secretbox_KEYBYTES == 32);
+
+constexpr auto kBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QString systemError(const char* what, const QString& path) {
+    return QStringLiteral("%1 %2 : %3")
+        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Creates the folder and its missing parents, each readable by its owner only.
+bool makePrivateFolder(const QString& folder) {
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(folder));
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? native : native.left(slash);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash < 0) {
+            break;
+        }
+    }
+    struct stat info {};
+    return ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+SecretBox::SecretBox(const QString& keyFolder)
+    : folder_(keyFolder.isEmpty() ? defaultKeyFolder() : keyFolder) {}
+
+SecretBox::~SecretBox() {
+    sodium_memzero(key_.data(), key_.size());
+}
+
+QString SecretBox::defaultKeyFolder() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
+        return xdg + QStringLiteral("/vespin");
+    }
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        home = QDir::homePath();
+    }
+    return home + QStringLiteral("/.config/vespin");
+}
+
+bool SecretBox::isProtected(const QString& stored) {
+    return stored.startsWith(QLatin1String(kProtectedPrefix));
+}
+
+std::optional<QString> SecretBox::protect(const QString& secret) {
+    if (secret.isEmpty()) {
+        return QString();
+    }
+    if (!ensureKey(KeyUse::CreateIfMissing)) {
+        return std::nullopt;
+    }
+    QByteArray plain = secret.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
+                      Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
+                          static_cast<unsigned long long>(plain.size()), nonce, key_.data());
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64(kBase64Options));
+}
+
+std::optional<QString> SecretBox::open(const QString& stored) {
+    if (!isProtected(stored)) {
+        return stored;
+    }
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        stored.mid(qsizetype(std::strlen(kProtectedPrefix))).toLatin1(),
+        kBase64Options | QByteArray::AbortOnBase64DecodingErrors);
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (!decoded || decoded.decoded.size() < overhead) {
+        errorText_ = QStringLiteral("valeur protégée illisible");
+        return std::nullopt;
+    }
+    if (!ensureKey(KeyUse::OpenOnly)) {
+        return std::nullopt;
+    }
+    const auto* nonce = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
+    QByteArray plain(decoded.decoded.size() - overhead, Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(decoded.decoded.size() - crypto_secretbox_NONCEBYTES),
+            nonce, key_.data()) != 0) {
+        errorText_ = QStringLiteral("la clé de %1 ne l'ouvre pas").arg(folder_);
+        return std::nullopt;
+    }
+    QString secret = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
+    return secret;
+}
+
+bool SecretBox::ensureKey(KeyUse use) {
+    if (haveKey_) {
+        return true;
+    }
+    if (keyMissing_ && use == KeyUse::OpenOnly) {
+        return false;
+    }
+    if (sodium_init() < 0) {
+        errorText_ = QStringLiteral("libsodium n'a pas pu démarrer");
+        return false;
+    }
+    const QString path = folder_ + QLatin1Char('/') + QLatin1String(kKeyFileName);
+    if (readKey(path)) {
+        return true;
+    }
+    if (errno != ENOENT) {
+        return false;
+    }
+    if (use == KeyUse::OpenOnly) {
+        keyMissing_ = true;
+        errorText_ = QStringLiteral("aucune clé dans %1").arg(folder_);
+        return false;
+    }
+    return createKey(folder_, path);
+}
+
+bool SecretBox::readKey(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int saved = errno;
+        errorText_ = systemError("lecture de la clé", path);
+        errno = saved;
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+              info.st_size == static_cast<off_t>(key_.size());
+    if (ok && (info.st_mode & 077) != 0) {
+        // Ours but readable by others: close it up before use.
+        ok = ::fchmod(fd, 0600) == 0;
+    }
+    size_t got = 0;
+    while (ok && got < key_.size()) {
+        const ssize_t n = ::read(fd, key_.data() + got, key_.size() - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        if (ok) {
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        sodium_memzero(key_.data(), key_.size());
+        errorText_ = QStringLiteral("la clé %1 n'est pas une clé de 32 octets à soi").arg(path);
+        errno = EINVAL;
+        return false;
+    }
+    haveKey_ = true;
+    return true;
+}
+
+bool SecretBox::createKey(const QString& folder, const QString& path) {
+    if (!makePrivateFolder(folder)) {
+        errorText_ = systemError("création du dossier", folder);
+        return false;
+    }
+    // Write the key under a private name, then link it into place: a reader never
+    // sees half a key, and of two writers racing the first one wins.
+    QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        errorText_ = systemError("création de la clé", path);
+        return false;
+    }
+    std::array<unsigned char, 32> fresh{};
+    crypto_secretbox_keygen(fresh.data());
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && writeAll(fd, fresh.data(), fresh.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    sodium_memzero(fresh.data(), fresh.size());
+    bool usable = false;  // linked into place, or another writer was first
+    if (written) {
+        usable =
+            ::link(temp.constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST;
+        if (!usable) {
+            errorText_ = systemError("création de la clé", path);
+        }
+    } else {
+        errorText_ = systemError("écriture de la clé", path);
+    }
+    ::unlink(temp.constData());
+    if (!usable) {
+        return false;
+    }
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return readKey(path);
+}
+
+}  // namespace vespin

@@ -1,0 +1,62 @@
+#include "config/Shortcuts.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "config/CFichier.h"
+#include "config/FileUtils.h"
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+// Decimal: optional sign, then digits, up to the first other character; 0 when
+// there are no digits. Out-of-range numbers stop at the int limits.
+int decimalOf(const QString& text) {
+    const QByteArray latin = text.toLatin1();
+    errno = 0;
+    const long value = std::strtol(latin.constData(), nullptr, 10);
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return int(value);
+}
+
+}  // namespace
+
+std::vector<ShortcutEntry> loadShortcuts(const QString& folder) {
+    std::vector<ShortcutEntry> shortcuts;
+    const QString path = WithTrailingSeparator(folder) + QLatin1String(kShortcutFile);
+    if (!fileExists(path)) {
+        return shortcuts;
+    }
+    CFichier file(path, CFichier::Mode::Read);
+    while (file.readLine()) {
+        QString line = file.line();
+        const qsizetype comment = line.indexOf(QLatin1String("//"));
+        if (comment >= 0) {
+            line.truncate(comment);
+        }
+        if (line.startsWith(QLatin1String("--"))) {
+            line.clear();
+        }
+        if (TrimSpaces(line).isEmpty()) {
+            continue;
+        }
+        ShortcutEntry entry;
+        const qsizetype bar = line.indexOf(u'|');
+        if (bar >= 0) {
+            entry.number = decimalOf(FoldLower(TrimSpaces(line.left(bar))));
+            entry.text = TrimSpaces(line.mid(bar + 1));
+        }
+        shortcuts.push_back(std::move(entry));
+    }
+    return shortcuts;
+}
+
+}  // namespace vespin

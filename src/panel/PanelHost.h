@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class Plan;
+class PlanObject;
+struct AppSettings;
+struct ShortcutEntry;
+struct ViewState;
+
+// What the input handler, the navigator and the sleep controller need of the panel
+// view. CNimboView implements it; the tests use a fake. Every call is made on the
+// user-interface thread.
+class PanelHost {
+public:
+    virtual ~PanelHost() = default;
+
+    virtual ViewState& state() = 0;
+    virtual const AppSettings& settings() const = 0;
+    virtual const std::vector<ShortcutEntry>& shortcuts() const = 0;
+
+    // Pointer capture while the left button is held (the input handler keeps the
+    // "capture held" flag itself; the view may grab the mouse or do nothing).
+    virtual void capturePointer() = 0;
+    virtual void releasePointer() = 0;
+
+    // Repaint requests, without erasing.
+    virtual void invalidate(const Rect& rect) = 0;
+    virtual void invalidateAll() = 0;
+    virtual void invalidatePlan() = 0;
+    // Flushes pending paints at once.
+    virtual void repaintNow() = 0;
+    // Builds the plan's two surfaces for the rectangle (nothing when they already fit).
+    virtual void preparePlan(Plan& plan, const Rect& clientRect) = 0;
+    // Loads pictures and fonts and rescales the rectangles of a plan and its children.
+    virtual void refreshPlanTree(Plan* plan) = 0;
+
+    // View message 1326 with 1 (show the root after a wake-up) and with 2 (shutdown),
+    // both posted: they run after the current handler has returned.
+    virtual void postShowRoot() = 0;
+    virtual void postShutdown() = 0;
+    // Hides the panel into the notification area or brings it back.
+    virtual void togglePanelVisibility() = 0;
+    // A close request to the main window, sent at once.
+    virtual void closeMainWindow() = 0;
+
+    // Object dialog on a private copy of an object; true when the user confirmed.
+    virtual bool openObjectDialog(PlanObject& copy) = 0;
+    // A press while the value popup is open: picks the entry under the point, sends its
+    // value and closes the popup.
+    virtual void pickPopupValue(int x, int y) = 0;
+};
+
+}  // namespace vespin

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+
+#include "panel/model/ObjectNature.h"
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class GestureDispatcher;
+class PanelHost;
+class PlanNavigator;
+class PlanObject;
+class SleepController;
+struct ShortcutEntry;
+
+// Turns the view's left-button, pointer-move and key events into gestures on
+// objects, plan changes, direction-pad presses, the wake-up of a sleeping screen and,
+// in edit mode, the selection, moving and resizing of objects. A gesture is
+// recognised when the button comes up; the object is the one under the press.
+// All coordinates are client pixels. User-interface thread only.
+class PanelInput {
+public:
+    enum class DragMode { Move = 0, BottomEdge = 1, RightEdge = 2, Corner = 3 };
+
+    static constexpr int kVerticalThresholdPx = 30;
+    static constexpr int kHorizontalThresholdPx = 30;
+    static constexpr int kKeyTimerMs = 1000;  // timer 12
+    static constexpr int kGripSizePx = 6;
+
+    PanelInput(PanelHost& host, PlanNavigator& navigator, GestureDispatcher& dispatcher,
+               SleepController& sleep);
+
+    // At the view's first update: the empty-area swipe needs an eighth of the width.
+    void setClientRect(const Rect& clientRect);
+
+    // Left button.
+    void press(int x, int y);
+    void move(int x, int y);
+    void release(int x, int y);
+    void doubleClick(int x, int y);
+    // The view lost the pointer (another window grabbed it): forget the press.
+    void captureLost();
+
+    // A key went down (Qt key code; keypad digits come as the digit keys). The
+    // view's own handling of the key has already run.
+    void keyPress(int qtKey);
+    // Timer 12: looks the typed number up among the shortcuts (a match has no
+    // further effect), clears the number and returns the entry found, if any.
+    const ShortcutEntry* keyTimerFired();
+
+    // The object of the current plan under the point: the first from the head of the
+    // list whose rect (or visible pad) holds it and that may be picked in this mode.
+    PlanObject* hitTest(int x, int y) const;
+    // The triangle of the object's direction pad that holds the point strictly
+    // inside, or Press when none does.
+    static GestureKind padDirection(const PlanObject& object, int x, int y);
+
+    // The three grip squares of a rectangle, also drawn by the edit overlay.
+    static Rect bottomGrip(const Rect& rect);
+    static Rect rightGrip(const Rect& rect);
+    static Rect cornerGrip(const Rect& rect);
+
+    bool captureHeld() const { return captured_; }
+    QPoint pressPoint() const { return pressPoint_; }
+    DragMode dragMode() const { return dragMode_; }
+    int typedNumber() const { return typedNumber_; }
+    int swipeThreshold() const { return swipeThresholdPx_; }
+    bool keyTimerActive() const { return keyTimer_.isActive(); }
+
+private:
+    void selectForEdit(int x, int y);
+    void releaseOnPlan(int x, int y);
+
+    PanelHost& host_;
+    PlanNavigator& navigator_;
+    GestureDispatcher& dispatcher_;
+    SleepController& sleep_;
+    QTimer keyTimer_;
+    QPoint pressPoint_;
+    bool captured_ = false;
+    DragMode dragMode_ = DragMode::Move;
+    int typedNumber_ = 0;
+    int swipeThresholdPx_ = 0;
+};
+
+}  // namespace vespin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+
+#include "panel/model/CGdiImage.h"
+
+namespace vespin {
+
+// The built-in pictures of the panel, embedded in the program as PNG resources
+// named after their numbers (":/pictures/314.png" ...).
+class PanelPictures {
+public:
+    static constexpr int kPreviousChild = 314;  // green round button, left triangle
+    static constexpr int kPreviousRoot = 315;   // red square button, power symbol
+    static constexpr int kLampOff = 316;
+    static constexpr int kLampOn = 317;
+    static constexpr int kShutterClosed = 319;
+    static constexpr int kShutterClosing = 321;
+    static constexpr int kShutterOpening = 322;
+    static constexpr int kGate = 324;
+    static constexpr int kMode = 325;
+    static constexpr int kDirectionPad = 326;
+    static constexpr int kSleep = 327;
+    static constexpr std::array<int, 11> kNumbers = {314, 315, 316, 317, 319, 321,
+                                                     322, 324, 325, 326, 327};
+
+    // Decodes every built-in picture from the resources.
+    void load();
+
+    // The picture of that number; an empty holder for an unknown number.
+    CGdiImage& picture(int number);
+    const CGdiImage& picture(int number) const;
+
+    // The sleep picture: the built-in one unless replaced.
+    CGdiImage& sleep() { return picture(kSleep); }
+    const CGdiImage& sleep() const { return picture(kSleep); }
+
+private:
+    std::array<CGdiImage, kNumbers.size()> pictures_;
+    CGdiImage none_;
+};
+
+}  // namespace vespin

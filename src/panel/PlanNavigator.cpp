@@ -1,0 +1,108 @@
+#include "panel/PlanNavigator.h"
+
+#include <algorithm>
+
+#include "config/AppSettings.h"
+#include "panel/CameraWindow.h"
+#include "panel/PanelHost.h"
+#include "panel/ViewState.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+
+namespace vespin {
+
+PlanNavigator::PlanNavigator(PanelHost& host) : host_(host) {}
+
+void PlanNavigator::showPlan(Plan* plan) {
+    ViewState& state = host_.state();
+    hideCameras(state.currentPlan);
+    if (plan != nullptr && state.currentPlan != nullptr) {
+        if (plan != state.currentPlan) {
+            host_.preparePlan(*plan, state.clientRect);
+            state.currentPlan = plan;
+        }
+        host_.invalidatePlan();
+    }
+    showCameras(state.currentPlan);
+}
+
+void PlanNavigator::accessPlan(const PlanObject& object) {
+    Plan* current = host_.state().currentPlan;
+    if (current == nullptr) {
+        return;
+    }
+    for (const auto& child : current->children) {
+        if (child->number == object.targetPlanNumber) {
+            showPlan(child.get());
+            return;
+        }
+    }
+}
+
+void PlanNavigator::showSibling(SiblingStep step) {
+    Plan* current = host_.state().currentPlan;
+    if (current == nullptr || current->parent == nullptr) {
+        return;
+    }
+    const auto& siblings = current->parent->children;
+    const auto it = std::find_if(siblings.begin(), siblings.end(),
+                                 [current](const auto& p) { return p.get() == current; });
+    if (it == siblings.end()) {
+        return;  // not in its parent's list: the tree is being rebuilt
+    }
+    const auto count = static_cast<std::ptrdiff_t>(siblings.size());
+    const std::ptrdiff_t index = it - siblings.begin();
+    const std::ptrdiff_t target =
+        step == SiblingStep::Previous ? (index + count - 1) % count : (index + 1) % count;
+    showPlan(siblings[static_cast<size_t>(target)].get());
+}
+
+void PlanNavigator::goToPrevious(GestureKind gesture) {
+    Plan* current = host_.state().currentPlan;
+    if (current != nullptr && current->parent != nullptr) {
+        showPlan(current->parent);
+        return;
+    }
+    if (gesture == GestureKind::Press && host_.settings().resident != 0) {
+        host_.togglePanelVisibility();
+    } else {
+        host_.postShutdown();
+    }
+}
+
+void PlanNavigator::showRootAfterWake() {
+    host_.repaintNow();
+    Plan* current = host_.state().currentPlan;
+    if (current != nullptr) {
+        showPlan(current->root());
+    }
+}
+
+void PlanNavigator::hideCameras(Plan* plan) {
+    if (plan == nullptr) {
+        return;
+    }
+    for (const auto& object : plan->objects) {
+        if (object->nature == ObjectNature::IpCamera && object->camera != nullptr) {
+            object->camera->setHidden(true);
+            object->camera->hideWindow();
+        }
+    }
+}
+
+void PlanNavigator::showCameras(Plan* plan) {
+    if (plan == nullptr) {
+        return;
+    }
+    // Camera pictures are child windows: the view's painting never covers them, so
+    // their rectangles need no extra care here.
+    for (const auto& object : plan->objects) {
+        if (object->nature == ObjectNature::IpCamera && object->camera != nullptr) {
+            object->camera->setHidden(false);
+            object->camera->moveWindow(object->rect);
+            object->camera->showWindow();
+        }
+    }
+}
+
+}  // namespace vespin

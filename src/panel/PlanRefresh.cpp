@@ -1,0 +1,150 @@
+#include "panel/PlanRefresh.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+
+namespace vespin {
+
+namespace {
+
+int clampToInt(int64_t value) {
+    return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+int scale(int value, int numerator, int denominator) {
+    return clampToInt(mulDivRound(value, numerator, denominator));
+}
+
+QString resolvePath(const QString& path, const QString& baseFolder) {
+    if (path.isEmpty() || baseFolder.isEmpty() || !QFileInfo(path).isRelative()) {
+        return path;
+    }
+    return QDir(baseFolder).filePath(path);
+}
+
+void loadPicture(CGdiImage& image, const QString& path, const QString& baseFolder) {
+    if (path.isEmpty()) {
+        image.clear();
+        return;
+    }
+    image.loadFile(resolvePath(path, baseFolder));
+}
+
+}  // namespace
+
+int64_t mulDivRound(int64_t a, int64_t b, int64_t c) {
+    const __int128 product = static_cast<__int128>(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const __int128 absProduct = product < 0 ? -product : product;
+    const __int128 absDivisor = c < 0 ? -static_cast<__int128>(c) : c;
+    const __int128 rounded = (2 * absProduct + absDivisor) / (2 * absDivisor);
+    const __int128 result = negative ? -rounded : rounded;
+    if (result > std::numeric_limits<int64_t>::max()) {
+        return std::numeric_limits<int64_t>::max();
+    }
+    if (result < std::numeric_limits<int64_t>::min()) {
+        return std::numeric_limits<int64_t>::min();
+    }
+    return static_cast<int64_t>(result);
+}
+
+Rect rescaleRect(const Rect& rect, bool resizable, bool keepAspect, const Rect& design,
+                 const Rect& client) {
+    const int designWidth = design.width();
+    const int designHeight = design.height();
+    // Nothing to scale from; and an unchanged screen must not move anything (the
+    // centre rounding would shrink odd sizes by a pixel at every reload).
+    if (designWidth == 0 || designHeight == 0 || design == client) {
+        return rect;
+    }
+    const int clientWidth = client.width();
+    const int clientHeight = client.height();
+
+    // Uniform scale pair: the smaller of the two integer ratios decides the axis.
+    const int qx = clientWidth / designWidth;
+    const int qy = clientHeight / designHeight;
+    const int n = qx < qy ? clientWidth : clientHeight;
+    const int d = qx < qy ? designWidth : designHeight;
+
+    const int cx = (rect.left + rect.right) / 2;
+    const int cy = (rect.top + rect.bottom) / 2;
+    int hw = cx - rect.left;
+    int hh = cy - rect.top;
+    if (resizable) {
+        if (keepAspect) {
+            hw = scale(hw, n, d);
+            hh = scale(hh, n, d);
+        } else {
+            hw = scale(hw, clientWidth, designWidth);
+            hh = scale(hh, clientHeight, designHeight);
+        }
+    }
+    const int64_t ncx = mulDivRound(cx, clientWidth, designWidth);
+    const int64_t ncy = mulDivRound(cy, clientHeight, designHeight);
+    return Rect{clampToInt(ncx - hw), clampToInt(ncy - hh), clampToInt(ncx + hw),
+                clampToInt(ncy + hh)};
+}
+
+void refreshPlanTree(Plan* plan, const PlanRefreshContext& context) {
+    if (plan == nullptr) {
+        return;
+    }
+    loadPicture(plan->background, plan->imagePath, context.baseFolder);
+    for (const auto& child : plan->children) {
+        refreshPlanTree(child.get(), context);
+    }
+
+    const bool hasPrevious =
+        std::any_of(plan->objects.begin(), plan->objects.end(),
+                    [](const auto& o) { return o->nature == ObjectNature::Previous; });
+    if (!hasPrevious) {
+        auto previous = std::make_unique<PlanObject>();
+        previous->nature = ObjectNature::Previous;
+        previous->rect = Rect{10, 10, 100, 100};
+        previous->label =
+            plan->parent != nullptr ? QStringLiteral("Précédent") : QStringLiteral("Arreter");
+        plan->addObject(std::move(previous));
+    }
+
+    for (const auto& object : plan->objects) {
+        if (object->nature == ObjectNature::Image) {
+            loadPicture(object->picture, object->imagePath, context.baseFolder);
+        }
+        if (!object->font.faceName.isEmpty()) {
+            object->fontHandle.reset();
+            if (context.createFont) {
+                object->fontHandle = context.createFont(object->font);
+            }
+        }
+        object->rect = rescaleRect(object->rect, object->resizable != 0, object->keepAspect != 0,
+                                   context.designRect, context.clientRect);
+    }
+}
+
+QString buildEedomusIdList(const std::vector<PlanObject*>& objects) {
+    QString list;
+    QSet<int> seen;
+    for (const PlanObject* object : objects) {
+        if (object->nature != ObjectNature::Eedomus || object->eedomusPeriphId == 0) {
+            continue;
+        }
+        if (seen.contains(object->eedomusPeriphId)) {
+            continue;
+        }
+        seen.insert(object->eedomusPeriphId);
+        if (!list.isEmpty()) {
+            list += QLatin1Char(',');
+        }
+        list += QString::number(object->eedomusPeriphId);
+    }
+    return list;
+}
+
+}  // namespace vespin

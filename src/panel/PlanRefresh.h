@@ -1,0 +1,49 @@
+#pragma once
+
+// The plan refresh: pictures, fonts, the back object of every plan, and the
+// rescaling of every rectangle from the stored screen to the view's client area.
+
+#include <QFont>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "panel/model/FontDescriptor.h"
+#include "panel/model/Rect.h"
+
+namespace vespin {
+
+class Plan;
+class PlanObject;
+
+// a × b / c computed in 64 bits (128 for the product) and rounded to the nearest
+// integer, halves away from zero. c must not be 0.
+int64_t mulDivRound(int64_t a, int64_t b, int64_t c);
+
+// Moves a rectangle from the design screen to the client screen around its centre;
+// see PlanRefresh.cpp. A design rectangle of zero width or height, or one equal to
+// the client rectangle, leaves the rectangle as it is.
+Rect rescaleRect(const Rect& rect, bool resizable, bool keepAspect, const Rect& design,
+                 const Rect& client);
+
+struct PlanRefreshContext {
+    Rect designRect;
+    Rect clientRect;
+    // Relative picture paths are taken from this folder (ends with a separator).
+    QString baseFolder;
+    // Turns an object's font description into a font.
+    std::function<QFont(const FontDescriptor&)> createFont;
+};
+
+// Loads the plan's background, refreshes its children (depth first, before the
+// plan's own objects), gives the plan a Previous object when it has none ("Précédent"
+// with a parent, "Arreter" on the root), then for each object loads its picture,
+// rebuilds its font and rescales its rect. Nothing for a null plan.
+void refreshPlanTree(Plan* plan, const PlanRefreshContext& context);
+
+// The distinct peripheral ids of the Eedomus objects, in the order they first
+// appear, in decimal, separated by ",".
+QString buildEedomusIdList(const std::vector<PlanObject*>& objects);
+
+}  // namespace vespin

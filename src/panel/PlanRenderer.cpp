@@ -1,0 +1,560 @@
+#include "panel/PlanRenderer.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "panel/PanelFonts.h"
+#include "panel/PanelPictures.h"
+#include "panel/ViewState.h"
+#include "panel/model/CGdiImage.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kRed(255, 0, 0);
+
+constexpr int kCornerEllipse = 17;
+constexpr int kGripSize = 6;
+constexpr int kCaptionBand = 25;
+
+// a * b / c rounded to the nearest integer, halves away from zero.
+int mulDiv(int a, int b, int c) {
+    if (c == 0) {
+        return 0;
+    }
+    const long long product = static_cast<long long>(a) * b;
+    const bool negative = (product < 0) != (c < 0);
+    const long long magnitude = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+bool intersects(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+QColor colorFromRef(uint32_t color) {
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff);
+}
+
+// Text is placed by its top-left corner; its extent is the advance and the cell
+// height (ascent plus descent).
+QSize textExtent(const QFontMetrics& metrics, const QString& text) {
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void drawTextAt(QPainter& painter, const QFontMetrics& metrics, int x, int y, const QString& text) {
+    painter.drawText(x, y + metrics.ascent(), text);
+}
+
+// The same, limited to a rectangle (on top of the painter's own clip).
+void drawTextClipped(QPainter& painter, const QFontMetrics& metrics, int x, int y,
+                     const QString& text, const Rect& clip) {
+    if (clip.isEmpty()) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(clip.toQRect(), Qt::IntersectClip);
+    drawTextAt(painter, metrics, x, y, text);
+    painter.restore();
+}
+
+// One line placed by percentages inside a rectangle (the free room, never below
+// zero, is shared out), in the painter's pen colour and, when given, that font.
+void placeCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
+                  const Rect& rect, const QFont* font) {
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    if (font != nullptr) {
+        painter.setFont(*font);
+    }
+    const QFontMetrics metrics = painter.fontMetrics();
+    const QSize extent = textExtent(metrics, text);
+    const int x = rect.left + mulDiv(std::max(0, rect.width() - extent.width()), hPercent, 100);
+    const int y = rect.top + mulDiv(std::max(0, rect.height() - extent.height()), vPercent, 100);
+    drawTextAt(painter, metrics, x, y, text);
+    painter.restore();
+}
+
+// A rounded rectangle filled black with a 3-pixel black outline.
+void drawBlackRoundedRect(QPainter& painter, const Rect& rect) {
+    painter.save();
+    painter.setPen(QPen(kBlack, 3));
+    painter.setBrush(kBlack);
+    painter.drawRoundedRect(QRectF(rect.left, rect.top, rect.width() - 1, rect.height() - 1),
+                            kCornerEllipse / 2.0, kCornerEllipse / 2.0);
+    painter.restore();
+}
+
+bool valueIs(double value, double number) {
+    return std::fabs(value - number) < 0.00001;
+}
+
+// The font and text colour of an object's text.
+struct TextStyle {
+    const QFont& font;
+    QColor color;
+};
+
+TextStyle objectTextStyle(const PlanObject& object, const PanelFonts& fonts) {
+    if (object.fontHandle) {
+        return TextStyle{*object.fontHandle, colorFromRef(object.textColor)};
+    }
+    return TextStyle{fonts.defaultObject(), kBlack};
+}
+
+bool selectableInEditMode(const PlanObject& object, const ViewState& state) {
+    switch (object.nature) {
+        case ObjectNature::PlanAccess:
+            return state.selectPlanAccess != 0;
+        case ObjectNature::Image:
+            return state.selectImages != 0;
+        default:
+            return state.selectOthers != 0;
+    }
+}
+
+}  // namespace
+
+struct PlanRenderer::Impl {
+    PanelPictures pictures;
+    PanelFonts fonts;
+    Clock clock = [] { return QDateTime::currentDateTime(); };
+
+    void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object) const;
+    void drawEedomus(QPainter& painter, const PlanObject& object) const;
+    void drawDateTime(QPainter& painter, const PlanObject& object) const;
+    void drawEditOverlay(QPainter& painter, const PlanObject& object, const ViewState& state) const;
+    void drawValuePopup(QPainter& painter, const ViewState& state) const;
+    void drawHintScreen(QPainter& painter, const Rect& rect) const;
+    void drawProgressScreen(QPainter& painter, const ViewState& state) const;
+    void drawSleepScreen(QPainter& painter, const ViewState& state) const;
+};
+
+PlanRenderer::PlanRenderer() : impl_(std::make_unique<Impl>()) {
+    impl_->pictures.load();
+}
+
+PlanRenderer::~PlanRenderer() = default;
+
+PanelPictures& PlanRenderer::pictures() {
+    return impl_->pictures;
+}
+
+const PanelPictures& PlanRenderer::pictures() const {
+    return impl_->pictures;
+}
+
+const PanelFonts& PlanRenderer::fonts() const {
+    return impl_->fonts;
+}
+
+void PlanRenderer::setClock(Clock clock) {
+    impl_->clock = clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); });
+}
+
+bool PlanRenderer::setSleepPicture(const QString& path) {
+    impl_->pictures.sleep().loadFile(path);
+    return impl_->pictures.sleep().loaded != 0;
+}
+
+void PlanRenderer::resetSleepPicture() {
+    impl_->pictures.sleep().loadResource(
+        QStringLiteral(":/pictures/%1.png").arg(PanelPictures::kSleep));
+}
+
+void PlanRenderer::drawCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
+                               const Rect& rect, const QFont* font, const CGdiImage& guard) const {
+    if (!guard.loaded) {
+        return;
+    }
+    placeCaption(painter, text, hPercent, vPercent, rect, font);
+}
+
+// ---------------------------------------------------------------------------------
+// Surfaces
+
+void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
+    if (plan.prepared) {
+        if (plan.preparedRect == rect) {
+            return;
+        }
+        plan.composeSurface = QImage();
+        plan.backgroundSurface = QImage();
+        plan.prepared = 0;
+    }
+    if (!rect.isEmpty()) {
+        plan.composeSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+        plan.backgroundSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+        plan.composeSurface.fill(kBlack);
+        QPainter painter(&plan.backgroundSurface);
+        painter.translate(-rect.left, -rect.top);
+        if (plan.background.loaded) {
+            plan.background.draw(painter, rect);
+        } else {
+            impl_->drawHintScreen(painter, rect);
+        }
+    }
+    plan.preparedRect = rect;
+    plan.prepared = 1;
+}
+
+void PlanRenderer::Impl::drawHintScreen(QPainter& painter, const Rect& rect) const {
+    painter.save();
+    painter.fillRect(rect.toQRect(), kBlack);
+    painter.setPen(QPen(kBlack, 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.toQRect().adjusted(1, 1, -2, -2));
+    const QFont font = PanelFonts::panelFont(PanelFonts::kHintHeight);
+    painter.setFont(font);
+    painter.setPen(kWhite);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    const QFontMetrics metrics(font);
+    const int cx = (rect.left + rect.right) / 2;
+    const int cy = (rect.top + rect.bottom) / 2;
+    const int x = cx - 200;
+    drawTextAt(painter, metrics, x, cy - 50,
+               QStringLiteral("Pour passer en mode paramétrage, cliquer avec le bouton droit de "
+                              "la souris"));
+    drawTextAt(painter, metrics, x, cy - 25,
+               QStringLiteral("Cliquer une seconde fois avec le bouton droit pour afficher le "
+                              "menu"));
+    drawTextAt(painter, metrics, x, cy,
+               QStringLiteral("Vous trouverez les principaux paramétrages dans le menu "
+                              "\"Paramètres généraux\""));
+    drawTextAt(painter, metrics, x, cy + 25,
+               QStringLiteral("Vous pouvez changer l'image de fond dans le menu \"Modifier plan "
+                              "courant\""));
+    painter.restore();
+}
+
+void PlanRenderer::compose(Plan& plan, const Rect& clip, const ViewState& state) const {
+    if (state.notReady || !plan.prepared || plan.composeSurface.isNull()) {
+        return;
+    }
+    const Rect area = intersection(clip, plan.preparedRect);
+    if (area.isEmpty()) {
+        return;
+    }
+    QPainter painter(&plan.composeSurface);
+    painter.translate(-plan.preparedRect.left, -plan.preparedRect.top);
+    painter.setClipRect(area.toQRect());
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    const QRect source = area.toQRect().translated(-plan.preparedRect.left, -plan.preparedRect.top);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.toQRect(), plan.backgroundSurface, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    painter.setPen(QPen(kBlack, 3));
+    for (const auto& object : plan.objects) {
+        if (!intersects(object->rect, area)) {
+            continue;
+        }
+        impl_->drawObject(painter, plan, *object);
+        impl_->drawEditOverlay(painter, *object, state);
+    }
+    if (state.popupObject != nullptr) {
+        impl_->drawValuePopup(painter, state);
+    }
+}
+
+void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& state) const {
+    if (state.sleepState != 0) {
+        impl_->drawSleepScreen(painter, state);
+        return;
+    }
+    if (state.notReady) {
+        impl_->drawProgressScreen(painter, state);
+        return;
+    }
+    Plan* plan = state.currentPlan;
+    if (plan == nullptr) {
+        return;
+    }
+    compose(*plan, clip, state);
+    if (plan->composeSurface.isNull()) {
+        return;
+    }
+    const Rect area = intersection(clip, plan->preparedRect);
+    if (area.isEmpty()) {
+        return;
+    }
+    const QRect source =
+        area.toQRect().translated(-plan->preparedRect.left, -plan->preparedRect.top);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.toQRect(), plan->composeSurface, source);
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------
+// The three screens
+
+void PlanRenderer::Impl::drawSleepScreen(QPainter& painter, const ViewState& state) const {
+    const Rect& client = state.clientRect;
+    painter.fillRect(client.toQRect(), kWhite);
+    const CGdiImage& picture = pictures.sleep();
+    if (!picture.loaded) {
+        return;
+    }
+    picture.draw(painter, client);
+    painter.save();
+    painter.setPen(kBlack);
+    placeCaption(painter, QStringLiteral("Ecran en veille"), 50, 50, client, nullptr);
+    placeCaption(painter, QStringLiteral("Appuyer sur l'écran pour la désactiver"), 50, 55, client,
+                 nullptr);
+    painter.restore();
+}
+
+void PlanRenderer::Impl::drawProgressScreen(QPainter& painter, const ViewState& state) const {
+    const Rect& client = state.clientRect;
+    if (client.isEmpty()) {
+        return;
+    }
+    const int cx = (client.left + client.right) / 2;
+    const int cy = (client.top + client.bottom) / 2;
+    const Rect box{cx - 200, cy - 50, cx + 200, cy + 50};
+    drawBlackRoundedRect(painter, box);
+    painter.save();
+    painter.setPen(kWhite);
+    const QFont font = PanelFonts::panelFont(PanelFonts::kProgressHeight);
+    placeCaption(painter, state.progressText, 50, 50, box, &font);
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------
+// Objects
+
+void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
+                                    const PlanObject& object) const {
+    switch (object.nature) {
+        case ObjectNature::PlanAccess:
+            break;
+        case ObjectNature::Previous:
+            pictures
+                .picture(plan.parent != nullptr ? PanelPictures::kPreviousChild
+                                                : PanelPictures::kPreviousRoot)
+                .draw(painter, object.rect);
+            break;
+        case ObjectNature::Eedomus:
+            drawEedomus(painter, object);
+            break;
+        case ObjectNature::IpCamera:
+            if (object.padVisible) {
+                pictures.picture(PanelPictures::kDirectionPad).draw(painter, object.padRect);
+            }
+            break;
+        case ObjectNature::Date:
+        case ObjectNature::Time:
+            drawDateTime(painter, object);
+            break;
+        case ObjectNature::Image:
+            object.picture.draw(painter, object.rect);
+            break;
+        case ObjectNature::IpxLamp:
+            pictures
+                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                  : PanelPictures::kLampOn)
+                .draw(painter, object.rect);
+            break;
+        case ObjectNature::IpxGate:
+            pictures.picture(PanelPictures::kGate).draw(painter, object.rect);
+            break;
+        case ObjectNature::IpxShutter: {
+            int number = PanelPictures::kShutterClosed;
+            if (!valueIs(object.value, 0)) {
+                number = object.lastRelay == object.ipxRelay[gestureSlot(GestureKind::SwipeUp)]
+                             ? PanelPictures::kShutterOpening
+                             : PanelPictures::kShutterClosing;
+            }
+            pictures.picture(number).draw(painter, object.rect);
+            break;
+        }
+        case ObjectNature::IpxMode: {
+            const CGdiImage& picture = pictures.picture(PanelPictures::kMode);
+            picture.draw(painter, object.rect);
+            if (!picture.loaded) {
+                break;
+            }
+            painter.save();
+            painter.setPen(kBlack);
+            placeCaption(
+                painter,
+                valueIs(object.value, 100) ? QStringLiteral("Normal") : QStringLiteral("Eco"), 50,
+                40, object.rect, &fonts.caption());
+            painter.restore();
+            break;
+        }
+    }
+}
+
+void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& object) const {
+    const QDateTime now = clock();
+    QString text;
+    if (object.nature == ObjectNature::Date) {
+        const QDate date = now.date();
+        text = FormatIntPadded(date.day(), 2) + QStringLiteral("/") +
+               FormatIntPadded(date.month(), 2) + QStringLiteral("/") +
+               FormatIntPadded(date.year(), 4);
+    } else {
+        const QTime time = now.time();
+        text = IntToText(time.hour()) + QStringLiteral(":") + FormatIntPadded(time.minute(), 2);
+    }
+    const TextStyle style = objectTextStyle(object, fonts);
+    painter.save();
+    painter.setFont(style.font);
+    painter.setPen(style.color);
+    const QFontMetrics metrics(style.font);
+    const QSize extent = textExtent(metrics, text);
+    const Rect& r = object.rect;
+    const int x = r.left + mulDiv(r.width() - extent.width(), 50, 100);
+    const int y = r.top + mulDiv(r.height() - extent.height(), 50, 100);
+    drawTextClipped(painter, metrics, x, y, text, r);
+    painter.restore();
+}
+
+void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object) const {
+    const Rect& r = object.rect;
+    // Icon square: on top of a tall object, at the left of any other.
+    const bool iconAbove = object.showIcon && r.height() > r.width();
+    Rect iconRect{r.left, r.top, r.left, r.top};
+    if (object.showIcon) {
+        iconRect = iconAbove ? Rect{r.left, r.top, r.right, r.top + r.width()}
+                             : Rect{r.left, r.top, r.left + r.height(), r.bottom};
+        if (!object.values.empty()) {
+            const double truncated = std::trunc(object.value);
+            const bool integral = std::fabs(truncated - object.value) < 0.00001 &&
+                                  std::fabs(truncated) < 2147483647.0;
+            if (integral) {
+                const int v = static_cast<int>(truncated);
+                const auto entry =
+                    std::find_if(object.values.begin(), object.values.end(),
+                                 [v](const auto& candidate) { return candidate->value == v; });
+                if (entry != object.values.end()) {
+                    (*entry)->icon.draw(painter, iconRect);
+                }
+            }
+        } else {
+            pictures
+                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                  : PanelPictures::kLampOn)
+                .draw(painter, iconRect);
+        }
+    }
+    if (!object.showTitle && !object.showValue) {
+        return;
+    }
+    QString valueText;
+    if (object.showValue) {
+        valueText = object.valueText;
+        if (valueText.isEmpty() && !valueIs(object.value, noValue)) {
+            valueText = FormatDecimal2(object.value);
+        }
+    }
+    const TextStyle style = objectTextStyle(object, fonts);
+    painter.save();
+    painter.setFont(style.font);
+    painter.setPen(style.color);
+    const QFontMetrics metrics(style.font);
+    if (!iconAbove) {
+        QString line = valueText;
+        if (object.showTitle) {
+            line =
+                valueText.isEmpty() ? object.label : object.label + QStringLiteral(":") + valueText;
+        }
+        const int x = r.right - iconRect.right < 20 ? r.right - 20 : iconRect.right;
+        const int y = r.top + mulDiv(r.height() - metrics.height(), 50, 100);
+        drawTextClipped(painter, metrics, x, y, line, r);
+    } else {
+        const int th = metrics.height();
+        const int valueX =
+            r.left + mulDiv(r.width() - metrics.horizontalAdvance(valueText), 50, 100);
+        drawTextClipped(painter, metrics, valueX, r.bottom - th, valueText, r);
+        if (object.showTitle) {
+            const int labelX =
+                r.left + mulDiv(r.width() - metrics.horizontalAdvance(object.label), 50, 100);
+            drawTextClipped(painter, metrics, labelX, r.bottom - 2 * th, object.label, r);
+        }
+    }
+    painter.restore();
+}
+
+// ---------------------------------------------------------------------------------
+// Edit mode and the value popup
+
+void PlanRenderer::Impl::drawEditOverlay(QPainter& painter, const PlanObject& object,
+                                         const ViewState& state) const {
+    if (!state.editMode || !selectableInEditMode(object, state)) {
+        return;
+    }
+    const Rect& r = object.rect;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(object.nature == ObjectNature::PlanAccess ? kRed : kWhite, 0));
+    const QPoint frame[] = {{r.left, r.top},
+                            {r.right - 1, r.top},
+                            {r.right - 1, r.bottom - 1},
+                            {r.left, r.bottom - 1},
+                            {r.left, r.top}};
+    painter.drawPolyline(frame, 5);
+
+    if (object.nature == ObjectNature::PlanAccess) {
+        QString text = QStringLiteral("Accès à ");
+        if (state.currentPlan != nullptr) {
+            for (const auto& child : state.currentPlan->children) {
+                if (child->number == object.targetPlanNumber) {
+                    text += child->label;
+                }
+            }
+        }
+        painter.setFont(fonts.defaultObject());
+        painter.setPen(kBlack);
+        drawTextAt(painter, QFontMetrics(fonts.defaultObject()), r.left + 5, r.top + 5, text);
+    }
+
+    if (&object == state.selectedObject) {
+        const int cx = (r.left + r.right) / 2;
+        const int cy = (r.top + r.bottom) / 2;
+        const Rect grips[] = {
+            {r.right - kGripSize, r.bottom - kGripSize, r.right, r.bottom},
+            {r.right - kGripSize, cy - 3, r.right, cy + 3},
+            {cx - 3, r.bottom - kGripSize, cx + 3, r.bottom},
+        };
+        for (const Rect& grip : grips) {
+            painter.fillRect(grip.toQRect(), kBlack);
+        }
+    }
+    painter.restore();
+}
+
+void PlanRenderer::Impl::drawValuePopup(QPainter& painter, const ViewState& state) const {
+    drawBlackRoundedRect(painter, state.popupRect);
+    painter.save();
+    painter.setPen(kWhite);
+    for (const auto& entry : state.popupObject->values) {
+        const Rect& cell = entry->popupRect;
+        entry->icon.draw(painter, cell);
+        if (entry->icon.loaded) {
+            const Rect band{cell.left, cell.bottom, cell.right, cell.bottom + kCaptionBand};
+            placeCaption(painter, entry->text, 50, 50, band, &fonts.popup());
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace vespin

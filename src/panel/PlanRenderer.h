@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "panel/model/Rect.h"
+
+class QFont;
+class QPainter;
+
+namespace vespin {
+
+class CGdiImage;
+class PanelFonts;
+class PanelPictures;
+class Plan;
+struct ViewState;
+
+// Draws the panel: the current plan through its two off-screen surfaces, the
+// progress screen, the sleep screen, the edit-mode overlay and the value popup.
+// Everything is drawn in plan (client) coordinates. Owned by the view and used on
+// the user-interface thread only.
+class PlanRenderer {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Decodes the built-in pictures and creates the built-in fonts.
+    PlanRenderer();
+    ~PlanRenderer();
+    PlanRenderer(const PlanRenderer&) = delete;
+    PlanRenderer& operator=(const PlanRenderer&) = delete;
+
+    // Builds the plan's compose and background surfaces for a screen rectangle;
+    // nothing happens when they already exist for that rectangle.
+    void preparePlan(Plan& plan, const Rect& rect) const;
+
+    // Redraws the clip area of the plan into its compose surface: background,
+    // objects meeting the clip, edit-mode overlay, value popup. Nothing while the
+    // view is not ready or the plan has no surfaces.
+    void compose(Plan& plan, const Rect& clip, const ViewState& state) const;
+
+    // The view's paint handler: the sleep screen, the progress screen or the
+    // current plan (composed for the clip and copied to the painter).
+    void paint(QPainter& painter, const Rect& clip, const ViewState& state) const;
+
+    // Draws one line placed by percentages inside the rectangle, in the painter's
+    // current pen colour; the font, when given, is used for this call only.
+    // Nothing is drawn unless the guard picture is loaded.
+    void drawCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
+                     const Rect& rect, const QFont* font, const CGdiImage& guard) const;
+
+    // Replaces the sleep picture by a picture file; a file that cannot be decoded
+    // leaves no sleep picture (plain white sleep screen). Returns true when decoded.
+    bool setSleepPicture(const QString& path);
+    // Back to the built-in sleep picture.
+    void resetSleepPicture();
+
+    PanelPictures& pictures();
+    const PanelPictures& pictures() const;
+    const PanelFonts& fonts() const;
+
+    // The clock that Date and Time objects show; the local clock by default.
+    void setClock(Clock clock);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vespin

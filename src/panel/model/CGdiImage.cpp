@@ -1,0 +1,81 @@
+#include "panel/model/CGdiImage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+namespace vespin {
+
+namespace {
+
+// Pictures are drawn many times and decoded once: keep them in the format the
+// raster painter draws fastest (GIF and some PNG decode to indexed colours).
+QImage toDrawingFormat(QImage image) {
+    const QImage::Format format =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (image.format() != format) {
+        image.convertTo(format);
+    }
+    return image;
+}
+
+}  // namespace
+
+QSize CGdiImage::loadFile(const QString& path) {
+    clear();
+    QImageReader reader(path);
+    QImage image;
+    if (!path.isEmpty() && reader.read(&image) && !image.isNull()) {
+        bitmap = toDrawingFormat(std::move(image));
+        loaded = 1;
+        width = bitmap.width();
+        height = bitmap.height();
+    }
+    return QSize(width, height);
+}
+
+QSize CGdiImage::loadResource(const QString& resourcePath) {
+    QFile file(resourcePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        clear();
+        return QSize(0, 0);
+    }
+    return loadData(file.readAll());
+}
+
+QSize CGdiImage::loadData(const QByteArray& bytes) {
+    clear();
+    QImage image;
+    if (!bytes.isEmpty() && image.loadFromData(bytes) && !image.isNull()) {
+        bitmap = toDrawingFormat(std::move(image));
+        loaded = 1;
+        width = bitmap.width();
+        height = bitmap.height();
+    }
+    return QSize(width, height);
+}
+
+void CGdiImage::draw(QPainter& painter, const Rect& destination, const Rect& source) const {
+    if (!loaded || bitmap.isNull()) {
+        return;
+    }
+    const Rect whole{0, 0, width, height};
+    const Rect& from = source == Rect{} ? whole : source;
+    const QRectF target(destination.left, destination.top, destination.width(),
+                        destination.height());
+    const QRectF part(from.left, from.top, from.width(), from.height());
+    // Scaled pictures are filtered, not sampled to the nearest pixel.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(target, bitmap, part);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void CGdiImage::clear() {
+    bitmap = QImage();
+    loaded = 0;
+    width = 0;
+    height = 0;
+}
+
+}  // namespace vespin

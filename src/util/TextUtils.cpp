@@ -1,0 +1,287 @@
+#include "util/TextUtils.h"
+
+#include <QDir>
+#include <QStringView>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vespin {
+
+namespace {
+
+constexpr QChar kSpace = u' ';
+
+// Base letters of U+00E0..U+00FF for FoldLower; 0 keeps the character.
+constexpr std::array<char16_t, 32> kLowerFold = {
+    u'a', u'a', u'a', u'a', u'a', u'a', u'a',  // U+00E0..U+00E6
+    u'c',                                      // U+00E7
+    u'e', u'e', u'e', u'e',                    // U+00E8..U+00EB
+    u'i', u'i', u'i', u'i',                    // U+00EC..U+00EF
+    u'o',                                      // U+00F0 eth
+    u'n',                                      // U+00F1
+    u'o', u'o', u'o', u'o', u'o',              // U+00F2..U+00F6
+    0,                                         // U+00F7 division sign
+    0,                                         // U+00F8 o with stroke
+    u'u', u'u', u'u', u'u',                    // U+00F9..U+00FC
+    u'y',                                      // U+00FD
+    0,                                         // U+00FE thorn
+    u'y',                                      // U+00FF
+};
+
+// Base letters of U+00C0..U+00DF for FoldUpper; 0 keeps the character.
+constexpr std::array<char16_t, 32> kUpperFold = {
+    u'A', u'A', u'A', u'A', u'A', u'A', u'A',  // U+00C0..U+00C6
+    u'C',                                      // U+00C7
+    u'E', u'E', u'E', u'E',                    // U+00C8..U+00CB
+    u'I', u'I', u'I', u'I',                    // U+00CC..U+00CF
+    u'D',                                      // U+00D0 eth
+    u'N',                                      // U+00D1
+    u'O', u'O', u'O', u'O', u'O',              // U+00D2..U+00D6
+    0,                                         // U+00D7 multiplication sign
+    0,                                         // U+00D8 O with stroke
+    u'U', u'U', u'U', u'U',                    // U+00D9..U+00DC
+    u'Y',                                      // U+00DD
+    0,                                         // U+00DE thorn
+    0,                                         // U+00DF sharp s
+};
+
+QString removeLeadingZeros(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'0') {
+        ++i;
+    }
+    return text.mid(i);
+}
+
+// The common preparation of the number readers.
+QByteArray numberBytes(const QString& text) {
+    return removeLeadingZeros(RemoveSpaces(TrimSpaces(text))).toLatin1();
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isSeparator(QChar c) {
+    return c == u'/' || c == u'\\';
+}
+
+}  // namespace
+
+QString FoldLower(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z') {
+            c = QChar(u + (u'a' - u'A'));
+        } else if (u >= 0xE0 && u <= 0xFF && kLowerFold[u - 0xE0] != 0) {
+            c = QChar(kLowerFold[u - 0xE0]);
+        }
+    }
+    return result;
+}
+
+QString FoldUpper(const QString& text) {
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z') {
+            c = QChar(u - (u'a' - u'A'));
+        } else if (u >= 0xC0 && u <= 0xDF && kUpperFold[u - 0xC0] != 0) {
+            c = QChar(kUpperFold[u - 0xC0]);
+        }
+    }
+    return result;
+}
+
+int TextToInt(const QString& text) {
+    // Reads like the "%i" scan conversion: blanks, a sign, then decimal digits, or
+    // octal after "0" and hexadecimal after "0x". Out-of-range values are clamped.
+    const QByteArray bytes = numberBytes(text);
+    const char* begin = bytes.constData();
+    char* end = nullptr;
+    const long long value = std::strtoll(begin, &end, 0);
+    if (end == begin) {
+        return 0;
+    }
+    if (value > std::numeric_limits<int>::max()) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value < std::numeric_limits<int>::min()) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(value);
+}
+
+double TextToDouble(const QString& text) {
+    QString dotted = text;
+    for (int pass = 0; pass < 2; ++pass) {
+        const qsizetype comma = dotted.indexOf(u',');
+        if (comma >= 0) {
+            dotted[comma] = u'.';
+        }
+    }
+    const QByteArray bytes = numberBytes(dotted);
+    // std::from_chars, unlike strtod and sscanf, ignores the process locale, which
+    // a Qt application sets from the environment.
+    const char* first = bytes.constData();
+    const char* last = first + bytes.size();
+    while (first < last && isBlank(*first)) {
+        ++first;
+    }
+    if (first < last && *first == '+' && (last - first < 2 || first[1] != '-')) {
+        ++first;
+    }
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    if (ec != std::errc() || ptr == first || !std::isfinite(value)) {
+        return 0.0;
+    }
+    return value;
+}
+
+bool parseYesNo(const QString& text) {
+    return FoldLower(text) == u"o";
+}
+
+QString IntToText(int value) {
+    return QString::number(value);
+}
+
+QString FormatIntRight(int value, int width) {
+    return PadLeft(IntToText(value), width);
+}
+
+QString FormatIntPadded(int value, int width) {
+    return ZeroFill(FormatIntRight(value, width), width);
+}
+
+QString FormatDecimal2(double value) {
+    // Nudged away from zero so that a third decimal of exactly 5 rounds outwards.
+    const double nudged = value >= 0.0 ? value + 0.000000001 : value - 0.000000001;
+    // Room for the largest double in fixed notation.
+    std::array<char, 400> buffer{};
+    const auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), nudged,
+                                         std::chars_format::fixed, 2);
+    if (ec != std::errc()) {
+        return {};
+    }
+    QString result = QString::fromLatin1(buffer.data(), ptr - buffer.data());
+    const qsizetype point = result.indexOf(u'.');
+    if (point >= 0) {
+        result[point] = u',';
+    }
+    return TrimSpaces(result);
+}
+
+QString formatYesNo(bool flag) {
+    return flag ? QStringLiteral("O") : QStringLiteral("N");
+}
+
+QString TrimSpaces(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == kSpace) {
+        ++first;
+    }
+    while (last > first && text[last - 1] == kSpace) {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+QString TrimRightSpaces(const QString& text) {
+    qsizetype last = text.size();
+    while (last > 0 && text[last - 1] == kSpace) {
+        --last;
+    }
+    return text.left(last);
+}
+
+QString RemoveSpaces(const QString& text) {
+    QString result = text;
+    result.remove(kSpace);
+    return result;
+}
+
+QString PadLeft(const QString& text, int width) {
+    if (text.size() >= width) {
+        return text;
+    }
+    return QString(width - text.size(), kSpace) + text;
+}
+
+QString ZeroFill(const QString& text, int width) {
+    QString result = text;
+    if (result.size() < width) {
+        result.prepend(QString(width - result.size(), u'0'));
+    }
+    result.replace(kSpace, u'0');
+    return result;
+}
+
+QString MidText(const QString& text, int start, int count) {
+    if (count <= 0 || start > text.size()) {
+        return {};
+    }
+    const qsizetype from = start < 1 ? 0 : start - 1;
+    return text.mid(from, count);
+}
+
+bool NearlyEqual(double a, double b) {
+    return std::fabs(a - b) < 0.00001;
+}
+
+QString ProgramDirectory() {
+    return WithTrailingSeparator(QDir::currentPath());
+}
+
+QString WithTrailingSeparator(const QString& folder) {
+    if (folder.isEmpty() || isSeparator(folder.back())) {
+        return folder;
+    }
+    return folder + u'/';
+}
+
+void SplitDirAndName(const QString& path, QString* directory, QString* name) {
+    QString drive;
+    QString dir;
+    QString base;
+    QString ext;
+    SplitPath(path, &drive, &dir, &base, &ext);
+    if (directory != nullptr) {
+        *directory = drive + dir;
+    }
+    if (name != nullptr) {
+        *name = base + ext;
+    }
+}
+
+void SplitPath(const QString& path, QString* drive, QString* directory, QString* name,
+               QString* ext) {
+    // No drives on this platform; "/" and "\" both end a folder, as in the paths
+    // that older configuration files may hold.
+    qsizetype nameStart = path.size();
+    while (nameStart > 0 && !isSeparator(path[nameStart - 1])) {
+        --nameStart;
+    }
+    const QStringView fileName = QStringView(path).mid(nameStart);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (drive != nullptr) {
+        drive->clear();
+    }
+    if (directory != nullptr) {
+        *directory = path.left(nameStart);
+    }
+    if (name != nullptr) {
+        *name = (dot < 0 ? fileName : fileName.left(dot)).toString();
+    }
+    if (ext != nullptr) {
+        *ext = dot < 0 ? QString() : fileName.mid(dot).toString();
+    }
+}
+
+}  // namespace vespin

@@ -1,0 +1,63 @@
+#include "AppTestSupport.h"
+
+#include "config/Configuration.h"
+#include "panel/WorkerControl.h"
+#include "panel/model/Plan.h"
+
+namespace vespin {
+
+bool writeConfiguration(const QString& folder, const AppSettings& settings, int childCount,
+                        int objectsPerPlan) {
+    Plan root;
+    root.label = QStringLiteral("Plan de synthèse");
+    for (int c = 0; c < childCount; ++c) {
+        auto child = std::make_unique<Plan>();
+        child->label = QStringLiteral("Pièce %1").arg(c + 1);
+        child->number = c + 1;
+        for (int o = 0; o < objectsPerPlan; ++o) {
+            auto object = std::make_unique<PlanObject>();
+            const int x = 20 + (o % 10) * 75;
+            const int y = 120 + (o / 10) * 45;
+            object->nature = (o % 2 == 0) ? ObjectNature::Date : ObjectNature::Time;
+            object->label = QStringLiteral("Objet %1").arg(o + 1);
+            object->rect = Rect{x, y, x + 70, y + 40};
+            child->addObject(std::move(object));
+        }
+        auto access = std::make_unique<PlanObject>();
+        access->nature = ObjectNature::PlanAccess;
+        access->label = child->label;
+        access->targetPlanNumber = c + 1;
+        access->rect = Rect{20 + (c % 10) * 75, 20 + (c / 10) * 45, 90 + (c % 10) * 75,
+                            60 + (c / 10) * 45};
+        root.addObject(std::move(access));
+        root.addChild(std::move(child));
+    }
+    return saveConfiguration(folder, settings, Rect{0, 0, 800, 600}, root,
+                             [](const QString&) { return true; },
+                             [](const QString&) {}) == SaveResult::Saved;
+}
+
+void ThreadedWorkers::startWorkers(const WorkerContext& context) {
+    WorkerControl& control = context.control;
+    for (int i = 0; i < kWorkerCount; ++i) {
+        const auto worker = static_cast<WorkerId>(i);
+        threads_.emplace_back([&control, worker] {
+            WorkerRunningScope running(control, worker);
+            while (control.pause(worker, std::chrono::milliseconds(2000)) ==
+                   WorkerControl::PauseResult::Continue) {
+            }
+        });
+    }
+}
+
+void ThreadedWorkers::joinWorkers() {
+    for (std::thread& thread : threads_) {
+        if (thread.joinable())
+            thread.join();
+    }
+    if (!threads_.empty())
+        ++joinCount;
+    threads_.clear();
+}
+
+}  // namespace vespin

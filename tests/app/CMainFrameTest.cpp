@@ -1,0 +1,210 @@
+#include "app/CMainFrame.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "app/FrameEvents.h"
+#include "panel/CNimboView.h"
+#include "panel/model/Plan.h"
+
+namespace vespin {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class MainFrameTest : public testing::Test {
+protected:
+    // Writes the configuration, builds view and frame, starts the frame and waits
+    // until the root plan is loaded and the workers run.
+    void startPanel(const AppSettings& settings = {}) {
+        ASSERT_TRUE(folder_.isValid());
+        ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4));
+        view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'));
+        auto workers = std::make_unique<ThreadedWorkers>();
+        workers_ = workers.get();
+        view_->setDeviceHooks(std::move(workers));
+        view_->setNotifier([](const QString&) {});
+        frame_ = std::make_unique<CMainFrame>(view_, std::make_unique<FakeMediaCentre>(media_));
+        frame_->setTrayAvailability([this] { return trayAvailable_; });
+        QSignalSpy loaded(view_, &CNimboView::loadingFinished);
+        frame_->start();
+        ASSERT_TRUE(loaded.wait(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view_->workerControl().anyRunning(); }, kWaitMs));
+    }
+
+    void TearDown() override {
+        if (frame_ && !view_->isShutdownFinished())
+            view_->requestShutdown();
+        frame_.reset();
+    }
+
+    // Lets the posted events be handled: 1332 posts 1333, 1334 may too.
+    void settle() {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir folder_;
+    std::shared_ptr<MediaCentreState> media_ = std::make_shared<MediaCentreState>();
+    bool trayAvailable_ = true;
+    CNimboView* view_ = nullptr;
+    ThreadedWorkers* workers_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, OpensFrameless_FullScreen_OnTheRootPlan) {
+    startPanel();
+    EXPECT_TRUE(frame_->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(frame_->isFullScreen());
+    EXPECT_TRUE(frame_->panelShown());
+    ASSERT_NE(view_->root(), nullptr);
+    EXPECT_EQ(view_->state().currentPlan, view_->root());
+    EXPECT_EQ(view_->root()->children.size(), 3u);
+    EXPECT_EQ(view_->state().notReady, 0);
+    EXPECT_EQ(frame_->trayIcon()->toolTip(), QStringLiteral("Vespin"));
+    EXPECT_FALSE(frame_->trayIcon()->icon().isNull());
+}
+
+TEST_F(MainFrameTest, OnlyAPlainClickOnTheIconToggles) {
+    startPanel();
+    for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick,
+                        QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+        emit frame_->trayIcon()->activated(reason);
+        settle();
+        EXPECT_TRUE(frame_->panelShown()) << reason;
+        EXPECT_TRUE(frame_->isVisible()) << reason;
+    }
+    emit frame_->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    settle();
+    EXPECT_FALSE(frame_->panelShown());
+    EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
+    startPanel();
+    media_->minimised = true;
+
+    frame_->togglePanelVisibility();
+    settle();
+    EXPECT_FALSE(frame_->isVisible());
+    EXPECT_FALSE(media_->minimised);  // restored while the panel is away
+    EXPECT_FALSE(view_->isShutdownFinished());
+    EXPECT_TRUE(view_->workerControl().anyRunning());  // the panel keeps running
+
+    frame_->togglePanelVisibility();
+    settle();
+    EXPECT_TRUE(frame_->panelShown());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(frame_->isFullScreen());
+    EXPECT_TRUE(media_->minimised);
+    EXPECT_EQ(media_->restoreCalls, 1);
+    EXPECT_EQ(media_->minimiseCalls, 1);
+}
+
+TEST_F(MainFrameTest, MediaCentreIsLeftAloneWhenAlreadyInTheRightState) {
+    startPanel();
+    media_->minimised = false;  // shown although the panel is: not touched on hiding
+    frame_->togglePanelVisibility();
+    settle();
+    media_->minimised = true;  // minimised by its user meanwhile: not touched on return
+    frame_->togglePanelVisibility();
+    settle();
+    EXPECT_EQ(media_->restoreCalls, 0);
+    EXPECT_EQ(media_->minimiseCalls, 0);
+
+    media_->exists = false;
+    frame_->togglePanelVisibility();
+    settle();
+    EXPECT_FALSE(frame_->isVisible());
+}
+
+TEST_F(MainFrameTest, WithoutANotificationAreaHidingMinimises) {
+    trayAvailable_ = false;
+    startPanel();
+    frame_->togglePanelVisibility();
+    settle();
+    EXPECT_FALSE(frame_->panelShown());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_TRUE(frame_->isMinimized());
+
+    // Brought back from the task bar: the panel counts as shown again.
+    frame_->showFullScreen();
+    settle();
+    EXPECT_TRUE(frame_->panelShown());
+    EXPECT_FALSE(frame_->isMinimized());
+}
+
+TEST_F(MainFrameTest, ResidentSecondStartTogglesInsteadOfClosing) {
+    AppSettings settings;
+    settings.resident = 1;
+    startPanel(settings);
+    ASSERT_EQ(view_->settings().resident, 1);
+    QSignalSpy closed(frame_.get(), &CMainFrame::closed);
+
+    QCoreApplication::postEvent(frame_.get(), new QEvent(toQEventType(FrameEventType::SecondStart)));
+    settle();
+    EXPECT_FALSE(frame_->panelShown());
+    EXPECT_FALSE(frame_->isVisible());
+
+    QCoreApplication::postEvent(frame_.get(), new QEvent(toQEventType(FrameEventType::SecondStart)));
+    settle();
+    EXPECT_TRUE(frame_->panelShown());
+    EXPECT_TRUE(frame_->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(view_->isShutdownFinished());
+}
+
+// Every close request that reaches the frame directly runs the orderly stop: the
+// frame closes only once every worker has ended and been joined.
+struct CloseCase {
+    const char* name;
+    std::function<void(CMainFrame&, CNimboView&)> request;
+};
+
+void PrintTo(const CloseCase& closeCase, std::ostream* out) { *out << closeCase.name; }
+
+class CloseRequestTest : public MainFrameTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseRequestTest, RunsTheOrderlyStopBeforeClosing) {
+    startPanel();
+    QSignalSpy closed(frame_.get(), &CMainFrame::closed);
+    bool workersRunningAtClose = true;
+    int joinsAtClose = -1;
+    bool stoppedAtClose = false;
+    QObject::connect(frame_.get(), &CMainFrame::closed, [&] {
+        workersRunningAtClose = view_->workerControl().anyRunning();
+        joinsAtClose = workers_->joinCount.load();
+        stoppedAtClose = view_->isShutdownFinished();
+    });
+
+    GetParam().request(*frame_, *view_);
+    ASSERT_TRUE(closed.count() == 1 || closed.wait(kWaitMs));
+    EXPECT_FALSE(workersRunningAtClose);
+    EXPECT_EQ(joinsAtClose, 1);
+    EXPECT_TRUE(stoppedAtClose);
+    EXPECT_FALSE(frame_->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CloseRequests, CloseRequestTest,
+    testing::Values(
+        CloseCase{"SecondStartWithoutResident",
+                  [](CMainFrame& frame, CNimboView&) {
+                      QCoreApplication::postEvent(
+                          &frame, new QEvent(toQEventType(FrameEventType::SecondStart)));
+                  }},
+        CloseCase{"Backspace",
+                  [](CMainFrame&, CNimboView& view) { QTest::keyClick(&view, Qt::Key_Backspace); }},
+        CloseCase{"BrowserBack",
+                  [](CMainFrame&, CNimboView& view) { QTest::keyClick(&view, Qt::Key_Back); }},
+        CloseCase{"WindowClose", [](CMainFrame& frame, CNimboView&) { frame.close(); }},
+        CloseCase{"RootPreviousObject",
+                  [](CMainFrame&, CNimboView& view) { view.postShutdown(); }}),
+    [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vespin

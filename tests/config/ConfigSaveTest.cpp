@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "ConfigTestSupport.h"
+#include "config/BackupRotation.h"
+
+namespace vespin {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+// Lines joined with CR LF, no line end after the last one, as Latin-1 bytes.
+QByteArray crlf(const QStringList& lines) {
+    return lines.join(QStringLiteral("\r\n")).toLatin1();
+}
+
+struct Recorder {
+    QStringList questions;
+    QStringList notices;
+    bool answer = false;
+    std::function<void()> onQuestion;
+    QuestionFn ask() {
+        return [this](const QString& q) {
+            questions << q;
+            if (onQuestion) {
+                onQuestion();
+            }
+            return answer;
+        };
+    }
+    NotifyFn notify() {
+        return [this](const QString& text) { notices << text; };
+    }
+};
+
+class ConfigSave : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString folder() const { return dir_.path() + u'/'; }
+
+    SaveResult save(const AppSettings& settings, const Plan& root, Recorder& r,
+                    const Rect& client = Rect{0, 0, 1024, 768}) {
+        return saveConfiguration(folder(), settings, client, root, r.ask(), r.notify());
+    }
+    SaveResult saveDefaults(int marker, Recorder& r) {
+        AppSettings settings;
+        settings.sleepDelay1 = marker;
+        Plan root;
+        root.label = QStringLiteral("Plan de synthèse");
+        return save(settings, root, r);
+    }
+    // The marker a saved Run.Cfg (or one of its backups) carries; -1 when missing.
+    int markerOf(const QString& name) const {
+        const QByteArray bytes = readBytes(path(name));
+        if (bytes.isEmpty()) {
+            return -1;
+        }
+        auto c = test::loadText(&bytes, nullptr);
+        return c->settings.sleepDelay1;
+    }
+
+    test::ScopedKeyHome keys_;
+    QTemporaryDir dir_;
+};
+
+TEST_F(ConfigSave, DefaultFilesByteForByte) {
+    Recorder r;
+    ASSERT_EQ(saveDefaults(40, r), SaveResult::Saved);
+    EXPECT_EQ(
+        readBytes(path("Run.Cfg")),
+        crlf({"{", R"(  "ModeLanCamera" : N,)", R"(  "ModeLanEedomus" : N,)",
+              R"(  "ModeLanIPX800" : N,)", R"(  "RepertoireEnregistrement" : "",)",
+              R"(  "Resident" : N,)", R"(  "VeillePossible" : N,)", R"(  "TempVeille1" : 40,)",
+              R"(  "TempVeille2" : 80,)", R"(  "TempVeille3" : 120,)",
+              R"(  "SeuilMiniCamera" : 20,)", R"(  "MargeCamera" : 10)", "}"}));
+    EXPECT_EQ(readBytes(path("Trans.Cfg")),
+              crlf({"{",
+                    QStringLiteral(R"(  "Libelle" : "Plan de synthèse",)"),
+                    R"(  "Image" : "",)",
+                    R"(  "Numero" : 0,)",
+                    R"(  "Ecran" : "0,0,1024,768",)",
+                    R"(  "AdresseLanEedomus" : ,)",
+                    R"(  "AdresseWanEedomus" : ,)",
+                    R"(  "AdresseWanEedomusPort" : 0,)",
+                    R"(  "APIUser" : ,)",
+                    R"(  "APISecret" : ,)",
+                    R"(  "ImageVeille" : "",)",
+                    R"(  "IPX800" : [)",
+                    "    {",
+                    R"(      "Numero" : 1,)",
+                    R"(      "Lan" : ,)",
+                    R"(      "Wan" : ,)",
+                    R"(      "WanPort" : 0)",
+                    "    },",
+                    "    {",
+                    R"(      "Numero" : 2,)",
+                    R"(      "Lan" : ,)",
+                    R"(      "Wan" : ,)",
+                    R"(      "WanPort" : 0)",
+                    "    }",
+                    "  ]",
+                    "}"}));
+    // A first save makes no backup and leaves no temporary file.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"Run.Cfg", "Trans.Cfg"}));
+    EXPECT_TRUE(r.questions.isEmpty());
+    EXPECT_TRUE(r.notices.isEmpty());
+}
+
+TEST_F(ConfigSave, ObjectKeysFollowTheirConditions) {
+    Plan root;
+    auto* eedomus = root.addObject(std::make_unique<PlanObject>());
+    eedomus->label = QStringLiteral("sans id");
+    eedomus->nature = ObjectNature::Eedomus;
+    auto* camera = root.addObject(std::make_unique<PlanObject>());
+    camera->nature = ObjectNature::IpCamera;
+    camera->cameraLanPort = 554;
+    auto* ipx = root.addObject(std::make_unique<PlanObject>());
+    ipx->nature = ObjectNature::IpxLamp;
+    ipx->ipxBoard = 2;
+    root.addChild(std::make_unique<Plan>())->label = QStringLiteral("enfant");
+    Recorder r;
+    ASSERT_EQ(save(AppSettings{}, root, r), SaveResult::Saved);
+    const QString trans = QString::fromLatin1(readBytes(path("Trans.Cfg")));
+    EXPECT_FALSE(trans.contains(QLatin1String("APIEedomus")));
+    EXPECT_FALSE(trans.contains(QLatin1String("EedomusAfficher")));
+    EXPECT_TRUE(trans.contains(QLatin1String(R"("PortLocal" : "554")")));
+    EXPECT_TRUE(trans.contains(QLatin1String(R"("PortDistant" : "0")")));
+    EXPECT_TRUE(trans.contains(QLatin1String(R"("NumeroIPX" : 2)")));
+    EXPECT_EQ(trans.count(QLatin1String("\"RaccourciTransition\"")), 0);
+    // The child has neither objects nor children: exactly one of each key, the root's.
+    EXPECT_EQ(trans.count(QLatin1String("\"Objets\"")), 1);
+    EXPECT_EQ(trans.count(QLatin1String("\"Transitions\"")), 1);
+    EXPECT_EQ(trans.count(QLatin1String("\"IPX800\"")), 1);
+}
+
+TEST_F(ConfigSave, RoundTripKeepsTreeAndSettings) {
+    const auto first = test::loadDir(test::dataDir("full"));
+    Recorder r;
+    ASSERT_EQ(save(first->settings, *first->root, r, first->designRect), SaveResult::Saved);
+    const auto second = test::loadDir(folder());
+    EXPECT_EQ(second->settings, first->settings);
+    EXPECT_EQ(second->designRect, first->designRect);
+    EXPECT_EQ(test::dumpTree(*second->root), test::dumpTree(*first->root));
+    // "TempsVeille1" is written back under its own name.
+    EXPECT_TRUE(readBytes(path("Run.Cfg")).contains("\"TempVeille1\" : 30"));
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("TempsVeille"));
+}
+
+TEST_F(ConfigSave, SaveLoadSaveGivesTheSameBytes) {
+    auto loaded = test::loadDir(test::dataDir("full"));
+    // Protected secrets differ at each save (fresh nonce): compare without them.
+    loaded->settings.apiSecret.clear();
+    for (PlanObject* o : collectAllObjects(*loaded->root)) {
+        o->cameraPassword.clear();
+    }
+    Recorder r;
+    ASSERT_EQ(save(loaded->settings, *loaded->root, r, loaded->designRect), SaveResult::Saved);
+    const QByteArray trans1 = readBytes(path("Trans.Cfg"));
+    const QByteArray run1 = readBytes(path("Run.Cfg"));
+    const auto again = test::loadDir(folder());
+    ASSERT_EQ(save(again->settings, *again->root, r, again->designRect), SaveResult::Saved);
+    EXPECT_EQ(readBytes(path("Trans.Cfg")), trans1);
+    EXPECT_EQ(readBytes(path("Run.Cfg")), run1);
+    EXPECT_EQ(readBytes(path("Trans.ba1")), trans1);
+}
+
+TEST_F(ConfigSave, EachSaveReversesImagesAndCamerasOfAPlan) {
+    const auto first = test::loadDir(test::dataDir("reorder"));
+    Recorder r;
+    ASSERT_EQ(save(first->settings, *first->root, r), SaveResult::Saved);
+    QStringList order;
+    const auto second = test::loadDir(folder());
+    for (const auto& o : second->root->objects) {
+        order << o->label;
+    }
+    EXPECT_EQ(order, (QStringList{"A", "C", "E", "B", "F", "D"}));
+}
+
+TEST_F(ConfigSave, ValuesThatWouldNotReadBackAreMadeSafe) {
+    AppSettings settings;
+    settings.apiUser = QStringLiteral(" moi, toi} ");
+    settings.eedomusLanAddress = QStringLiteral("http://[::1]");
+    settings.ipx800Boards[1].lanAddress = QStringLiteral("{a");
+    settings.ipx800Boards[2].wanAddress = QStringLiteral("say \"hi\"");
+    settings.recordingFolder = QStringLiteral("/a\"b/");
+    Plan root;
+    root.label = QStringLiteral("Prix en € \"net\"");
+    Recorder r;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    const auto back = test::loadDir(folder());
+    EXPECT_EQ(back->settings.apiUser, settings.apiUser);
+    EXPECT_EQ(back->settings.eedomusLanAddress, settings.eedomusLanAddress);
+    EXPECT_EQ(back->settings.ipx800Boards[1].lanAddress, QStringLiteral("{a"));
+    EXPECT_EQ(back->settings.ipx800Boards[2].wanAddress, QStringLiteral("say 'hi'"));
+    EXPECT_EQ(back->settings.recordingFolder, QStringLiteral("/a'b/"));
+    EXPECT_EQ(back->root->label, QStringLiteral("Prix en ? 'net'"));
+    EXPECT_EQ(back->settings.ipx800Boards[1].wanPort, 80);  // the rest still reads
+}
+
+TEST_F(ConfigSave, TenthSaveDropsTheOldestBackup) {
+    Recorder r;
+    for (int marker = 1; marker <= 11; ++marker) {
+        ASSERT_EQ(saveDefaults(marker, r), SaveResult::Saved);
+    }
+    EXPECT_EQ(markerOf("Run.Cfg"), 11);
+    for (int k = 1; k <= 9; ++k) {
+        EXPECT_EQ(markerOf(QStringLiteral("Run.ba%1").arg(k)), 11 - k) << k;
+        EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("Trans.ba%1").arg(k))));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("Run.ba10")));
+    EXPECT_FALSE(QFileInfo::exists(path("Trans.ba10")));
+    EXPECT_TRUE(r.questions.isEmpty());
+}
+
+TEST_F(ConfigSave, GapsInTheBackupsMoveUpWithThem) {
+    writeBytes(path("Run.Cfg"), "0");
+    for (int k : {1, 2, 4, 5, 6, 8, 9}) {
+        writeBytes(path(QStringLiteral("Run.ba%1").arg(k)), QByteArray::number(k));
+    }
+    rotateBackups(path("Run.Cfg"), {});
+    const QByteArray expected[] = {"", "0", "1", "2", "", "4", "5", "6", "", "8"};
+    for (int k = 1; k <= 9; ++k) {
+        EXPECT_EQ(readBytes(path(QStringLiteral("Run.ba%1").arg(k))), expected[k]) << k;
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("Run.ba%1").arg(k))), k != 4 && k != 8);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("Run.Cfg")));
+    EXPECT_EQ(backupPath(QStringLiteral("/a.b/Run"), 1), QString());  // no dot in the name
+    EXPECT_EQ(backupPath(QStringLiteral("/a/Trans.Cfg"), 9), QStringLiteral("/a/Trans.ba9"));
+}
+
+TEST_F(ConfigSave, UndeletableOldestBackupAnsweredNoStopsTheRotation) {
+    Recorder r;
+    ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
+    ASSERT_EQ(saveDefaults(2, r), SaveResult::Saved);
+    // A folder that holds a file cannot be deleted as a backup.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.ba9/inside")));
+    ASSERT_EQ(saveDefaults(3, r), SaveResult::Saved);
+    ASSERT_EQ(r.questions.size(), 1);
+    EXPECT_EQ(r.questions[0], QStringLiteral("Impossible de supprimer le fichier ") +
+                                  path("Run.ba9") +
+                                  "\n Veuillez le supprimer avant de recommencer\n Recommencer ?");
+    EXPECT_EQ(markerOf("Run.Cfg"), 3);  // overwritten
+    EXPECT_EQ(markerOf("Run.ba1"), 1);  // not moved up: the rotation stopped
+    EXPECT_EQ(markerOf("Run.ba2"), -1);
+    EXPECT_TRUE(QFileInfo::exists(path("Trans.ba2")));  // the other file rotated normally
+    EXPECT_TRUE(r.notices.isEmpty());
+}
+
+TEST_F(ConfigSave, YesRetriesOnceTheUserHasFreedTheBackup) {
+    Recorder r;
+    ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.ba9/inside")));
+    r.answer = true;
+    r.onQuestion = [this] { QDir(path("Run.ba9")).removeRecursively(); };
+    ASSERT_EQ(saveDefaults(2, r), SaveResult::Saved);
+    EXPECT_EQ(r.questions.size(), 1);
+    EXPECT_EQ(markerOf("Run.ba1"), 1);
+    EXPECT_EQ(markerOf("Run.Cfg"), 2);
+}
+
+TEST_F(ConfigSave, RenamingFailureAsksWithSourceAndTarget) {
+    writeBytes(path("Run.Cfg"), "old");
+    // A dangling link in the way of backup 1: it does not count as an existing backup,
+    // yet the renaming onto it fails.
+    ASSERT_TRUE(QFile::link(dir_.path() + "/missing/nowhere", path("Run.ba1")));
+    Recorder r;
+    rotateBackups(path("Run.Cfg"), r.ask());
+    ASSERT_EQ(r.questions.size(), 1);
+    EXPECT_EQ(r.questions[0], QStringLiteral("Impossible de renommer le fichier ") +
+                                  path("Run.Cfg") + " en " + path("Run.ba1") +
+                                  "\n Veuillez supprimer " + path("Run.ba1") +
+                                  " avant de recommencer ou vous assurer que personne n'utilise " +
+                                  path("Run.Cfg") + " \n Recommencer ?");
+    EXPECT_EQ(readBytes(path("Run.Cfg")), "old");
+}
+
+TEST_F(ConfigSave, WriteFailureLeavesFilesAndBackupsIntact) {
+    Recorder r;
+    ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
+    ASSERT_EQ(saveDefaults(2, r), SaveResult::Saved);
+    const QStringList names{"Run.Cfg", "Trans.Cfg", "Run.ba1", "Trans.ba1"};
+    QList<QByteArray> before;
+    for (const QString& name : names) {
+        before << readBytes(path(name));
+    }
+    // The temporary file of Run.Cfg cannot be created: a folder holding a file sits there.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.Cfg.tmp/inside")));
+    EXPECT_EQ(saveDefaults(3, r), SaveResult::Failed);
+    ASSERT_EQ(r.notices.size(), 1);
+    EXPECT_TRUE(r.notices[0].contains(path("Run.Cfg.tmp"))) << r.notices[0].toStdString();
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(readBytes(path(names[i])), before[i]) << names[i].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("Run.ba2")));
+    EXPECT_FALSE(QFileInfo::exists(path("Trans.ba2")));
+    EXPECT_FALSE(QFileInfo::exists(path("Trans.Cfg.tmp")));
+
+    Recorder missing;
+    Plan root;
+    EXPECT_EQ(saveConfiguration(dir_.path() + "/absent/", AppSettings{}, Rect{}, root,
+                                missing.ask(), missing.notify()),
+              SaveResult::Failed);
+    EXPECT_EQ(missing.notices.size(), 1);
+}
+
+TEST_F(ConfigSave, SecretsAreNeverWrittenInClearAndSurvive) {
+    const auto first = test::loadDir(test::dataDir("full"));
+    ASSERT_EQ(first->settings.apiSecret, QStringLiteral("secret-en-clair"));
+    Recorder r;
+    ASSERT_EQ(save(first->settings, *first->root, r), SaveResult::Saved);
+    const QByteArray trans = readBytes(path("Trans.Cfg"));
+    EXPECT_FALSE(trans.contains("secret-en-clair"));
+    EXPECT_FALSE(trans.contains("mot de passe"));
+    EXPECT_EQ(trans.count("vespin-secret:"), 2);
+    const auto back = test::loadDir(folder());
+    EXPECT_EQ(back->settings.apiSecret, QStringLiteral("secret-en-clair"));
+    EXPECT_EQ(back->root->objects[1]->cameraPassword, QStringLiteral("mot de passe"));
+    EXPECT_TRUE(back->notices.isEmpty());
+
+    // Another user (another key): the secrets load empty, the rest loads, one notice.
+    test::ScopedKeyHome otherUser;
+    const auto stranger = test::loadDir(folder());
+    EXPECT_EQ(stranger->settings.apiSecret, QString());
+    EXPECT_EQ(stranger->root->objects[1]->cameraPassword, QString());
+    EXPECT_EQ(stranger->settings.apiUser, QStringLiteral("utilisateur"));
+    EXPECT_EQ(test::dumpTree(*stranger->root).count(u'\n'),
+              test::dumpTree(*back->root).count(u'\n'));
+    EXPECT_EQ(stranger->notices.size(), 1);
+}
+
+TEST_F(ConfigSave, NoKeyNoSaveAndNothingTouched) {
+    Recorder r;
+    ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
+    const QByteArray run = readBytes(path("Run.Cfg"));
+    QTemporaryDir blocked;
+    writeBytes(blocked.filePath("file"), "x");
+    // The key folder would have to be made inside a plain file.
+    qputenv("XDG_CONFIG_HOME", blocked.filePath("file").toLocal8Bit());
+    AppSettings settings;
+    settings.apiSecret = QStringLiteral("s3cret");
+    Plan root;
+    EXPECT_EQ(save(settings, root, r), SaveResult::Failed);
+    EXPECT_EQ(r.notices.size(), 1);
+    EXPECT_EQ(readBytes(path("Run.Cfg")), run);
+    EXPECT_FALSE(QFileInfo::exists(path("Run.ba1")));
+    EXPECT_FALSE(readBytes(path("Trans.Cfg")).contains("s3cret"));
+}
+
+}  // namespace
+}  // namespace vespin

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "ConfigTestSupport.h"
+
+namespace vespin {
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(VESPIN_BINARY_DIR "/tools/vespin-cfg/vespin-cfg"), args);
+    ToolRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TEST(ConfigTool, CheckPrintsSettingsAndTreeInListOrder) {
+    const ToolRun run = runTool({"check", test::dataDir("reorder")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral(R"(setting ModeLanCamera = N
+setting ModeLanEedomus = N
+setting ModeLanIPX800 = N
+setting RepertoireEnregistrement = ""
+setting Resident = N
+setting VeillePossible = N
+setting TempVeille1 = 40
+setting TempVeille2 = 80
+setting TempVeille3 = 120
+setting SeuilMiniCamera = 20
+setting MargeCamera = 10
+setting Ecran = 0,0,0,0
+setting AdresseLanEedomus = ""
+setting AdresseWanEedomus = ""
+setting AdresseWanEedomusPort = 0
+setting APIUser = ""
+setting APISecret = ""
+setting ImageVeille = ""
+setting IPX800 1 = lan="" wan="" port=0
+setting IPX800 2 = lan="" wan="" port=0
+plan 1 "Plan" picture=""
+  object Image "C" 0,0,0,0 image=""
+  object Image "A" 0,0,0,0 image=""
+  object IpCamera "E" 0,0,0,0 camera=:0/:0 user="" password=""
+  object Eedomus "B" 0,0,0,0
+  object Date "F" 0,0,0,0
+  object PlanAccess "D" 0,0,0,0 target=0
+)"));
+}
+
+TEST(ConfigTool, CheckNeverShowsSecrets) {
+    const ToolRun run = runTool({"check", test::dataDir("full")});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.contains(QStringLiteral("setting APISecret = ***\n")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("password=***")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("secret-en-clair")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("mot de passe")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral(
+        "  object Eedomus \"Température salon\" 10,20,210,120 eedomus=123456 press=4:\"\" "
+        "up=1:\"100\" down=1:\"0\" right=3:\"http://x/y?a=1\"\n")));
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("\n  plan 5 \"Salon\" picture=\"salon.png\"\n"
+                                        "    object IpxLamp \"Lampe\" 1,2,3,4 ipx=2 "
+                                        "relays=1/0/0/0/0\n"
+                                        "    plan 1 \"Coin lecture\" picture=\"\"\n")));
+}
+
+TEST(ConfigTool, MissingDirectoryExitsWithTwo) {
+    const ToolRun check = runTool({"check", "/nonexistent/vespin"});
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_TRUE(check.err.contains(QStringLiteral("not a directory")));
+    EXPECT_EQ(runTool({"save", "/nonexistent/vespin", "/tmp/x"}).exitCode, 2);
+}
+
+TEST(ConfigTool, SaveWritesWhatLoadsBackAndRotates) {
+    test::ScopedKeyHome keys;  // the child process inherits the key folder
+    QTemporaryDir out;
+    ToolRun run = runTool({"save", test::dataDir("full"), out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto source = test::loadDir(test::dataDir("full"));
+    const auto saved = test::loadDir(out.path());
+    EXPECT_EQ(test::dumpTree(*saved->root), test::dumpTree(*source->root));
+    EXPECT_EQ(saved->settings, source->settings);
+    EXPECT_EQ(saved->designRect, (Rect{0, 0, 1280, 800}));
+
+    // Without "Ecran" the screen is 1024 by 768; the second save keeps a backup.
+    run = runTool({"save", test::dataDir("reorder"), out.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(test::loadDir(out.path())->designRect, (Rect{0, 0, 1024, 768}));
+    EXPECT_TRUE(QFile::exists(out.filePath("Trans.ba1")));
+
+    // A question is answered No and shown.
+    ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("Trans.ba9/x")));
+    run = runTool({"save", test::dataDir("reorder"), out.path()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Impossible de supprimer le fichier")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("answered No")));
+}
+
+}  // namespace
+}  // namespace vespin

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <thread>
+
+#include "config/CFichier.h"
+#include "config/FileUtils.h"
+#include "config/UiUtils.h"
+
+namespace vespin {
+namespace {
+
+// A scratch folder with helpers to write and read raw bytes.
+class TempFolder : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    void writeBytes(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QByteArray readBytes(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QStringList names() const {
+        QStringList list = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        list.sort();
+        return list;
+    }
+
+    QTemporaryDir dir_;
+};
+
+using CFichierTest = TempFolder;
+
+TEST_F(CFichierTest, ReadLineSplitsAtLineFeedsAndSkipsCarriageReturns) {
+    const struct {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {QByteArray("A\r\n"), {u"A"_qs, QString()}},
+        {QByteArray("one\ntwo"), {u"one"_qs, u"two"_qs}},
+        {QByteArray("a\rb\r\r\nc\n\n"), {u"ab"_qs, u"c"_qs, QString(), QString()}},
+        {QByteArray(), {QString()}},
+        {QByteArray("caf\xe9 \xff"), {u"café ÿ"_qs}},
+        {QByteArray("nul\0byte", 8), {u"nul\0byte"_qs}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        writeBytes(u"in.txt"_qs, c.bytes);
+        CFichier file(path(u"in.txt"_qs), CFichier::Mode::Read);
+        ASSERT_EQ(file.openMode(), CFichier::Mode::Read);
+        QStringList lines;
+        while (file.readLine()) {
+            lines.append(file.line());
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(file.atEnd());
+        EXPECT_FALSE(file.readLine());
+        EXPECT_FALSE(file.writeLine(u"x"_qs, false));
+    }
+}
+
+TEST_F(CFichierTest, MissingFileDoesNotOpen) {
+    CFichier reader(path(u"absent.txt"_qs), CFichier::Mode::Read);
+    EXPECT_EQ(reader.openMode(), CFichier::Mode::Closed);
+    EXPECT_FALSE(reader.readLine());
+
+    CFichier writer(path(u"absent.txt"_qs), CFichier::Mode::Write);
+    EXPECT_EQ(writer.openMode(), CFichier::Mode::Closed);
+    EXPECT_FALSE(writer.writeText(u"x"_qs, false));
+    EXPECT_FALSE(QFile::exists(path(u"absent.txt"_qs)));
+
+    CFichier closed(path(u"absent.txt"_qs), CFichier::Mode::Closed);
+    EXPECT_FALSE(closed.isOpen());
+}
+
+TEST_F(CFichierTest, WriteTextNormalisesLoneLineBreaksOnlyWhenAsked) {
+    const struct {
+        QString text;
+        bool normalise;
+        QByteArray expected;
+    } cases[] = {
+        {u"a\r\nb\rc\nd"_qs, true, QByteArray("a\r\nbcd")},
+        {u"a\r\nb\rc\nd"_qs, false, QByteArray("a\r\nb\rc\nd")},
+        {u"\n\r\r\n\r"_qs, true, QByteArray("\r\n")},
+        // Without any carriage return the text is left as it is.
+        {u"a\nb"_qs, true, QByteArray("a\nb")},
+        {u"été"_qs, true, QByteArray("\xe9t\xe9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        {
+            CFichier file(path(u"out.txt"_qs), CFichier::Mode::Create);
+            ASSERT_EQ(file.openMode(), CFichier::Mode::Create);
+            EXPECT_TRUE(file.writeText(c.text, c.normalise));
+            EXPECT_FALSE(file.readLine());
+        }
+        EXPECT_EQ(readBytes(u"out.txt"_qs), c.expected);
+    }
+}
+
+TEST_F(CFichierTest, CreateTruncatesAndWriteOverwritesFromTheStart) {
+    writeBytes(u"f.txt"_qs, QByteArray("0123456789"));
+    {
+        CFichier file(path(u"f.txt"_qs), CFichier::Mode::Write);
+        ASSERT_EQ(file.openMode(), CFichier::Mode::Write);
+        EXPECT_TRUE(file.writeLine(u"ab"_qs, false));
+    }
+    EXPECT_EQ(readBytes(u"f.txt"_qs), QByteArray("ab\r\n456789"));
+    {
+        CFichier file(path(u"f.txt"_qs), CFichier::Mode::Create);
+        EXPECT_TRUE(file.writeLine(u"x\ny"_qs, true));
+        EXPECT_TRUE(file.writeLine(QString(), false));
+    }
+    // The line end added by writeLine counts as a carriage return for normalise.
+    EXPECT_EQ(readBytes(u"f.txt"_qs), QByteArray("xy\r\n\r\n"));
+}
+
+using FileUtilsTest = TempFolder;
+
+TEST_F(FileUtilsTest, FileExistsMatchesWildcardsFilesAndFolders) {
+    writeBytes(u"Run.Cfg"_qs, "x");
+    writeBytes(u"Run.ba1"_qs, "x");
+    writeBytes(u"cam[1].avi"_qs, "x");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(u"Videos"_qs));
+    const struct {
+        QString name;
+        bool exists;
+    } cases[] = {
+        {u"Run.Cfg"_qs, true},       {u"Run.*"_qs, true},  {u"Run.ba?"_qs, true},
+        {u"Run.ba??"_qs, false},     {u"*.Cfg"_qs, true},  {u"Trans.*"_qs, false},
+        {u"Videos"_qs, true},        {u"Vid*"_qs, true},   {u"cam[1].avi"_qs, true},
+        {u"cam[1]*"_qs, true},       {u"cam1*"_qs, false}, {u"absent"_qs, false},
+        {u"absent/*.txt"_qs, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(fileExists(path(c.name)), c.exists);
+    }
+    EXPECT_FALSE(fileExists(QString()));
+}
+
+TEST_F(FileUtilsTest, DeleteMatchingRemovesMatchingFilesOnly) {
+    for (const char* name : {"a.avi", "b.avi", "c.jpg", "keep.avi.txt"}) {
+        writeBytes(QString::fromLatin1(name), "x");
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(u"dir.avi"_qs));
+    deleteMatching(path(u"*.avi"_qs));
+    EXPECT_EQ(names(), (QStringList{u"c.jpg"_qs, u"dir.avi"_qs, u"keep.avi.txt"_qs}));
+
+    deleteMatching(path(u"c.jpg"_qs));
+    deleteMatching(path(u"absent.jpg"_qs));
+    deleteMatching(path(u"absent/*"_qs));
+    EXPECT_EQ(names(), (QStringList{u"dir.avi"_qs, u"keep.avi.txt"_qs}));
+}
+
+TEST_F(FileUtilsTest, RenameFileFailsWithoutReplacingAnything) {
+    writeBytes(u"old.txt"_qs, "old");
+    writeBytes(u"other.txt"_qs, "other");
+    EXPECT_FALSE(renameFile(path(u"old.txt"_qs), path(u"other.txt"_qs)));
+    EXPECT_EQ(readBytes(u"other.txt"_qs), QByteArray("other"));
+    EXPECT_FALSE(renameFile(path(u"absent.txt"_qs), path(u"new.txt"_qs)));
+    EXPECT_TRUE(renameFile(path(u"old.txt"_qs), path(u"new.txt"_qs)));
+    EXPECT_EQ(names(), (QStringList{u"new.txt"_qs, u"other.txt"_qs}));
+    EXPECT_EQ(readBytes(u"new.txt"_qs), QByteArray("old"));
+}
+
+TEST(RelativePathTest, BeginsWithDotOrDotDot) {
+    const struct {
+        QString folder;
+        QString file;
+        QString expected;
+    } cases[] = {
+        {u"/srv/panel"_qs, u"/srv/panel/images/fond.jpg"_qs, u"./images/fond.jpg"_qs},
+        {u"/srv/panel/"_qs, u"/srv/panel/fond.jpg"_qs, u"./fond.jpg"_qs},
+        {u"/srv/panel"_qs, u"/srv/images/fond.jpg"_qs, u"../images/fond.jpg"_qs},
+        {u"/srv/panel"_qs, u"/fond.jpg"_qs, u"../../fond.jpg"_qs},
+        {u"/srv/panel"_qs, u"images/fond.jpg"_qs, u"images/fond.jpg"_qs},
+        {QString(), u"/srv/fond.jpg"_qs, u"/srv/fond.jpg"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(relativePath(c.folder, c.file), c.expected);
+    }
+}
+
+TEST(FieldOfTest, ExtractsTrimmedFields) {
+    const struct {
+        QString text;
+        int n;
+        QString separator;
+        QString expected;
+    } cases[] = {
+        {u"0,0,1024,768"_qs, 4, u","_qs, u"768"_qs},
+        {u"0,0,1024,768"_qs, 5, u","_qs, QString()},
+        {u"0,0,1024,768"_qs, 0, u","_qs, QString()},
+        {u"a;\"b;c\";d"_qs, 2, u";"_qs, u"b;c"_qs},
+        {u"a;\"b;c\";d"_qs, 3, u";"_qs, u"d"_qs},
+        {u"a\t\"b\tc\""_qs, 2, QString(), u"\"b"_qs},
+        {u"a\t\"b\tc\""_qs, 3, QString(), u"c\""_qs},
+        {u"  x  ; y"_qs, 1, u";"_qs, u"x"_qs},
+        {u"a;;c"_qs, 2, u";"_qs, QString()},
+        {u"a;"_qs, 2, u";"_qs, QString()},
+        {u"a;b"_qs, 2, u";-"_qs, u"b"_qs},
+        {QString(), 1, u";"_qs, QString()},
+        {u"\"unclosed;x"_qs, 1, u";"_qs, u"unclosed;x"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " #" + std::to_string(c.n));
+        EXPECT_EQ(fieldOf(c.text, c.n, c.separator), c.expected);
+    }
+}
+
+QStringList textsOf(const QList<TextIntPair>& pairs) {
+    QStringList texts;
+    for (const auto& pair : pairs) {
+        texts.append(pair.first);
+    }
+    return texts;
+}
+
+TEST(SortPairsByTextTest, SortsByCharacterCodes) {
+    QList<TextIntPair> pairs{{u"b"_qs, 1}, {u"A"_qs, 2}, {u"a"_qs, 3}, {u"é"_qs, 4}, {u"z"_qs, 5}};
+    sortPairsByText(pairs, 0, 4);
+    EXPECT_EQ(textsOf(pairs), (QStringList{u"A"_qs, u"a"_qs, u"b"_qs, u"z"_qs, u"é"_qs}));
+    // The values travel with their texts.
+    EXPECT_EQ(pairs[0].second, 2);
+    EXPECT_EQ(pairs[4].second, 4);
+}
+
+TEST(SortPairsByTextTest, SortsOnlyTheGivenRangeAndMatchesStdSort) {
+    QList<TextIntPair> pairs{{u"d"_qs, 0}, {u"c"_qs, 0}, {u"b"_qs, 0}, {u"a"_qs, 0}};
+    sortPairsByText(pairs, 1, 2);
+    EXPECT_EQ(textsOf(pairs), (QStringList{u"d"_qs, u"b"_qs, u"c"_qs, u"a"_qs}));
+    sortPairsByText(pairs, -3, 99);  // clamped to the array
+    EXPECT_EQ(textsOf(pairs), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
+
+    QList<TextIntPair> empty;
+    sortPairsByText(empty, 0, -1);
+    EXPECT_TRUE(empty.isEmpty());
+
+    QRandomGenerator random(42);
+    for (const int size : {2, 3, 17, 1000}) {
+        QList<TextIntPair> many;
+        for (int i = 0; i < size; ++i) {
+            // Few distinct texts, so that equal keys are common.
+            many.append({QString::number(random.bounded(size / 2 + 1)), i});
+        }
+        QStringList expected = textsOf(many);
+        std::sort(expected.begin(), expected.end());
+        sortPairsByText(many, 0, size - 1);
+        EXPECT_EQ(textsOf(many), expected) << size;
+    }
+    // Already sorted input of a size that would exhaust a naive recursion.
+    QList<TextIntPair> sorted;
+    for (int i = 0; i < 100000; ++i) {
+        sorted.append({QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')), i});
+    }
+    sortPairsByText(sorted, 0, static_cast<int>(sorted.size()) - 1);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+}
+
+TEST(PointInTriangleTest, StrictlyInsideWhateverTheOrientation) {
+    const struct {
+        int x;
+        int y;
+        bool inside;
+    } cases[] = {
+        {2, 2, true},  {5, 5, false}, {0, 0, false},  {5, 0, false},
+        {0, 5, false}, {6, 6, false}, {-1, 1, false}, {1, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        EXPECT_EQ(pointInTriangle(0, 0, 10, 0, 0, 10, c.x, c.y), c.inside);
+        EXPECT_EQ(pointInTriangle(0, 0, 0, 10, 10, 0, c.x, c.y), c.inside);
+        EXPECT_EQ(pointInTriangle(10, 0, 0, 10, 0, 0, c.x, c.y), c.inside);
+    }
+    // Far-apart corners do not overflow.
+    EXPECT_TRUE(
+        pointInTriangle(-2000000000, -2000000000, 2000000000, -2000000000, 0, 2000000000, 0, 0));
+    EXPECT_FALSE(pointInTriangle(0, 0, 5, 5, 10, 10, 5, 5));  // flat triangle
+}
+
+TEST(PumpMessagesTest, HandlesEventsForTheWholeTime) {
+    bool handled = false;
+    QTimer::singleShot(0, qApp, [&] { handled = true; });
+    const int elapsedMs = pumpMessagesFor(50);
+    EXPECT_TRUE(handled);
+    EXPECT_GE(elapsedMs, 50);
+    EXPECT_EQ(pumpMessagesFor(0), 0);
+    EXPECT_EQ(pumpMessagesFor(-5), 0);
+}
+
+TEST(PumpMessagesTest, StopsWhenTheApplicationQuits) {
+    const int requestedMs = 60000;
+    int elapsedMs = requestedMs;
+    QTimer::singleShot(0, qApp, [&] {
+        QTimer::singleShot(10, qApp, &QCoreApplication::quit);
+        elapsedMs = pumpMessagesFor(requestedMs);
+    });
+    QCoreApplication::exec();
+    EXPECT_LT(elapsedMs, requestedMs);
+}
+
+TEST(AskYesNoTest, HookAnswersInsteadOfTheBox) {
+    QStringList asked;
+    const AskYesNoHook previous = setAskYesNoHook([&](const QString& question) {
+        asked.append(question);
+        return question.endsWith(u'?');
+    });
+    EXPECT_TRUE(askYesNo(u"Réessayer ?"_qs));
+    EXPECT_FALSE(askYesNo(u"Non"_qs));
+    EXPECT_EQ(asked, (QStringList{u"Réessayer ?"_qs, u"Non"_qs}));
+    setAskYesNoHook(previous);
+}
+
+TEST(AskYesNoTest, AnswersNoOutsideTheUserInterfaceThread) {
+    const AskYesNoHook previous = setAskYesNoHook({});
+    bool answer = true;
+    std::thread worker([&] { answer = askYesNo(u"Continuer ?"_qs); });
+    worker.join();
+    EXPECT_FALSE(answer);
+    setAskYesNoHook(previous);
+}
+
+}  // namespace
+}  // namespace vespin

@@ -1,0 +1,22 @@
+# Runs "vespin-cfg tokens" on the data files: cmake -DTOOL=... -DDATA=... -P TokensTool.cmake
+function(expect_run expectedCode expectedFile)
+  execute_process(COMMAND ${TOOL} tokens ${ARGN}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expectedCode)
+    message(FATAL_ERROR "tokens ${ARGN}: exit ${code}, expected ${expectedCode}\n${out}${err}")
+  endif()
+  if(expectedFile)
+    file(READ ${expectedFile} expected)
+    if(NOT out STREQUAL expected)
+      message(FATAL_ERROR "tokens ${ARGN}: output\n${out}\nexpected\n${expected}")
+    endif()
+  elseif(err STREQUAL "")
+    message(FATAL_ERROR "tokens ${ARGN}: no message on stderr")
+  endif()
+endfunction()
+
+expect_run(0 ${DATA}/json_tokens_ok.expected ${DATA}/json_tokens_ok.json)
+expect_run(0 ${DATA}/json_tokens_ok.expected ${DATA}/json_tokens_ok.json --stream)
+expect_run(3 ${DATA}/json_tokens_stall.expected ${DATA}/json_tokens_stall.json)
+expect_run(3 ${DATA}/json_tokens_stall.expected ${DATA}/json_tokens_stall.json --stream)
+expect_run(2 "" ${DATA}/no_such_file.json)

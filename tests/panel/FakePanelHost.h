@@ -1,0 +1,174 @@
+#pragma once
+
+// Test doubles for the input, navigation and sleep classes: a panel host that
+// records what it is asked, a camera window, the display power and the device side
+// of gestures, and a fixture that wires them as the view does.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/AppSettings.h"
+#include "config/Shortcuts.h"
+#include "panel/CameraWindow.h"
+#include "panel/DeviceGestures.h"
+#include "panel/GestureDispatcher.h"
+#include "panel/PanelHost.h"
+#include "panel/PanelInput.h"
+#include "panel/PlanNavigator.h"
+#include "panel/SleepController.h"
+#include "panel/ViewState.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+#include "platform/DisplayPower.h"
+
+namespace vespin::test {
+
+class FakePanelHost : public PanelHost {
+public:
+    ViewState& state() override { return viewState; }
+    const AppSettings& settings() const override { return appSettings; }
+    const std::vector<ShortcutEntry>& shortcuts() const override { return shortcutList; }
+    void capturePointer() override { ++captures; }
+    void releasePointer() override { ++releases; }
+    void invalidate(const Rect& rect) override { invalidated.push_back(rect); }
+    void invalidateAll() override { ++wholeInvalidations; }
+    void invalidatePlan() override { ++planInvalidations; }
+    void repaintNow() override { ++immediateRepaints; }
+    void preparePlan(Plan& plan, const Rect& clientRect) override {
+        prepared.push_back(&plan);
+        preparedRect = clientRect;
+    }
+    void refreshPlanTree(Plan* plan) override { refreshed.push_back(plan); }
+    void postShowRoot() override { ++showRootPosts; }
+    void postShutdown() override { ++shutdownPosts; }
+    void togglePanelVisibility() override { ++visibilityToggles; }
+    void closeMainWindow() override { ++closeRequests; }
+    bool openObjectDialog(PlanObject& copy) override {
+        ++dialogs;
+        return dialog ? dialog(copy) : false;
+    }
+    void pickPopupValue(int x, int y) override { popupPicks.push_back({x, y}); }
+
+    ViewState viewState;
+    AppSettings appSettings;
+    std::vector<ShortcutEntry> shortcutList;
+    std::function<bool(PlanObject&)> dialog;
+
+    int captures = 0;
+    int releases = 0;
+    std::vector<Rect> invalidated;
+    int wholeInvalidations = 0;
+    int planInvalidations = 0;
+    int immediateRepaints = 0;
+    std::vector<Plan*> prepared;
+    Rect preparedRect;
+    std::vector<Plan*> refreshed;
+    int showRootPosts = 0;
+    int shutdownPosts = 0;
+    int visibilityToggles = 0;
+    int closeRequests = 0;
+    int dialogs = 0;
+    std::vector<std::pair<int, int>> popupPicks;
+};
+
+class FakeCamera : public CameraWindow {
+public:
+    bool isHidden() const override { return hidden; }
+    void setHidden(bool value) override { hidden = value; }
+    void hideWindow() override { visible = false; }
+    void showWindow() override { visible = true; }
+    void moveWindow(const Rect& value) override { rect = value; }
+    void stopRecording() override {}
+    void stopStream() override {}
+    void closeStream() override {}
+    bool isBusy() const override { return false; }
+    void takeSnapshot() override {}
+
+    bool hidden = false;
+    bool visible = true;
+    Rect rect;
+};
+
+class FakeDisplayPower : public DisplayPower {
+public:
+    void startScreenSaver() override { calls.push_back("saver"); }
+    void monitorStandby() override { calls.push_back("standby"); }
+    void monitorOff() override { calls.push_back("off"); }
+    void monitorOn() override { calls.push_back("on"); }
+
+    std::vector<std::string> calls;
+};
+
+struct DeviceCall {
+    std::string family;
+    GestureKind gesture;
+    PlanObject* object;
+};
+
+class RecordingDevices : public DeviceGestures {
+public:
+    void eedomusGesture(GestureKind gesture, PlanObject& object) override {
+        calls.push_back({"eedomus", gesture, &object});
+    }
+    void relayGesture(GestureKind gesture, PlanObject& object) override {
+        calls.push_back({"relay", gesture, &object});
+    }
+    void cameraGesture(GestureKind gesture, PlanObject& object) override {
+        calls.push_back({"camera", gesture, &object});
+    }
+
+    std::vector<DeviceCall> calls;
+};
+
+inline Plan* addPlan(Plan& parent, const QString& label, int number) {
+    auto plan = std::make_unique<Plan>();
+    plan->label = label;
+    plan->number = number;
+    return parent.addChild(std::move(plan));
+}
+
+inline PlanObject* addObject(Plan& plan, ObjectNature nature, const Rect& rect) {
+    auto object = std::make_unique<PlanObject>();
+    object->nature = nature;
+    object->rect = rect;
+    return plan.addObject(std::move(object));
+}
+
+// The input, navigator, dispatcher and sleep controller wired as the view wires
+// them, over a 1024 x 768 client area and a tick counter the test moves.
+class PanelFixture {
+public:
+    PanelFixture()
+        : sleep(host, power, [this] { return nowMs; }),
+          navigator(host),
+          dispatcher(navigator),
+          input(host, navigator, dispatcher, sleep) {
+        host.viewState.clientRect = Rect{0, 0, 1024, 768};
+        host.viewState.notReady = 0;
+        input.setClientRect(host.viewState.clientRect);
+        dispatcher.setDeviceGestures(&devices);
+        root.label = QStringLiteral("Plan de synthèse");
+        host.viewState.currentPlan = &root;
+    }
+
+    void drag(int x0, int y0, int x1, int y1) {
+        input.press(x0, y0);
+        input.move(x1, y1);
+        input.release(x1, y1);
+    }
+
+    uint32_t nowMs = 1000;
+    FakePanelHost host;
+    FakeDisplayPower power;
+    RecordingDevices devices;
+    SleepController sleep;
+    PlanNavigator navigator;
+    GestureDispatcher dispatcher;
+    PanelInput input;
+    Plan root;
+};
+
+}  // namespace vespin::test

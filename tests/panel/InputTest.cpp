@@ -1,0 +1,556 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FakePanelHost.h"
+#include "panel/CNimboView.h"
+
+namespace vespin::test {
+namespace {
+
+class InputTest : public ::testing::Test, public PanelFixture {};
+
+// ---- Gesture recognition on an object ----
+
+struct GestureCase {
+    int dx;
+    int dy;
+    GestureKind expected;
+};
+
+class GestureTableTest : public ::testing::TestWithParam<GestureCase>, public PanelFixture {};
+
+TEST_P(GestureTableTest, ReleaseOffsetGivesGesture) {
+    const GestureCase c = GetParam();
+    PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{400, 300, 600, 500});
+    drag(500, 400, 500 + c.dx, 400 + c.dy);
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].gesture, c.expected);
+    EXPECT_EQ(devices.calls[0].object, button);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, GestureTableTest,
+    ::testing::Values(
+        // Vertical travel wins over horizontal travel.
+        GestureCase{40, 40, GestureKind::SwipeDown}, GestureCase{-40, -40, GestureKind::SwipeUp},
+        GestureCase{31, -31, GestureKind::SwipeUp},
+        // The travel must exceed 30 pixels.
+        GestureCase{0, 30, GestureKind::Press}, GestureCase{0, -30, GestureKind::Press},
+        GestureCase{30, 0, GestureKind::Press}, GestureCase{-30, 0, GestureKind::Press},
+        GestureCase{30, 30, GestureKind::Press}, GestureCase{0, 31, GestureKind::SwipeDown},
+        GestureCase{0, -31, GestureKind::SwipeUp}, GestureCase{31, 0, GestureKind::SwipeRight},
+        GestureCase{-31, 0, GestureKind::SwipeLeft},
+        // The object is the one under the press, wherever the release ends.
+        GestureCase{300, 10, GestureKind::SwipeRight},
+        GestureCase{-10, 300, GestureKind::SwipeDown}));
+
+TEST_F(InputTest, GestureGoesToTheDeviceFamilyOfTheNature) {
+    const std::vector<std::pair<ObjectNature, std::string>> cases = {
+        {ObjectNature::Eedomus, "eedomus"},
+        {ObjectNature::IpCamera, "camera"},
+        {ObjectNature::IpxLamp, "relay"},
+        {ObjectNature::IpxGate, "relay"},
+        {ObjectNature::IpxShutter, "relay"},
+        {ObjectNature::IpxMode, "relay"},
+        {ObjectNature::Date, ""},
+        {ObjectNature::Time, ""},
+        {ObjectNature::Image, ""}};
+    for (const auto& [nature, family] : cases) {
+        devices.calls.clear();
+        root.objects.clear();
+        PlanObject* object = addObject(root, nature, Rect{0, 200, 300, 400});
+        drag(100, 300, 100, 250);
+        SCOPED_TRACE(static_cast<int>(nature));
+        if (family.empty()) {
+            EXPECT_TRUE(devices.calls.empty());
+        } else {
+            ASSERT_EQ(devices.calls.size(), 1u);
+            EXPECT_EQ(devices.calls[0].family, family);
+            EXPECT_EQ(devices.calls[0].gesture, GestureKind::SwipeUp);
+            EXPECT_EQ(devices.calls[0].object, object);
+        }
+    }
+}
+
+// ---- What the touch reaches ----
+
+TEST_F(InputTest, ObjectWithoutDetectionLetsTheTouchThrough) {
+    PlanObject* cover = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 400, 400});
+    cover->detection = 0;
+    PlanObject* under = addObject(root, ObjectNature::IpxLamp, Rect{100, 100, 200, 200});
+
+    EXPECT_EQ(input.hitTest(150, 150), under);
+    drag(150, 150, 150, 150);
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].object, under);
+
+    // Nothing under it: the touch is on the empty area, where a swipe changes plan.
+    EXPECT_EQ(input.hitTest(300, 300), nullptr);
+    Plan* a = addPlan(root, "A", 1);
+    Plan* b = addPlan(root, "B", 2);
+    addObject(*a, ObjectNature::Eedomus, Rect{0, 0, 1024, 768})->detection = 0;
+    host.viewState.currentPlan = a;
+    drag(600, 300, 300, 300);
+    EXPECT_EQ(host.viewState.currentPlan, b);
+}
+
+TEST_F(InputTest, PictureWithDetectionOverAButtonTakesTheTouch) {
+    // Pictures come first in the list, so they are hit first.
+    PlanObject* picture = addObject(root, ObjectNature::Image, Rect{0, 0, 500, 500});
+    PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 200});
+
+    EXPECT_EQ(input.hitTest(150, 150), picture);
+    drag(150, 150, 150, 150);
+    EXPECT_TRUE(devices.calls.empty());  // a picture does nothing
+
+    picture->detection = 0;
+    EXPECT_EQ(input.hitTest(150, 150), button);
+    drag(150, 150, 150, 150);
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].object, button);
+}
+
+TEST_F(InputTest, HitTestUsesTheVisiblePadAndTheEditFilters) {
+    PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{0, 0, 100, 100});
+    camera->padRect = Rect{100, 100, 180, 180};
+    EXPECT_EQ(input.hitTest(150, 150), nullptr);
+    camera->padVisible = 1;
+    EXPECT_EQ(input.hitTest(150, 150), camera);
+    EXPECT_EQ(input.hitTest(100, 100), camera);   // the pad's left and top are inside
+    EXPECT_EQ(input.hitTest(180, 150), nullptr);  // its right is not
+
+    PlanObject* access = addObject(root, ObjectNature::PlanAccess, Rect{300, 0, 400, 100});
+    PlanObject* picture = addObject(root, ObjectNature::Image, Rect{500, 0, 600, 100});
+    access->detection = 0;
+    picture->detection = 0;
+    camera->detection = 0;
+    EXPECT_EQ(input.hitTest(350, 50), nullptr);
+
+    // Edit mode ignores detection and filters by kind instead.
+    host.viewState.editMode = 1;
+    EXPECT_EQ(input.hitTest(350, 50), access);
+    EXPECT_EQ(input.hitTest(550, 50), picture);
+    EXPECT_EQ(input.hitTest(50, 50), camera);
+    host.viewState.selectPlanAccess = 0;
+    host.viewState.selectImages = 0;
+    host.viewState.selectOthers = 0;
+    EXPECT_EQ(input.hitTest(350, 50), nullptr);
+    EXPECT_EQ(input.hitTest(550, 50), nullptr);
+    EXPECT_EQ(input.hitTest(50, 50), nullptr);
+
+    host.viewState.currentPlan = nullptr;
+    EXPECT_EQ(input.hitTest(50, 50), nullptr);
+}
+
+// ---- Swipes over the empty area ----
+
+TEST_F(InputTest, EmptyAreaSwipeOnA1024PixelScreenNeedsMoreThan128Pixels) {
+    ASSERT_EQ(input.swipeThreshold(), 128);
+    Plan* a = addPlan(root, "A", 1);
+    Plan* b = addPlan(root, "B", 2);
+    Plan* c = addPlan(root, "C", 3);
+    host.viewState.currentPlan = b;
+
+    drag(500, 300, 628, 300);
+    drag(500, 300, 372, 300);
+    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_TRUE(host.prepared.empty());
+
+    drag(500, 300, 629, 300);  // to the right: previous sibling
+    EXPECT_EQ(host.viewState.currentPlan, a);
+    drag(500, 300, 371, 300);  // to the left: next sibling
+    EXPECT_EQ(host.viewState.currentPlan, b);
+    drag(500, 300, 300, 700);  // vertical travel does not matter here
+    EXPECT_EQ(host.viewState.currentPlan, c);
+}
+
+TEST_F(InputTest, PlanAccessObjectLeadsToItsChildWhateverTheGesture) {
+    Plan* target = addPlan(root, "Cuisine", 4);
+    PlanObject* access = addObject(root, ObjectNature::PlanAccess, Rect{0, 0, 200, 200});
+    access->targetPlanNumber = 4;
+    drag(100, 100, 100, 190);
+    EXPECT_EQ(host.viewState.currentPlan, target);
+    EXPECT_TRUE(devices.calls.empty());
+}
+
+// ---- Where presses are not gestures ----
+
+TEST_F(InputTest, PressRightOfTheClientAreaOnlyRecordsActivity) {
+    addObject(root, ObjectNature::Eedomus, Rect{0, 0, 2000, 768});
+    nowMs = 5000;
+    input.press(1025, 10);
+    input.release(1025, 10);
+    EXPECT_FALSE(input.captureHeld());
+    EXPECT_EQ(host.captures, 0);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(sleep.lastActivity(), 5000u);
+
+    // On the right edge itself the press counts; a release beyond it only ends it.
+    input.press(1024, 10);
+    EXPECT_TRUE(input.captureHeld());
+    input.release(1030, 10);
+    EXPECT_FALSE(input.captureHeld());
+    EXPECT_TRUE(devices.calls.empty());
+}
+
+TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
+    PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
+    host.viewState.popupObject = button;
+    nowMs = 7000;
+    input.press(20, 30);
+    input.release(20, 30);
+    ASSERT_EQ(host.popupPicks.size(), 1u);
+    EXPECT_EQ(host.popupPicks[0], std::make_pair(20, 30));
+    EXPECT_EQ(host.captures, 0);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(sleep.lastActivity(), 7000u);
+}
+
+TEST_F(InputTest, TouchOnASleepingScreenOnlyWakesIt) {
+    addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
+    host.viewState.sleepState = 3;
+    nowMs = 9000;
+    input.press(100, 100);
+    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(host.showRootPosts, 1);
+    EXPECT_EQ(host.captures, 0);
+    nowMs = 9500;
+    input.release(100, 100);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(sleep.lastActivity(), 9500u);
+}
+
+TEST_F(InputTest, PressLeftOverWhileTheScreenSleptIsNotReplayedAfterWaking) {
+    addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
+    input.press(100, 100);
+    host.viewState.sleepState = 1;  // the finger stayed down past the sleep delay
+    input.release(100, 100);        // ignored while sleeping
+    input.press(100, 300);          // wakes
+    input.release(100, 300);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_FALSE(input.captureHeld());
+    EXPECT_EQ(host.releases, host.captures);
+}
+
+TEST_F(InputTest, DoubleClickInNormalModeActsAsOnePress) {
+    addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
+    input.press(100, 100);
+    input.release(100, 100);
+    input.doubleClick(100, 100);
+    input.release(100, 100);
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::Press);
+    EXPECT_EQ(host.dialogs, 0);
+}
+
+// ---- Camera direction pad ----
+
+struct PadCase {
+    int x;
+    int y;
+    GestureKind expected;
+};
+
+class PadDirectionTest : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(PadDirectionTest, TriangleUnderThePoint) {
+    PlanObject camera;
+    camera.padRect = Rect{100, 100, 200, 200};  // centre (150, 150)
+    const PadCase c = GetParam();
+    EXPECT_EQ(PanelInput::padDirection(camera, c.x, c.y), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triangles, PadDirectionTest,
+    ::testing::Values(PadCase{150, 110, GestureKind::SwipeUp},
+                      PadCase{150, 190, GestureKind::SwipeDown},
+                      PadCase{110, 150, GestureKind::SwipeLeft},
+                      PadCase{190, 150, GestureKind::SwipeRight},
+                      PadCase{101, 101, GestureKind::Press},    // on the diagonal
+                      PadCase{150, 150, GestureKind::Press},    // the centre
+                      PadCase{100, 150, GestureKind::Press},    // on the pad's left edge
+                      PadCase{150, 100, GestureKind::Press},    // on its top edge
+                      PadCase{150, 99, GestureKind::Press},     // outside the pad
+                      PadCase{200, 150, GestureKind::Press}));  // right is exclusive
+
+TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
+    FakeCamera window;
+    PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{0, 0, 100, 100});
+    camera->camera = &window;
+    camera->padVisible = 1;
+    camera->padRect = Rect{100, 100, 200, 200};
+
+    input.press(150, 110);
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::SwipeUp);
+    EXPECT_EQ(host.viewState.pressedPadObject, camera);
+
+    input.release(900, 700);  // anywhere
+    ASSERT_EQ(devices.calls.size(), 2u);
+    EXPECT_EQ(devices.calls[1].gesture, GestureKind::Press);
+    EXPECT_EQ(devices.calls[1].object, camera);
+    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+}
+
+TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
+    FakeCamera window;
+    PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{100, 100, 200, 200});
+    camera->camera = &window;
+    camera->padVisible = 1;
+    camera->padRect = Rect{100, 100, 200, 200};
+
+    window.hidden = true;
+    input.press(150, 110);
+    EXPECT_TRUE(devices.calls.empty());
+    input.release(150, 110);  // a plain press on the camera
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::Press);
+
+    window.hidden = false;
+    camera->padVisible = 0;
+    devices.calls.clear();
+    input.press(150, 110);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+}
+
+// ---- Edit mode: selection, moving, resizing ----
+
+struct GripCase {
+    int x;
+    int y;
+    PanelInput::DragMode mode;
+    Rect afterMove;  // after moving the pointer by (+10, +20)
+};
+
+class GripTest : public ::testing::TestWithParam<GripCase>, public PanelFixture {};
+
+TEST_P(GripTest, PressPicksTheGripAndMoveAppliesIt) {
+    // cx = 150, cy = 130: bottom grip (147, 154, 153, 160), right grip
+    // (194, 127, 200, 133), corner grip (194, 154, 200, 160).
+    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
+    host.viewState.editMode = 1;
+    const GripCase c = GetParam();
+    input.press(c.x, c.y);
+    EXPECT_EQ(host.viewState.selectedObject, object);
+    EXPECT_EQ(input.dragMode(), c.mode);
+    input.move(c.x + 10, c.y + 20);
+    EXPECT_EQ(object->rect, c.afterMove);
+    // The old and the new rectangles are repainted.
+    ASSERT_GE(host.invalidated.size(), 2u);
+    EXPECT_EQ(host.invalidated[host.invalidated.size() - 2], (Rect{100, 100, 200, 160}));
+    EXPECT_EQ(host.invalidated.back(), c.afterMove);
+    input.release(c.x + 10, c.y + 20);
+    EXPECT_TRUE(devices.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grips, GripTest,
+    ::testing::Values(
+        GripCase{150, 157, PanelInput::DragMode::BottomEdge, Rect{100, 100, 200, 180}},
+        GripCase{147, 154, PanelInput::DragMode::BottomEdge, Rect{100, 100, 200, 180}},
+        GripCase{197, 130, PanelInput::DragMode::RightEdge, Rect{100, 100, 210, 160}},
+        GripCase{197, 157, PanelInput::DragMode::Corner, Rect{100, 100, 210, 180}},
+        GripCase{153, 157, PanelInput::DragMode::Move, Rect{110, 120, 210, 180}},
+        GripCase{120, 120, PanelInput::DragMode::Move, Rect{110, 120, 210, 180}}));
+
+TEST_F(InputTest, DragFollowsThePointerStepByStep) {
+    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
+    object->padRect = Rect{1, 2, 3, 4};
+    host.viewState.editMode = 1;
+    input.press(120, 120);
+    input.move(125, 121);
+    input.move(130, 110);
+    EXPECT_EQ(object->rect, (Rect{110, 90, 210, 150}));
+    EXPECT_EQ(object->padRect, (Rect{1, 2, 3, 4}));  // the pad does not follow
+    input.release(130, 110);
+    input.move(200, 200);  // without the button: nothing
+    EXPECT_EQ(object->rect, (Rect{110, 90, 210, 150}));
+}
+
+TEST_F(InputTest, BottomGripDraggedAboveTheTopLeavesAnInvertedRectangle) {
+    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
+    host.viewState.editMode = 1;
+    input.press(150, 157);
+    input.move(150, 57);
+    input.release(150, 57);
+    EXPECT_EQ(object->rect, (Rect{100, 100, 200, 60}));
+    for (int y : {50, 59, 60, 80, 100, 130}) {
+        EXPECT_FALSE(object->rect.contains(150, y)) << y;
+    }
+    EXPECT_EQ(input.hitTest(150, 80), nullptr);
+}
+
+TEST_F(InputTest, EditPressOutsideTheSelectionPicksAnew) {
+    PlanObject* first = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 100, 100});
+    PlanObject* second = addObject(root, ObjectNature::IpxLamp, Rect{200, 0, 300, 100});
+    host.viewState.editMode = 1;
+    host.viewState.selectedObject = first;
+
+    input.press(250, 50);
+    input.release(250, 50);
+    EXPECT_EQ(host.viewState.selectedObject, second);
+    ASSERT_EQ(host.invalidated.size(), 2u);
+    EXPECT_EQ(host.invalidated[0], first->rect);
+    EXPECT_EQ(host.invalidated[1], second->rect);
+
+    input.press(500, 500);  // empty area
+    EXPECT_EQ(host.viewState.selectedObject, nullptr);
+    input.move(600, 600);
+    input.release(600, 600);
+    EXPECT_EQ(second->rect, (Rect{200, 0, 300, 100}));
+}
+
+TEST_F(InputTest, EditDoubleClickEditsACopyAndKeepsItOnlyWhenConfirmed) {
+    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 100, 100});
+    object->label = QStringLiteral("Salon");
+    host.viewState.editMode = 1;
+    host.dialog = [object](PlanObject& copy) {
+        EXPECT_NE(&copy, object);
+        EXPECT_EQ(copy.label, QStringLiteral("Salon"));
+        copy.label = QStringLiteral("Cuisine");
+        return false;
+    };
+    input.doubleClick(50, 50);
+    EXPECT_EQ(host.dialogs, 1);
+    EXPECT_EQ(object->label, QStringLiteral("Salon"));
+    EXPECT_TRUE(host.refreshed.empty());
+
+    host.dialog = [](PlanObject& copy) {
+        copy.label = QStringLiteral("Cuisine");
+        return true;
+    };
+    const int invalidationsBefore = host.planInvalidations;
+    input.doubleClick(50, 50);
+    EXPECT_EQ(object->label, QStringLiteral("Cuisine"));
+    ASSERT_EQ(host.refreshed.size(), 1u);
+    EXPECT_EQ(host.refreshed[0], &root);
+    EXPECT_EQ(host.planInvalidations, invalidationsBefore + 1);
+
+    input.doubleClick(700, 700);  // nothing there: no dialog
+    EXPECT_EQ(host.dialogs, 2);
+}
+
+// ---- Keyboard ----
+
+TEST_F(InputTest, TypedNumberIsLookedUpThenCleared) {
+    host.shortcutList = {{7, "sept"}, {12, "douze"}, {12, "encore douze"}};
+    input.keyPress(Qt::Key_1);
+    input.keyPress(Qt::Key_Shift);  // restarts the timer, adds nothing
+    input.keyPress(Qt::Key_2);
+    EXPECT_EQ(input.typedNumber(), 12);
+    EXPECT_TRUE(input.keyTimerActive());
+    const ShortcutEntry* found = input.keyTimerFired();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->text, QStringLiteral("douze"));  // the first of the two
+    EXPECT_EQ(input.typedNumber(), 0);
+    EXPECT_FALSE(input.keyTimerActive());
+
+    input.keyPress(Qt::Key_9);
+    EXPECT_EQ(input.keyTimerFired(), nullptr);
+    EXPECT_EQ(input.typedNumber(), 0);
+}
+
+TEST_F(InputTest, KeyTimerClearsTheNumberASecondAfterTheLastKey) {
+    input.keyPress(Qt::Key_4);
+    input.keyPress(Qt::Key_2);
+    EXPECT_EQ(input.typedNumber(), 42);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return input.typedNumber() == 0; }, 5000));
+    EXPECT_FALSE(input.keyTimerActive());
+}
+
+TEST_F(InputTest, BackspaceAndBrowserBackCloseTheMainWindow) {
+    input.keyPress(Qt::Key_5);
+    input.keyTimerFired();
+    input.keyPress(Qt::Key_Backspace);
+    input.keyPress(Qt::Key_Back);
+    EXPECT_EQ(host.closeRequests, 2);
+    EXPECT_FALSE(input.keyTimerActive());
+    EXPECT_EQ(input.typedNumber(), 0);
+}
+
+TEST_F(InputTest, LongDigitRunsWrapInsteadOfOverflowing) {
+    for (int i = 0; i < 12; ++i) {
+        input.keyPress(Qt::Key_9);
+    }
+    // 999999999999 modulo 2^32, as a signed 32-bit number.
+    EXPECT_EQ(input.typedNumber(), static_cast<int>(999999999999ULL & 0xFFFFFFFFULL));
+}
+
+}  // namespace
+}  // namespace vespin::test
+
+// ---- Against the real view, with Qt's own mouse and key events ----
+
+namespace vespin::test {
+namespace {
+
+class RealViewInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        view = std::make_unique<CNimboView>(nullptr, dir_.path(), [this] { return nowMs; });
+        view->setNotifier([](const QString&) {});
+        view->resize(1024, 768);
+        view->show();
+        view->initialUpdate();  // an empty configuration: the root and its stop object
+        Plan* root = view->root();
+        ASSERT_NE(root, nullptr);
+        a = addPlan(*root, "A", 1);
+        b = addPlan(*root, "B", 2);
+        c = addPlan(*root, "C", 3);
+        view->showPlan(a);
+    }
+
+    void swipe(QPoint from, QPoint to) {
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view.get(), (from + to) / 2);
+        QTest::mouseMove(view.get(), to);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
+    }
+
+    Plan* current() { return view->state().currentPlan; }
+
+    QTemporaryDir dir_;
+    uint32_t nowMs = 1000;
+    std::unique_ptr<CNimboView> view;
+    Plan* a = nullptr;
+    Plan* b = nullptr;
+    Plan* c = nullptr;
+};
+
+TEST_F(RealViewInputTest, SwipeOverTheEmptyAreaMovesAmongSiblings) {
+    ASSERT_EQ(current(), a);
+    EXPECT_EQ(view->input().swipeThreshold(), 128);
+    swipe({600, 400}, {300, 400});  // to the left: next
+    EXPECT_EQ(current(), b);
+    swipe({300, 400}, {600, 400});  // to the right: previous
+    swipe({300, 400}, {600, 400});
+    EXPECT_EQ(current(), c);        // wrapped round
+    swipe({300, 400}, {420, 400});  // too short
+    EXPECT_EQ(current(), c);
+}
+
+TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
+    view->mutableSettings().sleepAllowed = 1;
+    nowMs += 45000;
+    view->sleepController().checkIdle();
+    ASSERT_EQ(view->state().sleepState, 1);
+
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(600, 400));
+    EXPECT_EQ(view->state().sleepState, 0);
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 400));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->root(); }, 5000));
+}
+
+TEST_F(RealViewInputTest, KeysBuildANumberAndBackspaceCloses) {
+    QTest::keyClicks(view.get(), QStringLiteral("407"));
+    EXPECT_EQ(view->input().typedNumber(), 407);
+    QTest::keyClick(view.get(), Qt::Key_Backspace);
+    EXPECT_FALSE(view->isVisible());
+}
+
+}  // namespace
+}  // namespace vespin::test

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <algorithm>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "panel/model/ObjectNature.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+
+namespace vespin {
+namespace {
+
+TEST(PlanObjectTest, StartsWithTheDefaultsAndNoDeviceValue) {
+    const PlanObject object;
+    EXPECT_EQ(object.value, -500.0);
+    EXPECT_EQ(object.value, noValue);
+    EXPECT_TRUE(object.valueText.isEmpty());
+    EXPECT_EQ(object.nature, ObjectNature::PlanAccess);
+    EXPECT_EQ(object.rect, Rect{});
+    EXPECT_EQ(object.detection, 1);
+    EXPECT_EQ(object.showIcon, 1);
+    EXPECT_EQ(object.showTitle, 0);
+    EXPECT_EQ(object.showValue, 0);
+    EXPECT_EQ(object.resizable, 1);
+    EXPECT_EQ(object.keepAspect, 1);
+    EXPECT_EQ(object.action, (std::array<int, kGestureSlots>{}));
+    EXPECT_EQ(object.ipxRelay, (std::array<int, kGestureSlots>{}));
+    EXPECT_EQ(object.font, FontDescriptor{});
+    EXPECT_FALSE(object.fontHandle.has_value());
+    EXPECT_EQ(object.picture.loaded, 0);
+    EXPECT_EQ(object.plan, nullptr);
+    EXPECT_EQ(object.camera, nullptr);
+}
+
+TEST(PlanObjectTest, UidsAreUniqueAcrossThreads) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 500;
+    std::vector<std::vector<uint64_t>> uids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&uids, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                PlanObject object;  // destroyed at once: a uid is never given back
+                uids[static_cast<size_t>(t)].push_back(object.uid);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::set<uint64_t> distinct;
+    for (const auto& list : uids) {
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
+    EXPECT_GE(*distinct.begin(), 1u);
+
+    const PlanObject later;
+    EXPECT_GT(later.uid, *distinct.rbegin());
+}
+
+// A destination whose run-time resources must survive a copy.
+class CopyFromTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Plan* sourcePlan = plans_.addChild(std::make_unique<Plan>());
+        source_.plan = sourcePlan;
+        source_.label = QStringLiteral("Salon");
+        source_.rect = Rect{1, 2, 3, 4};
+        source_.padRect = Rect{5, 6, 7, 8};
+        source_.padVisible = 1;
+        source_.font.height = -12;
+        source_.font.weight = 700;
+        source_.font.faceName = QStringLiteral("Comic Sans MS");
+        source_.textColor = 0x00ff8040;
+        source_.fontHandle = QFont(QStringLiteral("Source font"));
+        source_.nature = ObjectNature::IpCamera;
+        source_.detection = 0;
+        source_.scenario = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("e")};
+        source_.action = {1, 2, 3, 4, 5};
+        source_.ipxRelay = {6, 7, 8, 9, 10};
+        source_.ipxBoard = 2;
+        source_.lastRelay = 7;
+        source_.eedomusPeriphId = 123456;
+        source_.value = 21.5;
+        source_.valueText = QStringLiteral("21,5 °C");
+        source_.camera = reinterpret_cast<CameraWindow*>(&plans_);  // only compared
+        source_.cameraLanHost = QStringLiteral("192.168.1.20");
+        source_.cameraWanHost = QStringLiteral("example.net");
+        source_.cameraLanPort = 80;
+        source_.cameraWanPort = 8080;
+        source_.cameraUser = QStringLiteral("user");
+        source_.cameraPassword = QStringLiteral("secret");
+        source_.showIcon = 0;
+        source_.showTitle = 1;
+        source_.showValue = 1;
+        source_.resizable = 0;
+        source_.keepAspect = 0;
+        source_.targetPlanNumber = 4;
+        source_.continuousRecording = 1;
+        source_.imagePath = QStringLiteral("Images/salon.png");
+        source_.values.push_back(std::make_unique<ValueEntry>());
+
+        destination_.fontHandle = QFont(QStringLiteral("Kept font"));
+        QImage kept(2, 2, QImage::Format_RGB32);
+        kept.fill(Qt::red);
+        destination_.picture.bitmap = kept;
+        destination_.picture.loaded = 1;
+        destination_.picture.width = 2;
+        destination_.picture.height = 2;
+        auto entry = std::make_unique<ValueEntry>();
+        entry->value = 100;
+        entry->text = QStringLiteral("On");
+        keptEntry_ = entry.get();
+        destination_.values.push_back(std::move(entry));
+    }
+
+    Plan plans_;
+    PlanObject source_;
+    PlanObject destination_;
+    ValueEntry* keptEntry_ = nullptr;
+};
+
+TEST_F(CopyFromTest, CopiesEveryFieldButFontHandlePictureAndValues) {
+    const uint64_t destinationUid = destination_.uid;
+    destination_.copyFrom(source_);
+
+    EXPECT_EQ(destination_.plan, source_.plan);
+    EXPECT_EQ(destination_.label, source_.label);
+    EXPECT_EQ(destination_.rect, source_.rect);
+    EXPECT_EQ(destination_.padRect, source_.padRect);
+    EXPECT_EQ(destination_.padVisible, source_.padVisible);
+    EXPECT_EQ(destination_.font, source_.font);
+    EXPECT_EQ(destination_.textColor, source_.textColor);
+    EXPECT_EQ(destination_.nature, source_.nature);
+    EXPECT_EQ(destination_.detection, source_.detection);
+    EXPECT_EQ(destination_.scenario, source_.scenario);
+    EXPECT_EQ(destination_.action, source_.action);
+    EXPECT_EQ(destination_.ipxRelay, source_.ipxRelay);
+    EXPECT_EQ(destination_.ipxBoard, source_.ipxBoard);
+    EXPECT_EQ(destination_.lastRelay, source_.lastRelay);
+    EXPECT_EQ(destination_.eedomusPeriphId, source_.eedomusPeriphId);
+    EXPECT_EQ(destination_.value, source_.value);
+    EXPECT_EQ(destination_.valueText, source_.valueText);
+    EXPECT_EQ(destination_.camera, source_.camera);
+    EXPECT_EQ(destination_.cameraLanHost, source_.cameraLanHost);
+    EXPECT_EQ(destination_.cameraWanHost, source_.cameraWanHost);
+    EXPECT_EQ(destination_.cameraLanPort, source_.cameraLanPort);
+    EXPECT_EQ(destination_.cameraWanPort, source_.cameraWanPort);
+    EXPECT_EQ(destination_.cameraUser, source_.cameraUser);
+    EXPECT_EQ(destination_.cameraPassword, source_.cameraPassword);
+    EXPECT_EQ(destination_.showIcon, source_.showIcon);
+    EXPECT_EQ(destination_.showTitle, source_.showTitle);
+    EXPECT_EQ(destination_.showValue, source_.showValue);
+    EXPECT_EQ(destination_.resizable, source_.resizable);
+    EXPECT_EQ(destination_.keepAspect, source_.keepAspect);
+    EXPECT_EQ(destination_.targetPlanNumber, source_.targetPlanNumber);
+    EXPECT_EQ(destination_.continuousRecording, source_.continuousRecording);
+    EXPECT_EQ(destination_.imagePath, source_.imagePath);
+
+    // The destination keeps its identity and its run-time resources.
+    EXPECT_EQ(destination_.uid, destinationUid);
+    ASSERT_TRUE(destination_.fontHandle.has_value());
+    EXPECT_EQ(destination_.fontHandle->family(), QStringLiteral("Kept font"));
+    EXPECT_EQ(destination_.picture.loaded, 1);
+    EXPECT_EQ(destination_.picture.width, 2);
+    EXPECT_EQ(destination_.picture.bitmap.pixel(0, 0), QColor(Qt::red).rgb());
+    ASSERT_EQ(destination_.values.size(), 1u);
+    EXPECT_EQ(destination_.values.front().get(), keptEntry_);
+    EXPECT_EQ(keptEntry_->text, QStringLiteral("On"));
+}
+
+TEST_F(CopyFromTest, CopyOntoItselfChangesNothing) {
+    source_.copyFrom(source_);
+    EXPECT_EQ(source_.label, QStringLiteral("Salon"));
+    EXPECT_EQ(source_.scenario[4], QStringLiteral("e"));
+    EXPECT_EQ(source_.values.size(), 1u);
+}
+
+TEST(ObjectNatureTest, DisplayNamesFollowTheEnumeration) {
+    const QStringList names = natureDisplayNames();
+    ASSERT_EQ(names.size(), kNatureCount);
+    EXPECT_EQ(names[0], QStringLiteral("Accès à un plan"));
+    EXPECT_EQ(names[1], QStringLiteral("Précédent"));
+    EXPECT_EQ(names[2], QStringLiteral("EEDOMUS"));
+    EXPECT_EQ(names[3], QStringLiteral("Caméra IP"));
+    EXPECT_EQ(names[4], QStringLiteral("Date"));
+    EXPECT_EQ(names[5], QStringLiteral("Heure"));
+    EXPECT_EQ(names[6], QStringLiteral("Image"));
+    for (int i = 7; i < kNatureCount; ++i) {
+        EXPECT_TRUE(names[i].isEmpty()) << i;
+    }
+    for (int i = 0; i < kNatureCount; ++i) {
+        EXPECT_EQ(natureDisplayName(static_cast<ObjectNature>(i)), names[i]) << i;
+    }
+    EXPECT_TRUE(natureDisplayName(static_cast<ObjectNature>(kNatureCount)).isEmpty());
+    EXPECT_TRUE(natureDisplayName(static_cast<ObjectNature>(-1)).isEmpty());
+}
+
+}  // namespace
+}  // namespace vespin

@@ -1,0 +1,232 @@
+#include "util/TextUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <limits>
+
+namespace vespin {
+namespace {
+
+struct TextCase {
+    QString input;
+    QString expected;
+};
+
+TEST(TextUtilsTest, FoldLowerLowersAsciiAndFoldsOnlySmallAccentedLetters) {
+    const TextCase cases[] = {
+        {u"Périphérique"_qs, u"peripherique"_qs},
+        {u"ÉTAT"_qs, u"État"_qs},  // É is not in the table, only ASCII is lowered
+        {u"àáâãäåæ ç èéêë ìíîï"_qs, u"aaaaaaa c eeee iiii"_qs},
+        {u"ðñòóôõö ùúûü ýÿ"_qs, u"onooooo uuuu yy"_qs},
+        {u"÷øþß"_qs, u"÷øþß"_qs},
+        {u"ÀÇÐÞ"_qs, u"ÀÇÐÞ"_qs},
+        {u"Tab\tEnd\u0152"_qs, u"tab\tend\u0152"_qs},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(FoldLower(c.input), c.expected);
+    }
+}
+
+TEST(TextUtilsTest, FoldUpperRaisesAsciiAndFoldsOnlyCapitalAccentedLetters) {
+    const TextCase cases[] = {
+        {u"élan"_qs, u"éLAN"_qs},
+        {u"ÀÁÂÃÄÅÆ Ç ÈÉÊË ÌÍÎÏ"_qs, u"AAAAAAA C EEEE IIII"_qs},
+        {u"ÐÑÒÓÔÕÖ ÙÚÛÜ Ý"_qs, u"DNOOOOO UUUU Y"_qs},
+        {u"×ØÞß"_qs, u"×ØÞß"_qs},
+        {u"ÿðz"_qs, u"ÿðZ"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(FoldUpper(c.input), c.expected);
+    }
+}
+
+TEST(TextUtilsTest, TextToIntReadsTolerantly) {
+    const struct {
+        QString input;
+        int expected;
+    } cases[] = {
+        {u"123"_qs, 123},
+        {u"00123"_qs, 123},
+        {u"  12 3  "_qs, 123},
+        {u"0"_qs, 0},
+        {QString(), 0},
+        {u"abc"_qs, 0},
+        {u"12abc"_qs, 12},
+        {u"-012"_qs, -10},  // a sign then 0 reads octal
+        {u"-0x1A"_qs, -26},
+        {u"-08"_qs, 0},   // 8 is no octal digit
+        {u"0x1A"_qs, 0},  // the leading zero is gone, "x1A" is no number
+        {u"+42"_qs, 42},
+        {u"- 5"_qs, -5},
+        {u"\t7"_qs, 7},
+        {u"7\u20ac"_qs, 7},
+        {u"99999999999"_qs, std::numeric_limits<int>::max()},
+        {u"-99999999999"_qs, std::numeric_limits<int>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(TextToInt(c.input), c.expected);
+    }
+}
+
+TEST(TextUtilsTest, TextToDoubleAcceptsCommasAsDecimalPoint) {
+    const struct {
+        QString input;
+        double expected;
+    } cases[] = {
+        {u"21,5"_qs, 21.5},     {u"0,5"_qs, 0.5},           {u"1,234,5"_qs, 1.234},
+        {u"1,2,3,4"_qs, 1.2},   {QString(), 0.0},           {u"abc"_qs, 0.0},
+        {u" 1 2.5 "_qs, 12.5},  {u"-3.25e2xyz"_qs, -325.0}, {u"+7"_qs, 7.0},
+        {u"000.125"_qs, 0.125}, {u"-0,5"_qs, -0.5},         {u"inf"_qs, 0.0},
+        {u"nan"_qs, 0.0},       {u"1e999"_qs, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_DOUBLE_EQ(TextToDouble(c.input), c.expected);
+    }
+}
+
+TEST(TextUtilsTest, YesNo) {
+    EXPECT_TRUE(parseYesNo(u"O"_qs));
+    EXPECT_TRUE(parseYesNo(u"o"_qs));
+    EXPECT_FALSE(parseYesNo(u"Oui"_qs));
+    EXPECT_FALSE(parseYesNo(u" o"_qs));
+    EXPECT_FALSE(parseYesNo(u"N"_qs));
+    EXPECT_FALSE(parseYesNo(QString()));
+    EXPECT_EQ(formatYesNo(true), u"O"_qs);
+    EXPECT_EQ(formatYesNo(false), u"N"_qs);
+}
+
+TEST(TextUtilsTest, IntegerWriters) {
+    EXPECT_EQ(IntToText(-2147483647 - 1), u"-2147483648"_qs);
+    EXPECT_EQ(FormatIntRight(42, 5), u"   42"_qs);
+    EXPECT_EQ(FormatIntRight(123456, 3), u"123456"_qs);
+    EXPECT_EQ(FormatIntRight(-7, 0), u"-7"_qs);
+    EXPECT_EQ(FormatIntPadded(5, 5), u"00005"_qs);
+    EXPECT_EQ(FormatIntPadded(123456, 5), u"123456"_qs);
+    EXPECT_EQ(FormatIntPadded(-5, 5), u"000-5"_qs);
+}
+
+TEST(TextUtilsTest, FormatDecimal2RoundsHalvesAwayFromZero) {
+    const struct {
+        double input;
+        QString expected;
+    } cases[] = {
+        {21.5, u"21,50"_qs},     {2.675, u"2,68"_qs},
+        {-2.675, u"-2,68"_qs},   {-0.004, u"-0,00"_qs},
+        {0.0, u"0,00"_qs},       {0.005, u"0,01"_qs},
+        {1e6, u"1000000,00"_qs}, {-1234.5678, u"-1234,57"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(FormatDecimal2(c.input), c.expected);
+    }
+    // Values wider than the usual field are written whole.
+    EXPECT_EQ(FormatDecimal2(1e25).size(), 29);
+}
+
+TEST(TextUtilsTest, SpacesOnlyMeanU0020) {
+    EXPECT_EQ(TrimSpaces(u"  a b  "_qs), u"a b"_qs);
+    EXPECT_EQ(TrimSpaces(u"\ta \t"_qs), u"\ta \t"_qs);
+    EXPECT_EQ(TrimSpaces(u"   "_qs), QString());
+    EXPECT_EQ(TrimRightSpaces(u"  a  "_qs), u"  a"_qs);
+    EXPECT_EQ(RemoveSpaces(u" a b\tc "_qs), u"ab\tc"_qs);
+    EXPECT_EQ(PadLeft(u"ab"_qs, 4), u"  ab"_qs);
+    EXPECT_EQ(PadLeft(u"abcde"_qs, 4), u"abcde"_qs);
+    EXPECT_EQ(ZeroFill(u"7"_qs, 3), u"007"_qs);
+    EXPECT_EQ(ZeroFill(u" 1 2"_qs, 2), u"0102"_qs);
+}
+
+TEST(TextUtilsTest, MidTextUsesOneBasedPositions) {
+    const struct {
+        QString text;
+        int start;
+        int count;
+        QString expected;
+    } cases[] = {
+        {u"abcdef"_qs, 2, 3, u"bcd"_qs}, {u"abcdef"_qs, 5, 10, u"ef"_qs},
+        {u"abc"_qs, 4, 1, QString()},    {u"abc"_qs, 1, 0, QString()},
+        {u"abc"_qs, 3, 1, u"c"_qs},      {u"abc"_qs, 0, 2, u"ab"_qs},
+        {u"abc"_qs, 2, -1, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        EXPECT_EQ(MidText(c.text, c.start, c.count), c.expected);
+    }
+}
+
+TEST(TextUtilsTest, NearlyEqualIsStrictlyBelowOneHundredThousandth) {
+    EXPECT_TRUE(NearlyEqual(100.0, 99.999995));
+    EXPECT_FALSE(NearlyEqual(0.0, 0.00001));
+    EXPECT_TRUE(NearlyEqual(-5.0, -5.0));
+    EXPECT_FALSE(NearlyEqual(-500.0, 0.0));
+}
+
+TEST(TextUtilsTest, ProgramDirectoryEndsWithOneSeparator) {
+    const QString previous = QDir::currentPath();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_TRUE(QDir::setCurrent(temp.path()));
+    const QString inTemp = ProgramDirectory();
+    ASSERT_TRUE(QDir::setCurrent(u"/"_qs));
+    const QString atRoot = ProgramDirectory();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(inTemp, QDir(temp.path()).canonicalPath() + u'/');
+    EXPECT_EQ(atRoot, u"/"_qs);
+}
+
+TEST(TextUtilsTest, WithTrailingSeparator) {
+    EXPECT_EQ(WithTrailingSeparator(u"/srv/panel"_qs), u"/srv/panel/"_qs);
+    EXPECT_EQ(WithTrailingSeparator(u"/srv/panel/"_qs), u"/srv/panel/"_qs);
+    EXPECT_EQ(WithTrailingSeparator(u"C:\\Panel\\"_qs), u"C:\\Panel\\"_qs);
+    EXPECT_EQ(WithTrailingSeparator(QString()), QString());
+}
+
+TEST(TextUtilsTest, SplitPathGivesDirectoryNameAndExtension) {
+    const struct {
+        QString path;
+        QString directory;
+        QString name;
+        QString ext;
+    } cases[] = {
+        {u"/srv/panel/Run.Cfg"_qs, u"/srv/panel/"_qs, u"Run"_qs, u".Cfg"_qs},
+        {u"images/fond.plan.jpg"_qs, u"images/"_qs, u"fond.plan"_qs, u".jpg"_qs},
+        {u"/srv/panel/"_qs, u"/srv/panel/"_qs, QString(), QString()},
+        {u"Lisezmoi"_qs, QString(), u"Lisezmoi"_qs, QString()},
+        {u"/v1.2/notes"_qs, u"/v1.2/"_qs, u"notes"_qs, QString()},
+        {u"old\\dir\\x.txt"_qs, u"old\\dir\\"_qs, u"x"_qs, u".txt"_qs},
+        {QString(), QString(), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString drive = u"x"_qs;
+        QString directory;
+        QString name;
+        QString ext;
+        SplitPath(c.path, &drive, &directory, &name, &ext);
+        EXPECT_EQ(drive, QString());
+        EXPECT_EQ(directory, c.directory);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(ext, c.ext);
+
+        QString dirOnly;
+        QString fileName;
+        SplitDirAndName(c.path, &dirOnly, &fileName);
+        EXPECT_EQ(dirOnly, c.directory);
+        EXPECT_EQ(fileName, c.name + c.ext);
+    }
+    // Outputs may be left out.
+    QString name;
+    SplitPath(u"/a/b.c"_qs, nullptr, nullptr, &name, nullptr);
+    EXPECT_EQ(name, u"b"_qs);
+    SplitDirAndName(u"/a/b.c"_qs, nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace vespin

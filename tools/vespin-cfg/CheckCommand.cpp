@@ -1,0 +1,154 @@
+// vespin-cfg check DIR: loads DIR's configuration as the panel does and prints the
+// settings and the plan tree. Secrets are shown as *** when set, never in clear.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+
+#include "Commands.h"
+#include "config/Configuration.h"
+#include "config/FontText.h"
+#include "panel/model/Plan.h"
+#include "panel/model/PlanObject.h"
+#include "util/TextUtils.h"
+
+namespace {
+
+using namespace vespin;
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+const char* const kNatureNames[] = {"PlanAccess", "Previous",   "Eedomus", "IpCamera",
+                                    "Date",       "Time",       "Image",   "IpxLamp",
+                                    "IpxGate",    "IpxShutter", "IpxMode"};
+const char* const kSlotNames[] = {"press", "up", "down", "left", "right"};
+
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+QString hidden(const QString& secret) {
+    return secret.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("***");
+}
+QString rectText(const Rect& r) {
+    return QStringLiteral("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+}
+
+QString natureName(ObjectNature nature) {
+    const int n = int(nature);
+    return n >= 0 && n < kNatureCount ? QLatin1String(kNatureNames[n])
+                                      : QStringLiteral("Nature%1").arg(n);
+}
+
+void printLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+QString objectLine(const PlanObject& o) {
+    QString line = QStringLiteral("object %1 %2 %3")
+                       .arg(natureName(o.nature), quoted(o.label), rectText(o.rect));
+    if (o.eedomusPeriphId != 0) {
+        line += QStringLiteral(" eedomus=%1").arg(o.eedomusPeriphId);
+    }
+    if (o.ipxBoard != 0) {
+        QStringList relays;
+        for (int relay : o.ipxRelay) {
+            relays << QString::number(relay);
+        }
+        line += QStringLiteral(" ipx=%1 relays=%2").arg(o.ipxBoard).arg(relays.join(u'/'));
+    }
+    if (o.nature == ObjectNature::IpCamera) {
+        line += QStringLiteral(" camera=%1:%2/%3:%4 user=%5 password=%6")
+                    .arg(o.cameraLanHost)
+                    .arg(o.cameraLanPort)
+                    .arg(o.cameraWanHost)
+                    .arg(o.cameraWanPort)
+                    .arg(quoted(o.cameraUser), hidden(o.cameraPassword));
+    }
+    if (o.nature == ObjectNature::PlanAccess) {
+        line += QStringLiteral(" target=%1").arg(o.targetPlanNumber);
+    }
+    if (o.nature == ObjectNature::Image) {
+        line += QStringLiteral(" image=%1").arg(quoted(o.imagePath));
+    }
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        if (o.action[size_t(slot)] != 0 || !o.scenario[size_t(slot)].isEmpty()) {
+            line += QStringLiteral(" %1=%2:%3")
+                        .arg(QLatin1String(kSlotNames[slot]))
+                        .arg(o.action[size_t(slot)])
+                        .arg(quoted(o.scenario[size_t(slot)]));
+        }
+    }
+    return line;
+}
+
+void printPlan(const Plan& plan, int depth) {
+    const QString indent(depth * 2, u' ');
+    printLine(indent + QStringLiteral("plan %1 %2 picture=%3")
+                           .arg(plan.number)
+                           .arg(quoted(plan.label), quoted(plan.imagePath)));
+    for (const auto& object : plan.objects) {
+        printLine(indent + QStringLiteral("  ") + objectLine(*object));
+    }
+    for (const auto& child : plan.children) {
+        printPlan(*child, depth + 1);
+    }
+}
+
+void printSettings(const AppSettings& s, const Rect& designRect) {
+    const auto setting = [](const char* key, const QString& value) {
+        printLine(QStringLiteral("setting %1 = %2").arg(QLatin1String(key), value));
+    };
+    setting("ModeLanCamera", formatYesNo(s.cameraLanMode));
+    setting("ModeLanEedomus", formatYesNo(s.eedomusLanMode));
+    setting("ModeLanIPX800", formatYesNo(s.ipx800LanMode));
+    setting("RepertoireEnregistrement", quoted(s.recordingFolder));
+    setting("Resident", formatYesNo(s.resident));
+    setting("VeillePossible", formatYesNo(s.sleepAllowed));
+    setting("TempVeille1", QString::number(s.sleepDelay1));
+    setting("TempVeille2", QString::number(s.sleepDelay2));
+    setting("TempVeille3", QString::number(s.sleepDelay3));
+    setting("SeuilMiniCamera", QString::number(s.cameraMinThreshold));
+    setting("MargeCamera", QString::number(s.cameraMargin));
+    setting("Ecran", rectText(designRect));
+    setting("AdresseLanEedomus", quoted(s.eedomusLanAddress));
+    setting("AdresseWanEedomus", quoted(s.eedomusWanAddress));
+    setting("AdresseWanEedomusPort", QString::number(s.eedomusWanPort));
+    setting("APIUser", quoted(s.apiUser));
+    setting("APISecret", hidden(s.apiSecret));
+    setting("ImageVeille", quoted(s.sleepImage));
+    for (int n = 1; n <= 2; ++n) {
+        const Ipx800Board& b = s.ipx800Boards[size_t(n)];
+        printLine(QStringLiteral("setting IPX800 %1 = lan=%2 wan=%3 port=%4")
+                      .arg(n)
+                      .arg(quoted(b.lanAddress), quoted(b.wanAddress))
+                      .arg(b.wanPort));
+    }
+}
+
+}  // namespace
+
+int runCheck(const QStringList& args) {
+    if (args.size() != 1) {
+        std::fputs("usage: vespin-cfg check DIR\n", stderr);
+        return kExitUsage;
+    }
+    const QFileInfo dir(args.first());
+    if (!dir.isDir()) {
+        std::fprintf(stderr, "vespin-cfg check: %s is not a directory\n", qPrintable(args.first()));
+        return kExitUsage;
+    }
+    AppSettings settings;
+    Rect designRect;
+    Plan root;
+    root.label = QStringLiteral("Plan de synthèse");
+    loadConfiguration(WithTrailingSeparator(dir.filePath()), settings, designRect, root,
+                      [](const QString& text) {
+                          std::fprintf(stderr, "vespin-cfg check: %s\n", text.toUtf8().constData());
+                      });
+    printSettings(settings, designRect);
+    printPlan(root, 0);
+    return kExitOk;
+}

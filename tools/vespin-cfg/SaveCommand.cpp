@@ -1,0 +1,54 @@
+// vespin-cfg save DIR OUTDIR: loads DIR with the configuration loader alone and
+// writes it into OUTDIR with the saver; OUTDIR's files rotate into their backups.
+// Questions are answered No (printed on stderr with the answer).
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
+
+#include "Commands.h"
+#include "config/Configuration.h"
+#include "panel/model/Plan.h"
+#include "util/TextUtils.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int runSave(const QStringList& args) {
+    using namespace vespin;
+    if (args.size() != 2) {
+        std::fputs("usage: vespin-cfg save DIR OUTDIR\n", stderr);
+        return kExitUsage;
+    }
+    if (!QFileInfo(args[0]).isDir()) {
+        std::fprintf(stderr, "vespin-cfg save: %s is not a directory\n", qPrintable(args[0]));
+        return kExitUsage;
+    }
+    if (!QDir().mkpath(args[1])) {
+        std::fprintf(stderr, "vespin-cfg save: cannot create %s\n", qPrintable(args[1]));
+        return kExitFailed;
+    }
+    const auto tell = [](const QString& text) {
+        std::fprintf(stderr, "vespin-cfg save: %s\n", text.toUtf8().constData());
+    };
+    AppSettings settings;
+    Rect designRect{0, 0, 1024, 768};
+    Plan root;
+    root.label = QStringLiteral("Plan de synthèse");
+    loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root, tell);
+    const SaveResult result = saveConfiguration(
+        WithTrailingSeparator(args[1]), settings, designRect, root,
+        [](const QString& question) {
+            std::fprintf(stderr, "vespin-cfg save: question: %s\nvespin-cfg save: answered No\n",
+                         question.toUtf8().constData());
+            return false;
+        },
+        tell);
+    return result == SaveResult::Saved ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,81 @@
+// vespin-cfg tokens FILE [--stream]: the symbols the JSON reader sees, one a line.
+
+#include <QFile>
+#include <cstdio>
+
+#include "Commands.h"
+#include "config/CCompilJSON.h"
+#include "config/IoDeviceByteStream.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitStalled = 3;
+
+void printSymbol(const vespin::CSymboleJSON& symbol) {
+    const QByteArray line = QByteArray(vespin::symbolKindName(symbol.kind)) + '\t' +
+                            symbol.name.toUtf8() + '\t' + symbol.value.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+}
+
+// Prints from the current symbol on, until End or a stall.
+int printSymbols(vespin::CCompilJSON& reader) {
+    for (;;) {
+        if (reader.stalled()) {
+            std::fputs("Stalled\n", stdout);
+            return kExitStalled;
+        }
+        printSymbol(reader.symbol());
+        if (reader.symbol().kind == vespin::SymbolKind::End) {
+            return kExitOk;
+        }
+        reader.next();
+    }
+}
+
+}  // namespace
+
+int runTokens(const QStringList& args) {
+    QString path;
+    bool stream = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--stream")) {
+            stream = true;
+        } else if (path.isEmpty() && !arg.startsWith(QLatin1String("--"))) {
+            path = arg;
+        } else {
+            std::fprintf(stderr, "vespin-cfg tokens: unexpected argument '%s'\n", qPrintable(arg));
+            return kExitUsage;
+        }
+    }
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "usage: vespin-cfg tokens FILE [--stream]\n");
+        return kExitUsage;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vespin-cfg tokens: cannot open '%s': %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return kExitUsage;
+    }
+
+    vespin::CCompilJSON reader;
+    if (stream) {
+        vespin::IoDeviceByteStream bytes(&file);
+        reader.attachStream(&bytes);
+        reader.next();
+        const int code = printSymbols(reader);
+        std::fflush(stdout);
+        return code;
+    }
+    file.close();
+    if (!reader.openFile(path)) {
+        std::fprintf(stderr, "vespin-cfg tokens: cannot read '%s'\n", qPrintable(path));
+        return kExitUsage;
+    }
+    const int code = printSymbols(reader);
+    std::fflush(stdout);
+    return code;
+}
