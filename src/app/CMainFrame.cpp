@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 
 #include "app/FrameEvents.h"
 #include "panel/CNimboView.h"
+#include "panel/PanelPictures.h"
 #include "platform/MediaCentreWindow.h"
 
 namespace vespin {
@@ -23,7 +25,7 @@ namespace {
 constexpr int kSizeWaitMs = 1000;
 
 QIcon programIcon() {
-    QIcon icon(QStringLiteral(":/vespin.png"));
+    QIcon icon(PanelPictures::programIconPath());
     if (!icon.isNull())
         return icon;
     // Without the embedded picture the notification area still needs something to
@@ -74,7 +76,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::start() {
     started_ = true;
-    showFullScreen();
+    showFullScreenNow();
     QTimer::singleShot(0, this, [this] { runInitialUpdate(SizeWait::UntilFullScreen); });
     QTimer::singleShot(kSizeWaitMs, this, [this] { runInitialUpdate(SizeWait::None); });
 }
@@ -97,17 +99,17 @@ void CMainFrame::togglePanelVisibility() {
 
 bool CMainFrame::event(QEvent* event) {
     switch (static_cast<int>(event->type())) {
-    case static_cast<int>(FrameEventType::TrayNotification):
-        onTrayNotification(static_cast<TrayNotificationEvent*>(event)->reason());
-        return true;
-    case static_cast<int>(FrameEventType::ApplyPanelShown):
-        applyPanelShown();
-        return true;
-    case static_cast<int>(FrameEventType::SecondStart):
-        onSecondStart();
-        return true;
-    default:
-        return QWidget::event(event);
+        case static_cast<int>(FrameEventType::TrayNotification):
+            onTrayNotification(static_cast<TrayNotificationEvent*>(event)->reason());
+            return true;
+        case static_cast<int>(FrameEventType::ApplyPanelShown):
+            applyPanelShown();
+            return true;
+        case static_cast<int>(FrameEventType::SecondStart):
+            onSecondStart();
+            return true;
+        default:
+            return QWidget::event(event);
     }
 }
 
@@ -132,7 +134,7 @@ void CMainFrame::applyPanelShown() {
     if (panelShown_) {
         if (camerasFollow)
             view_->setCameraWindowsVisible(true);
-        showFullScreen();
+        showFullScreenNow();
         repaint();
         raise();
         activateWindow();
@@ -146,12 +148,19 @@ void CMainFrame::applyPanelShown() {
     }
 }
 
+void CMainFrame::showFullScreenNow() {
+    // Without a window manager nobody honours the full-screen request: the frame
+    // takes the whole screen itself.
+    if (const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(target->geometry());
+    showFullScreen();
+}
+
 void CMainFrame::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Without a notification area the hidden panel is a minimised window; when the
     // user brings it back from the task bar, it is shown again for good.
-    if (event->type() == QEvent::WindowStateChange && !panelShown_ && isVisible() &&
-        !isMinimized())
+    if (event->type() == QEvent::WindowStateChange && !panelShown_ && isVisible() && !isMinimized())
         togglePanelVisibility();
 }
 

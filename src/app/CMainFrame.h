@@ -31,8 +31,7 @@ public:
 
     // Takes the view (it becomes the frame's child). A null media-centre window
     // means the platform's lookup.
-    explicit CMainFrame(CNimboView* view,
-                        std::unique_ptr<MediaCentreWindow> mediaCentre = nullptr,
+    explicit CMainFrame(CNimboView* view, std::unique_ptr<MediaCentreWindow> mediaCentre = nullptr,
                         QWidget* parent = nullptr);
     ~CMainFrame() override;
 
@@ -67,6 +66,7 @@ private:
     void onTrayNotification(int reason);
     void onSecondStart();
     void applyPanelShown();
+    void showFullScreenNow();
     void setDocumentTitle(const QString& title);
     enum class SizeWait { UntilFullScreen, None };
     void runInitialUpdate(SizeWait wait);

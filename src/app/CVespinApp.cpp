@@ -58,7 +58,6 @@ CVespinApp::CVespinApp(int& argc, char** argv)
     : QApplication(argc, argv), camera_(CameraComponentSetup::createDefault()) {
     sinceStart_.start();
     setApplicationName(QStringLiteral("Vespin"));
-    setApplicationDisplayName(QStringLiteral("Vespin"));
     setDesktopFileName(QLatin1String(kAppId));
     // The panel may live in the notification area alone: only the frame's close ends it.
     setQuitOnLastWindowClosed(false);
@@ -78,12 +77,12 @@ void CVespinApp::setMessageHook(std::function<void(const QString&)> show) {
 
 int CVespinApp::run() {
     switch (initInstance()) {
-    case StartResult::AlreadyRunning:
-        return 0;
-    case StartResult::Failed:
-        return 1;
-    case StartResult::Run:
-        break;
+        case StartResult::AlreadyRunning:
+            return 0;
+        case StartResult::Failed:
+            return 1;
+        case StartResult::Run:
+            break;
     }
     return exec();
 }
@@ -128,7 +127,7 @@ void CVespinApp::showMessage(const QString& text) {
         message_(text);
         return;
     }
-    QMessageBox::warning(nullptr, applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox::warning(nullptr, applicationName(), text, QMessageBox::Ok);
 }
 
 void CVespinApp::exitAfterFirstPaint() {

@@ -59,12 +59,12 @@ private:
 
     CSymboleJSON symbol_;
     ByteStream* stream_ = nullptr;
-    QByteArray bytes_;      // memory mode: the whole input
+    QByteArray bytes_;         // memory mode: the whole input
     char block_[kBlockBytes];  // stream mode: the current block
     const unsigned char* pos_ = nullptr;
     const unsigned char* limit_ = nullptr;
     bool exhausted_ = false;
-    int current_ = 0;  // look-ahead character, or kEndMarker
+    int current_ = 0;      // look-ahead character, or kEndMarker
     std::string scratch_;  // text of the symbol being read, reused
     bool stalled_ = false;
 };

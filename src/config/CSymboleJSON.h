@@ -10,7 +10,7 @@ namespace vespin {
 // value; the other kinds change kind only, so the name of the previous symbol is
 // still there after an ObjectStart, ObjectEnd, ArrayEnd or End.
 struct CSymboleJSON {
-    QString name;   // key, array name, or the text of a bare string
+    QString name;  // key, array name, or the text of a bare string
     SymbolKind kind = SymbolKind::Pair;
     QString value;  // plain value of a pair; empty otherwise
 };

@@ -82,7 +82,9 @@ void CNimboView::setDeviceGestures(DeviceGestures* gestures) {
     dispatcher_->setDeviceGestures(gestures);
 }
 
-void CNimboView::setNotifier(NotifyFn notify) { notify_ = std::move(notify); }
+void CNimboView::setNotifier(NotifyFn notify) {
+    notify_ = std::move(notify);
+}
 
 // ---- Start-up and loading ----
 
@@ -118,7 +120,9 @@ void CNimboView::runLoadingSequence() {
     }
 }
 
-void CNimboView::pump(int ms) { pumpMessagesFor(ms); }
+void CNimboView::pump(int ms) {
+    pumpMessagesFor(ms);
+}
 
 void CNimboView::clearLoadedTree() {
     cameras_.destroyAll(allObjects_, [this](int ms) { pump(ms); });
@@ -163,8 +167,10 @@ void CNimboView::publishSnapshot() {
             case ObjectNature::IpxLamp:
             case ObjectNature::IpxGate:
             case ObjectNature::IpxShutter:
-            case ObjectNature::IpxMode: break;
-            default: continue;
+            case ObjectNature::IpxMode:
+                break;
+            default:
+                continue;
         }
         PublishedObject published;
         published.ref = refOf(*object);
@@ -195,7 +201,9 @@ void CNimboView::setProgress(const QString& text) {
     repaint();
 }
 
-void CNimboView::showPlan(Plan* plan) { navigator_->showPlan(plan); }
+void CNimboView::showPlan(Plan* plan) {
+    navigator_->showPlan(plan);
+}
 
 void CNimboView::refreshPlanTree(Plan* plan) {
     PlanRefreshContext context;
@@ -300,7 +308,8 @@ bool CNimboView::event(QEvent* event) {
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return QWidget::event(event);
 }
@@ -349,9 +358,13 @@ void CNimboView::paintEvent(QPaintEvent* event) {
     renderer_->paint(painter, Rect::fromQRect(event->rect()), state_);
 }
 
-void CNimboView::invalidate(const Rect& rect) { update(rect.toQRect()); }
+void CNimboView::invalidate(const Rect& rect) {
+    update(rect.toQRect());
+}
 
-void CNimboView::invalidateAll() { update(); }
+void CNimboView::invalidateAll() {
+    update();
+}
 
 void CNimboView::invalidatePlan() {
     QRegion region(rect());
@@ -366,7 +379,9 @@ void CNimboView::invalidatePlan() {
     update(region);
 }
 
-void CNimboView::repaintNow() { repaint(); }
+void CNimboView::repaintNow() {
+    repaint();
+}
 
 void CNimboView::preparePlan(Plan& plan, const Rect& clientRect) {
     renderer_->preparePlan(plan, clientRect);
@@ -405,7 +420,9 @@ void CNimboView::keyPressEvent(QKeyEvent* event) {
     input_->keyPress(event->key());
 }
 
-bool CNimboView::focusNextPrevChild(bool /*next*/) { return false; }
+bool CNimboView::focusNextPrevChild(bool /*next*/) {
+    return false;
+}
 
 // ---- PanelHost ----
 
@@ -425,9 +442,13 @@ void CNimboView::postShutdown() {
                                 new ViewCommandEvent(static_cast<int>(ViewCommand::Shutdown)));
 }
 
-void CNimboView::togglePanelVisibility() { emit panelVisibilityToggleRequested(); }
+void CNimboView::togglePanelVisibility() {
+    emit panelVisibilityToggleRequested();
+}
 
-void CNimboView::closeMainWindow() { window()->close(); }
+void CNimboView::closeMainWindow() {
+    window()->close();
+}
 
 bool CNimboView::openObjectDialog(PlanObject& /*copy*/) {
     // The object dialog comes with edit mode.

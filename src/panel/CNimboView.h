@@ -11,11 +11,11 @@
 
 #include "config/AppSettings.h"
 #include "config/Configuration.h"
+#include "config/Shortcuts.h"
 #include "panel/CameraWindowSet.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelHost.h"
 #include "panel/PublishedState.h"
-#include "config/Shortcuts.h"
 #include "panel/ViewState.h"
 #include "panel/WorkerControl.h"
 #include "panel/model/Plan.h"
@@ -44,12 +44,12 @@ public:
     // Milliseconds of a free-running 32-bit tick counter.
     using TickSource = std::function<uint32_t()>;
 
-    static constexpr int kIdleTimerMs = 10000;           // timer 10
-    static constexpr int kRecordFirstMs = 5000;          // timer 11 after loading
-    static constexpr int kRecordRepeatMs = 120000;       // timer 11 afterwards
-    static constexpr int kMinuteTimerMs = 60000;         // timer 13
-    static constexpr int kLoadingPauseMs = 500;          // first step of the loading
-    static constexpr int kShutdownStepMs = 500;          // re-signal period while stopping
+    static constexpr int kIdleTimerMs = 10000;      // timer 10
+    static constexpr int kRecordFirstMs = 5000;     // timer 11 after loading
+    static constexpr int kRecordRepeatMs = 120000;  // timer 11 afterwards
+    static constexpr int kMinuteTimerMs = 60000;    // timer 13
+    static constexpr int kLoadingPauseMs = 500;     // first step of the loading
+    static constexpr int kShutdownStepMs = 500;     // re-signal period while stopping
     static constexpr int kVerticalThresholdPx = 30;
     static constexpr int kHorizontalThresholdPx = 30;
 

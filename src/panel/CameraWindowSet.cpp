@@ -32,7 +32,8 @@ void CameraWindowSet::createFor(const std::vector<PlanObject*>& objects, const F
             continue;
         }
         if (factory) {
-            std::unique_ptr<CameraWindow> window = factory(*object, controlId, windowName(controlId));
+            std::unique_ptr<CameraWindow> window =
+                factory(*object, controlId, windowName(controlId));
             if (window) {
                 object->camera = window.get();
                 windows_.push_back(std::move(window));

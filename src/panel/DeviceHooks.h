@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "panel/CameraWindow.h"
+
 class QObject;
 class QWidget;
 
 namespace vespin {
 
-class CameraWindow;
 class PlanObject;
 class PublishedState;
 class WorkerControl;

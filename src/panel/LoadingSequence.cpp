@@ -8,8 +8,8 @@
 #include "panel/CNimboView.h"
 #include "panel/CameraWindow.h"
 #include "panel/DeviceHooks.h"
-#include "panel/PlanRenderer.h"
 #include "panel/PlanNavigator.h"
+#include "panel/PlanRenderer.h"
 #include "panel/SleepController.h"
 
 namespace vespin {
@@ -53,8 +53,9 @@ void LoadingSequence::run() {
         v.renderer_->resetSleepPicture();
     }
 
-    v.setProgress(v.settings_.eedomusLanMode ? QStringLiteral("Chargement des données eedomus (LAN)")
-                                             : QStringLiteral("Chargement des données eedomus (WAN)"));
+    v.setProgress(v.settings_.eedomusLanMode
+                      ? QStringLiteral("Chargement des données eedomus (LAN)")
+                      : QStringLiteral("Chargement des données eedomus (WAN)"));
     v.devices_->loadCatalogue(v.settings_);
 
     state.selectedObject = nullptr;
@@ -67,14 +68,16 @@ void LoadingSequence::run() {
     v.collectAllObjects();
 
     v.sleep_->recordActivity();
-    v.setProgress(v.settings_.eedomusLanMode ? QStringLiteral("Chargement des états eedomus (LAN)")
-                                             : QStringLiteral("Chargement des états eedomus (WAN)"));
+    v.setProgress(v.settings_.eedomusLanMode
+                      ? QStringLiteral("Chargement des états eedomus (LAN)")
+                      : QStringLiteral("Chargement des états eedomus (WAN)"));
     v.devices_->loadValueLists(v.allObjects_, v.settings_);
 
     v.setProgress(QStringLiteral("Chargement des caméras"));
-    v.cameras_.createFor(v.allObjects_, [&v](PlanObject& object, int controlId, const QString& name) {
-        return v.devices_->createCameraWindow(v, object, controlId, name, v.settings_);
-    });
+    v.cameras_.createFor(
+        v.allObjects_, [&v](PlanObject& object, int controlId, const QString& name) {
+            return v.devices_->createCameraWindow(v, object, controlId, name, v.settings_);
+        });
 
     if (!v.settings_.recordingFolder.isEmpty()) {
         v.recordTimer_.start(CNimboView::kRecordFirstMs);

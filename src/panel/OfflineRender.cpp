@@ -13,12 +13,17 @@ namespace {
 constexpr int kMaxRenderSide = 16384;
 
 std::optional<int> parseCount(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok || value < 0 || text.startsWith(QLatin1Char('+'))) {
+    if (text.isEmpty()) {
         return std::nullopt;
     }
-    return value;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 }  // namespace

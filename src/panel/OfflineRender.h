@@ -16,8 +16,8 @@ namespace vespin {
 class Plan;
 
 struct OfflineRenderResult {
-    QImage image;   // null on failure
-    QString error;  // why it failed, empty on success
+    QImage image;          // null on failure
+    QString error;         // why it failed, empty on success
     QStringList warnings;  // what the loading told the user
 };
 

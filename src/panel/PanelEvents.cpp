@@ -10,6 +10,8 @@ SnapshotRequestEvent::~SnapshotRequestEvent() {
     }
 }
 
-std::future<void> SnapshotRequestEvent::handledFuture() { return handled_.get_future(); }
+std::future<void> SnapshotRequestEvent::handledFuture() {
+    return handled_.get_future();
+}
 
 }  // namespace vespin

@@ -29,19 +29,10 @@ void PanelInput::setClientRect(const Rect& clientRect) {
 
 void PanelInput::press(int x, int y) {
     ViewState& state = host_.state();
+    if (captured_) {
+        forgetLostPress();
+    }
     if (state.sleepState != 0) {
-        // A press held while the screen fell asleep has lost its release (releases
-        // are ignored while sleeping): forget it, so that the release of this touch
-        // is not taken for a gesture from that old point, and stop a camera that its
-        // pad set moving.
-        if (captured_) {
-            captured_ = false;
-            host_.releasePointer();
-        }
-        if (PlanObject* padObject = state.pressedPadObject) {
-            state.pressedPadObject = nullptr;
-            dispatcher_.dispatchGesture(GestureKind::Press, padObject);
-        }
         sleep_.wake();
         return;
     }
@@ -72,6 +63,20 @@ void PanelInput::press(int x, int y) {
         selectForEdit(x, y);
     }
     sleep_.recordActivity();
+}
+
+void PanelInput::forgetLostPress() {
+    // The previous press never saw its release: the screen fell asleep while it was
+    // held (releases are ignored while sleeping) or another window took the pointer.
+    // Its release must not turn up later as a gesture from that old point; a camera
+    // that its pad set moving is stopped as the release would have done.
+    captured_ = false;
+    host_.releasePointer();
+    ViewState& state = host_.state();
+    if (PlanObject* padObject = state.pressedPadObject) {
+        state.pressedPadObject = nullptr;
+        dispatcher_.dispatchGesture(GestureKind::Press, padObject);
+    }
 }
 
 void PanelInput::selectForEdit(int x, int y) {
@@ -206,7 +211,9 @@ void PanelInput::doubleClick(int x, int y) {
 }
 
 void PanelInput::captureLost() {
-    captured_ = false;
+    if (captured_) {
+        forgetLostPress();
+    }
 }
 
 void PanelInput::keyPress(int qtKey) {

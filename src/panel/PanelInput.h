@@ -40,7 +40,8 @@ public:
     void move(int x, int y);
     void release(int x, int y);
     void doubleClick(int x, int y);
-    // The view lost the pointer (another window grabbed it): forget the press.
+    // The view lost the pointer before the release (another window grabbed it):
+    // the press is forgotten and a camera moved by its pad is stopped.
     void captureLost();
 
     // A key went down (Qt key code; keypad digits come as the digit keys). The
@@ -70,6 +71,7 @@ public:
     bool keyTimerActive() const { return keyTimer_.isActive(); }
 
 private:
+    void forgetLostPress();
     void selectForEdit(int x, int y);
     void releaseOnPlan(int x, int y);
 

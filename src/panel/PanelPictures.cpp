@@ -29,6 +29,11 @@ void PanelPictures::load() {
     }
 }
 
+QString PanelPictures::programIconPath() {
+    registerPanelResources();
+    return QStringLiteral(":/vespin.png");
+}
+
 CGdiImage& PanelPictures::picture(int number) {
     const int index = indexOf(number);
     if (index < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 
 #include "panel/model/CGdiImage.h"
@@ -26,6 +27,11 @@ public:
 
     // Decodes every built-in picture from the resources.
     void load();
+
+    // The resource path of the program icon (128 x 128), for the window and the
+    // notification area; registers the resources first, so it can be used before
+    // any view exists.
+    static QString programIconPath();
 
     // The picture of that number; an empty holder for an unknown number.
     CGdiImage& picture(int number);

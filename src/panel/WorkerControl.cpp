@@ -88,6 +88,8 @@ WorkerRunningScope::WorkerRunningScope(WorkerControl& control, WorkerId worker)
     control_.setRunning(worker_, true);
 }
 
-WorkerRunningScope::~WorkerRunningScope() { control_.setRunning(worker_, false); }
+WorkerRunningScope::~WorkerRunningScope() {
+    control_.setRunning(worker_, false);
+}
 
 }  // namespace vespin

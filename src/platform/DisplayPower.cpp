@@ -61,13 +61,24 @@ public:
     void monitorOn() override {
         XForceScreenSaver(display_, ScreenSaverReset);
         forceLevel(DPMSModeOn);
+        if (enabledDpms_) {
+            // Back to how the user had it: no power saving by the server's timeouts.
+            DPMSDisable(display_);
+            enabledDpms_ = false;
+        }
+        XFlush(display_);
     }
 
 private:
     void forceLevel(CARD16 level) {
         if (dpms_) {
-            // Forcing a level needs DPMS enabled; the server's timeouts stay as set.
-            DPMSEnable(display_);
+            // The server refuses to force a level while DPMS is disabled.
+            CARD16 current = 0;
+            BOOL enabled = False;
+            if (DPMSInfo(display_, &current, &enabled) && !enabled) {
+                DPMSEnable(display_);
+                enabledDpms_ = true;
+            }
             DPMSForceLevel(display_, level);
         }
         XFlush(display_);
@@ -75,6 +86,7 @@ private:
 
     Display* display_;
     bool dpms_ = false;
+    bool enabledDpms_ = false;  // DPMS was off until a request of ours
 };
 #endif
 

@@ -24,7 +24,9 @@ public:
 
 // Windows can vanish between the tree query and the property reads; Xlib's default
 // handler would end the program for that. Errors are ignored while a lookup runs.
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
+int ignoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 class XErrorTrap {
 public:
@@ -79,7 +81,8 @@ private:
         XClassHint hint{};
         if (!XGetClassHint(display_, window, &hint))
             return false;
-        const bool found = hint.res_class && std::strcmp(hint.res_class, kMediaCentreClassName) == 0;
+        const bool found =
+            hint.res_class && std::strcmp(hint.res_class, kMediaCentreClassName) == 0;
         if (hint.res_name)
             XFree(hint.res_name);
         if (hint.res_class)
@@ -135,8 +138,8 @@ private:
         unsigned long after = 0;
         unsigned char* data = nullptr;
         bool found = false;
-        if (XGetWindowProperty(display_, window_, netWmState, 0, 64, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, window_, netWmState, 0, 64, False, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success &&
             data) {
             if (format == 32) {
                 const Atom* atoms = reinterpret_cast<Atom*>(data);

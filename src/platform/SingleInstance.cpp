@@ -1,12 +1,12 @@
 #include "platform/SingleInstance.h"
 
+#include <unistd.h>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
-#include <unistd.h>
 
 namespace vespin {
 

@@ -7,9 +7,16 @@
 namespace vespin {
 
 bool writeConfiguration(const QString& folder, const AppSettings& settings, int childCount,
-                        int objectsPerPlan) {
+                        int objectsPerPlan, RootCamera camera) {
     Plan root;
     root.label = QStringLiteral("Plan de synthèse");
+    if (camera == RootCamera::Yes) {
+        auto object = std::make_unique<PlanObject>();
+        object->nature = ObjectNature::IpCamera;
+        object->label = QStringLiteral("Entrée");
+        object->rect = Rect{400, 300, 720, 540};
+        root.addObject(std::move(object));
+    }
     for (int c = 0; c < childCount; ++c) {
         auto child = std::make_unique<Plan>();
         child->label = QStringLiteral("Pièce %1").arg(c + 1);
@@ -27,14 +34,14 @@ bool writeConfiguration(const QString& folder, const AppSettings& settings, int 
         access->nature = ObjectNature::PlanAccess;
         access->label = child->label;
         access->targetPlanNumber = c + 1;
-        access->rect = Rect{20 + (c % 10) * 75, 20 + (c / 10) * 45, 90 + (c % 10) * 75,
-                            60 + (c / 10) * 45};
+        access->rect =
+            Rect{20 + (c % 10) * 75, 20 + (c / 10) * 45, 90 + (c % 10) * 75, 60 + (c / 10) * 45};
         root.addObject(std::move(access));
         root.addChild(std::move(child));
     }
-    return saveConfiguration(folder, settings, Rect{0, 0, 800, 600}, root,
-                             [](const QString&) { return true; },
-                             [](const QString&) {}) == SaveResult::Saved;
+    return saveConfiguration(
+               folder, settings, Rect{0, 0, 800, 600}, root, [](const QString&) { return true; },
+               [](const QString&) {}) == SaveResult::Saved;
 }
 
 void ThreadedWorkers::startWorkers(const WorkerContext& context) {
@@ -58,6 +65,18 @@ void ThreadedWorkers::joinWorkers() {
     if (!threads_.empty())
         ++joinCount;
     threads_.clear();
+}
+
+}  // namespace vespin
+
+namespace vespin {
+
+std::unique_ptr<CameraWindow> ThreadedWorkers::createCameraWindow(QWidget&, PlanObject&, int,
+                                                                  const QString&,
+                                                                  const AppSettings&) {
+    auto window = std::make_unique<FakeCameraWindow>();
+    cameras.push_back(window.get());
+    return window;
 }
 
 }  // namespace vespin

@@ -18,9 +18,29 @@
 namespace vespin {
 
 // Writes Run.Cfg and Trans.Cfg into folder (ending with "/"): a root with
-// childCount child plans, each carrying objectsPerPlan picture-less objects.
+// childCount child plans, each carrying objectsPerPlan picture-less objects, and
+// with one camera object on the root when asked.
+enum class RootCamera { No, Yes };
 bool writeConfiguration(const QString& folder, const AppSettings& settings, int childCount,
-                        int objectsPerPlan);
+                        int objectsPerPlan, RootCamera camera = RootCamera::No);
+
+// A camera window that only keeps its state.
+class FakeCameraWindow : public CameraWindow {
+public:
+    bool isHidden() const override { return hidden; }
+    void setHidden(bool flag) override { hidden = flag; }
+    void hideWindow() override { shown = false; }
+    void showWindow() override { shown = true; }
+    void moveWindow(const Rect&) override {}
+    void stopRecording() override {}
+    void stopStream() override {}
+    void closeStream() override {}
+    bool isBusy() const override { return false; }
+    void takeSnapshot() override {}
+
+    bool hidden = false;
+    bool shown = true;
+};
 
 struct MediaCentreState {
     bool exists = true;
@@ -53,8 +73,12 @@ public:
     ~ThreadedWorkers() override { joinWorkers(); }
     void startWorkers(const WorkerContext& context) override;
     void joinWorkers() override;
+    std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
+                                                     int controlId, const QString& name,
+                                                     const AppSettings& settings) override;
 
     std::atomic<int> joinCount{0};
+    std::vector<FakeCameraWindow*> cameras;  // owned by the view
 
 private:
     std::vector<std::thread> threads_;

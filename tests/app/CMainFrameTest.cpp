@@ -1,10 +1,11 @@
 #include "app/CMainFrame.h"
 
+#include <gtest/gtest.h>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
 #include "app/FrameEvents.h"
@@ -20,9 +21,9 @@ class MainFrameTest : public testing::Test {
 protected:
     // Writes the configuration, builds view and frame, starts the frame and waits
     // until the root plan is loaded and the workers run.
-    void startPanel(const AppSettings& settings = {}) {
+    void startPanel(const AppSettings& settings = {}, RootCamera camera = RootCamera::No) {
         ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4));
+        ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4, camera));
         view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'));
         auto workers = std::make_unique<ThreadedWorkers>();
         workers_ = workers.get();
@@ -33,7 +34,8 @@ protected:
         QSignalSpy loaded(view_, &CNimboView::loadingFinished);
         frame_->start();
         ASSERT_TRUE(loaded.wait(kWaitMs));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return view_->workerControl().anyRunning(); }, kWaitMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return view_->workerControl().anyRunning(); }, kWaitMs));
     }
 
     void TearDown() override {
@@ -60,6 +62,8 @@ TEST_F(MainFrameTest, OpensFrameless_FullScreen_OnTheRootPlan) {
     startPanel();
     EXPECT_TRUE(frame_->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(frame_->isFullScreen());
+    EXPECT_EQ(frame_->geometry(), frame_->screen()->geometry());
+    EXPECT_EQ(view_->size(), frame_->size());
     EXPECT_TRUE(frame_->panelShown());
     ASSERT_NE(view_->root(), nullptr);
     EXPECT_EQ(view_->state().currentPlan, view_->root());
@@ -138,6 +142,30 @@ TEST_F(MainFrameTest, WithoutANotificationAreaHidingMinimises) {
     EXPECT_FALSE(frame_->isMinimized());
 }
 
+TEST_F(MainFrameTest, CameraWindowsFollowThePanelUnlessItRecords) {
+    for (const QString& recordingFolder : {QString(), folder_.path()}) {
+        SCOPED_TRACE(recordingFolder.toStdString());
+        AppSettings settings;
+        settings.recordingFolder = recordingFolder;
+        startPanel(settings, RootCamera::Yes);
+        ASSERT_EQ(workers_->cameras.size(), 1u);
+        FakeCameraWindow& camera = *workers_->cameras.front();
+        ASSERT_TRUE(camera.shown);
+        const bool follows = recordingFolder.isEmpty();
+
+        frame_->togglePanelVisibility();
+        settle();
+        EXPECT_EQ(camera.shown, !follows);
+        EXPECT_EQ(camera.hidden, follows);
+
+        frame_->togglePanelVisibility();
+        settle();
+        EXPECT_TRUE(camera.shown);
+        EXPECT_FALSE(camera.hidden);
+        TearDown();
+    }
+}
+
 TEST_F(MainFrameTest, ResidentSecondStartTogglesInsteadOfClosing) {
     AppSettings settings;
     settings.resident = 1;
@@ -145,15 +173,23 @@ TEST_F(MainFrameTest, ResidentSecondStartTogglesInsteadOfClosing) {
     ASSERT_EQ(view_->settings().resident, 1);
     QSignalSpy closed(frame_.get(), &CMainFrame::closed);
 
-    QCoreApplication::postEvent(frame_.get(), new QEvent(toQEventType(FrameEventType::SecondStart)));
+    QCoreApplication::postEvent(frame_.get(),
+                                new QEvent(toQEventType(FrameEventType::SecondStart)));
     settle();
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
 
-    QCoreApplication::postEvent(frame_.get(), new QEvent(toQEventType(FrameEventType::SecondStart)));
+    QCoreApplication::postEvent(frame_.get(),
+                                new QEvent(toQEventType(FrameEventType::SecondStart)));
     settle();
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_TRUE(frame_->isVisible());
+
+    // The Previous object of the root, pressed, hides the panel the same way.
+    view_->togglePanelVisibility();
+    settle();
+    EXPECT_FALSE(frame_->panelShown());
+    EXPECT_FALSE(frame_->isVisible());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_FALSE(view_->isShutdownFinished());
 }
@@ -165,7 +201,9 @@ struct CloseCase {
     std::function<void(CMainFrame&, CNimboView&)> request;
 };
 
-void PrintTo(const CloseCase& closeCase, std::ostream* out) { *out << closeCase.name; }
+void PrintTo(const CloseCase& closeCase, std::ostream* out) {
+    *out << closeCase.name;
+}
 
 class CloseRequestTest : public MainFrameTest, public testing::WithParamInterface<CloseCase> {};
 

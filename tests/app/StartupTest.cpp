@@ -1,13 +1,13 @@
 // Runs the built program: what a user sees when starting it twice, and the first
 // paint on a configuration folder.
 
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "AppTestSupport.h"
 
@@ -36,7 +36,8 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
         environment.remove(QStringLiteral("DISPLAY"));
         if (exitAfterFirstPaint)
-            environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+            environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"),
+                               QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
         process.start(program(), {});

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <ostream>
 
 #include "FakePanelHost.h"
 #include "panel/CNimboView.h"
@@ -17,6 +18,9 @@ struct GestureCase {
     int dx;
     int dy;
     GestureKind expected;
+    friend std::ostream& operator<<(std::ostream& out, const GestureCase& c) {
+        return out << "(" << c.dx << "," << c.dy << ")";
+    }
 };
 
 class GestureTableTest : public ::testing::TestWithParam<GestureCase>, public PanelFixture {};
@@ -251,6 +255,9 @@ struct PadCase {
     int x;
     int y;
     GestureKind expected;
+    friend std::ostream& operator<<(std::ostream& out, const PadCase& c) {
+        return out << "(" << c.x << "," << c.y << ")";
+    }
 };
 
 class PadDirectionTest : public ::testing::TestWithParam<PadCase> {};
@@ -294,6 +301,37 @@ TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
     EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
 }
 
+TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
+    FakeCamera window;
+    PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{0, 0, 100, 100});
+    camera->camera = &window;
+    camera->padVisible = 1;
+    camera->padRect = Rect{100, 100, 200, 200};
+
+    // Another window took the pointer while the pad was held.
+    input.press(190, 150);
+    input.captureLost();
+    ASSERT_EQ(devices.calls.size(), 2u);
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::SwipeRight);
+    EXPECT_EQ(devices.calls[1].gesture, GestureKind::Press);
+    input.release(190, 150);
+    EXPECT_EQ(devices.calls.size(), 2u);
+
+    // The screen fell asleep while the pad was held: the waking touch stops it.
+    input.press(150, 190);
+    host.viewState.sleepState = 2;
+    input.release(150, 190);
+    input.press(500, 500);
+    EXPECT_EQ(host.viewState.sleepState, 0);
+    ASSERT_EQ(devices.calls.size(), 4u);
+    EXPECT_EQ(devices.calls[2].gesture, GestureKind::SwipeDown);
+    EXPECT_EQ(devices.calls[3].gesture, GestureKind::Press);
+    EXPECT_EQ(devices.calls[3].object, camera);
+    input.release(500, 500);
+    EXPECT_EQ(devices.calls.size(), 4u);
+    EXPECT_EQ(host.releases, host.captures);
+}
+
 TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
     FakeCamera window;
     PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{100, 100, 200, 200});
@@ -323,6 +361,9 @@ struct GripCase {
     int y;
     PanelInput::DragMode mode;
     Rect afterMove;  // after moving the pointer by (+10, +20)
+    friend std::ostream& operator<<(std::ostream& out, const GripCase& c) {
+        return out << "(" << c.x << "," << c.y << ")";
+    }
 };
 
 class GripTest : public ::testing::TestWithParam<GripCase>, public PanelFixture {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "FakePanelHost.h"
 
 namespace vespin::test {
@@ -79,6 +81,10 @@ struct PreviousCase {
     int resident;
     GestureKind gesture;
     const char* expected;  // "parent", "toggle" or "shutdown"
+    friend std::ostream& operator<<(std::ostream& out, const PreviousCase& c) {
+        return out << (c.onChild ? "child" : "root") << "/resident" << c.resident << "/gesture"
+                   << static_cast<int>(c.gesture);
+    }
 };
 
 class PreviousTest : public ::testing::TestWithParam<PreviousCase>, public PanelFixture {};

@@ -19,9 +19,17 @@ struct MulDivCase {
 
 TEST(MulDivRoundTest, RoundsHalvesAwayFromZeroIn64Bits) {
     const MulDivCase cases[] = {
-        {3, 1, 2, 2},     {-3, 1, 2, -2},   {5, 1, 2, 3},    {-5, 1, 2, -3},
-        {3, 1, -2, -2},   {7, 3, 2, 11},    {1, 1, 3, 0},    {2, 1, 3, 1},
-        {-2, 1, 3, -1},   {45, 900, 600, 68}, {0, 5, 7, 0},
+        {3, 1, 2, 2},
+        {-3, 1, 2, -2},
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {3, 1, -2, -2},
+        {7, 3, 2, 11},
+        {1, 1, 3, 0},
+        {2, 1, 3, 1},
+        {-2, 1, 3, -1},
+        {45, 900, 600, 68},
+        {0, 5, 7, 0},
         // Products beyond 32 bits, and beyond 64 bits before the division.
         {2147483647, 2147483647, 2147483647, 2147483647},
         {int64_t{1} << 40, int64_t{1} << 40, int64_t{1} << 30, int64_t{1} << 50},
@@ -50,20 +58,50 @@ TEST(RescaleRectTest, MovesAndScalesAroundTheCentre) {
         {"not resizable", {350, 250, 450, 350}, false, true, d800, c1600, {750, 400, 850, 500}},
         {"free aspect", {350, 250, 450, 350}, true, false, d800, c1600, {700, 375, 900, 525}},
         // qx = 2 < qy = 4: the width decides.
-        {"width decides", {350, 250, 450, 350}, true, true, d800, {0, 0, 1600, 2400},
+        {"width decides",
+         {350, 250, 450, 350},
+         true,
+         true,
+         d800,
+         {0, 0, 1600, 2400},
          {700, 1100, 900, 1300}},
         {"centre rounds up", {1, 1, 2, 2}, true, true, {0, 0, 4, 4}, {0, 0, 6, 6}, {2, 2, 2, 2}},
-        {"negative halves", {-3, -3, -1, -1}, true, true, {0, 0, 4, 4}, {0, 0, 6, 6},
+        {"negative halves",
+         {-3, -3, -1, -1},
+         true,
+         true,
+         {0, 0, 4, 4},
+         {0, 0, 6, 6},
          {-5, -5, -1, -1}},
-        {"smaller screen", {100, 100, 300, 200}, true, true, {0, 0, 1000, 1000}, {0, 0, 500, 500},
+        {"smaller screen",
+         {100, 100, 300, 200},
+         true,
+         true,
+         {0, 0, 1000, 1000},
+         {0, 0, 500, 500},
          {50, 50, 150, 100}},
         // Same screen: odd sizes keep every pixel.
-        {"same screen", {11, 13, 22, 28}, true, true, {0, 0, 1024, 768}, {0, 0, 1024, 768},
+        {"same screen",
+         {11, 13, 22, 28},
+         true,
+         true,
+         {0, 0, 1024, 768},
+         {0, 0, 1024, 768},
          {11, 13, 22, 28}},
         // Nothing to scale from.
-        {"zero design width", {11, 13, 22, 28}, true, true, {0, 0, 0, 768}, {0, 0, 1024, 768},
+        {"zero design width",
+         {11, 13, 22, 28},
+         true,
+         true,
+         {0, 0, 0, 768},
+         {0, 0, 1024, 768},
          {11, 13, 22, 28}},
-        {"zero design height", {11, 13, 22, 28}, true, false, {5, 5, 800, 5}, {0, 0, 1024, 768},
+        {"zero design height",
+         {11, 13, 22, 28},
+         true,
+         false,
+         {5, 5, 800, 5},
+         {0, 0, 1024, 768},
          {11, 13, 22, 28}},
         {"empty design", {11, 13, 22, 28}, true, true, {}, {0, 0, 1024, 768}, {11, 13, 22, 28}},
     };
@@ -74,8 +112,8 @@ TEST(RescaleRectTest, MovesAndScalesAroundTheCentre) {
 }
 
 TEST(RescaleRectTest, HugeScaleIsClampedInsteadOfOverflowing) {
-    const Rect result = rescaleRect({0, 0, 2000000000, 2000000000}, true, false, {0, 0, 1, 1},
-                                    {0, 0, 1000, 1000});
+    const Rect result =
+        rescaleRect({0, 0, 2000000000, 2000000000}, true, false, {0, 0, 1, 1}, {0, 0, 1000, 1000});
     EXPECT_EQ(result.right, std::numeric_limits<int>::max());
     EXPECT_GE(result.left, std::numeric_limits<int>::min());
 }

@@ -132,7 +132,7 @@ TEST_F(RendererTest, BuiltInPicturesHaveTheirSizes) {
         EXPECT_EQ(picture.height, size.height) << size.number;
     }
     EXPECT_FALSE(renderer_.pictures().picture(318).loaded);
-    EXPECT_FALSE(QImage(QStringLiteral(":/vespin.png")).isNull());
+    EXPECT_EQ(QImage(PanelPictures::programIconPath()).size(), QSize(128, 128));
 }
 
 struct PictureCase {
@@ -143,6 +143,10 @@ struct PictureCase {
     bool childPlan;
     int expectedPicture;
 };
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RendererPictureTest : public RendererTest,
                             public ::testing::WithParamInterface<PictureCase> {};

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -91,9 +93,8 @@ public:
             return;
         }
         for (int i = 0; i < kWorkerCount; ++i) {
-            threads_.emplace_back([context, this, id = static_cast<WorkerId>(i)] {
-                work(context, id);
-            });
+            threads_.emplace_back(
+                [context, this, id = static_cast<WorkerId>(i)] { work(context, id); });
         }
     }
     void joinWorkers() override {
@@ -184,10 +185,12 @@ protected:
         auto hooks = std::make_unique<RecordingHooks>(log_, runWorkers);
         hooks_ = hooks.get();
         view_->setDeviceHooks(std::move(hooks));
-        view_->setNotifier([this](const QString& text) { log_.push_back(u"notify " + text); });
+        view_->setNotifier(
+            [this](const QString& text) { log_.push_back(QStringLiteral("notify ") + text); });
         view_->resize(width, height);
-        QObject::connect(view_.get(), &CNimboView::progressShown,
-                         [this](const QString& text) { log_.push_back(u"progress " + text); });
+        QObject::connect(view_.get(), &CNimboView::progressShown, [this](const QString& text) {
+            log_.push_back(QStringLiteral("progress ") + text);
+        });
         return *view_;
     }
 
@@ -225,7 +228,7 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
             QStringLiteral("catalogue"),
             QStringLiteral("progress Chargement des objets"),
             QStringLiteral("progress Chargement des états eedomus ") + mode,
-            QStringLiteral("valueLists 14"),
+            QStringLiteral("valueLists 11"),
             QStringLiteral("progress Chargement des caméras"),
             QStringLiteral("camera CAM5000 5000"),
             QStringLiteral("camera CAM5001 5001"),
@@ -263,8 +266,8 @@ TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {
 TEST_F(ViewLifecycleTest, SameOrNoStoredScreenLeavesRectanglesAsStored) {
     const QString odd = QStringLiteral(R"({ "Ecran" : "%1",
         "Objets" : [ { "Libelle" : "Impair", "Nature" : 4, "Ecran" : "11,13,22,28" } ] })");
-    for (const QString& screen : {QStringLiteral("0,0,1024,768"), QStringLiteral("0,0,0,0"),
-                                  QStringLiteral("0,0,1024")}) {
+    for (const QString& screen :
+         {QStringLiteral("0,0,1024,768"), QStringLiteral("0,0,0,0"), QStringLiteral("0,0,1024")}) {
         SCOPED_TRACE(screen.toStdString());
         writeConfig(odd.arg(screen));
         CNimboView& view = makeView(1024, 768);
@@ -376,6 +379,59 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     QCoreApplication::sendEvent(&view, new ValueEvent({view.refOf(*temp), 22.0, u"22"_qs}));
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
     EXPECT_EQ(temp->value, 22.0);
+}
+
+// Records the region of each paint.
+class PaintRegions : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+TEST_F(ViewLifecycleTest, PlanRepaintSparesTheShownCameras) {
+    writeConfig(standardTrans(QStringLiteral("0,0,800,600")));
+    CNimboView& view = makeView(800, 600);
+    view.show();
+    view.initialUpdate();
+    PaintRegions regions;
+    view.installEventFilter(&regions);
+    const auto repaintPlan = [&] {
+        QCoreApplication::processEvents();
+        regions.painted = QRegion();
+        view.invalidatePlan();
+        return waitUntil([&] { return !regions.painted.isEmpty(); });
+    };
+
+    // The three cameras lie on (0,0)-(100,100) of the root.
+    ASSERT_TRUE(repaintPlan());
+    EXPECT_FALSE(regions.painted.contains(QPoint(50, 50)));
+    EXPECT_TRUE(regions.painted.contains(QPoint(400, 300)));
+
+    // The frame hides into the notification area: the cameras go, the plan shows.
+    view.setCameraWindowsVisible(false);
+    EXPECT_TRUE(objectNamed(QStringLiteral("CamA"))->camera->isHidden());
+    ASSERT_TRUE(repaintPlan());
+    EXPECT_TRUE(regions.painted.contains(QPoint(50, 50)));
+}
+
+TEST_F(ViewLifecycleTest, RecordingTimerRunsOnlyWithARecordingFolder) {
+    for (const bool folder : {false, true}) {
+        writeConfig(standardTrans(),
+                    folder ? QStringLiteral(R"({ "RepertoireEnregistrement" : "/tmp/videos" })")
+                           : QStringLiteral(R"({ "RepertoireEnregistrement" : "" })"));
+        CNimboView& view = makeView(800, 600);
+        view.initialUpdate();
+        EXPECT_EQ(view.recordTimer().isActive(), folder);
+        if (folder) {
+            EXPECT_EQ(view.recordTimer().interval(), CNimboView::kRecordFirstMs);
+        }
+        view_.reset();
+    }
 }
 
 TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) {

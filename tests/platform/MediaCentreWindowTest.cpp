@@ -1,8 +1,8 @@
 #include "platform/MediaCentreWindow.h"
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #ifdef VESPIN_HAVE_X11
 #include <X11/Xatom.h>
@@ -34,9 +34,8 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             GTEST_SKIP() << "Xvfb is not installed";
         savedDisplay_ = qgetenv("DISPLAY");
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(server_.waitForStarted(5000));
         QByteArray number;
         while (!number.contains('\n') && server_.waitForReadyRead(10000))
@@ -62,8 +61,7 @@ protected:
     }
 
     Window createTopLevel(const char* className) {
-        const Window window =
-            XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 64, 48, 0, 0, 0);
+        const Window window = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 64, 48, 0, 0, 0);
         XClassHint hint;
         hint.res_name = const_cast<char*>("media");
         hint.res_class = const_cast<char*>(className);

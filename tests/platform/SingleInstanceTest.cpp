@@ -1,12 +1,12 @@
 #include "platform/SingleInstance.h"
 
-#include <QLocalSocket>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 namespace vespin {
 namespace {
@@ -84,7 +84,8 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsIgnored) {
 
 TEST(SingleInstanceName, IsPerUser) {
     const QString name = SingleInstance::defaultServerName();
-    EXPECT_TRUE(name.endsWith(QStringLiteral("vespin-") + QString::number(getuid()))) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("vespin-") + QString::number(getuid())))
+        << name.toStdString();
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ QImage sleepScreen() {
     image.fill(Qt::white);
     QPainter painter(&image);
     smooth(painter);
-    const QRectF badge(392, 344, 240, 80);
+    // In a corner: the panel writes its own two lines across the middle.
+    const QRectF badge(760, 668, 240, 72);
     painter.setPen(QPen(QColor(90, 160, 220), 2));
     painter.setBrush(QColor(200, 228, 250));
     painter.drawRoundedRect(badge, 16, 16);

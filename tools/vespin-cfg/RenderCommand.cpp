@@ -53,9 +53,9 @@ int runRender(const QStringList& args) {
     }
     const std::optional<std::vector<int>> planPath = parsePlanPath(planText);
     if (!planPath) {
-        return fail(kExitUsage,
-                    QStringLiteral("bad plan path '%1' (expected child indices, e.g. 0/2)")
-                        .arg(planText));
+        return fail(
+            kExitUsage,
+            QStringLiteral("bad plan path '%1' (expected child indices, e.g. 0/2)").arg(planText));
     }
 
     const OfflineRenderResult result = renderOffline(positional[0], *size, *planPath);
@@ -67,8 +67,8 @@ int runRender(const QStringList& args) {
     }
     QImageWriter writer(positional[1], "png");
     if (!writer.write(result.image)) {
-        return fail(kExitFailed, QStringLiteral("cannot write %1: %2")
-                                     .arg(positional[1], writer.errorString()));
+        return fail(kExitFailed,
+                    QStringLiteral("cannot write %1: %2").arg(positional[1], writer.errorString()));
     }
     return kExitOk;
 }

@@ -22,9 +22,7 @@ const Command kCommands[] = {
     {"tokens", runTokens, "tokens FILE [--stream]   print the symbols the reader sees in FILE"},
     {"check", runCheck, "check DIR                print DIR's settings and plan tree"},
     {"save", runSave, "save DIR OUTDIR          load DIR and save it into OUTDIR"},
-    {"render", runRender,
-     "render DIR OUT.png [--size WxH] [--plan PATH]   draw what the panel shows (PATH: 0/2)",
-     true},
+    {"render", runRender, "render DIR OUT.png [--size WxH] [--plan 0/2]   draw the panel", true},
 };
 
 bool needsWidgets(const char* name) {
