@@ -42,6 +42,9 @@ constexpr int kTimeoutMs = 60000;
 
 QString gFolder;
 QString gRuntimeFolder;
+// Mean wall times of the last runs, for the summary line.
+double gPanelMs = 0;
+double gCheckMs = 0;
 
 QString buildTreeProgram(const char* relative) {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QLatin1String(relative));
@@ -146,6 +149,7 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
         return;
     }
     double paintMsTotal = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
         QByteArray output;
         const double seconds = runToEnd(program, {}, true, &output);
@@ -156,8 +160,10 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
             return;
         }
         paintMsTotal += match.captured(1).toDouble();
+        wallSeconds += seconds;
         state.SetIterationTime(seconds);
     }
+    gPanelMs = wallSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] =
         benchmark::Counter(paintMsTotal / static_cast<double>(state.iterations()));
 }
@@ -169,6 +175,7 @@ void BM_CfgCheck(benchmark::State& state) {
         state.SkipWithError("vespin-cfg is not built");
         return;
     }
+    double wallSeconds = 0;
     for (auto _ : state) {
         const double seconds =
             runToEnd(program, {QStringLiteral("check"), gFolder}, false, nullptr);
@@ -176,8 +183,10 @@ void BM_CfgCheck(benchmark::State& state) {
             state.SkipWithError("vespin-cfg check failed");
             return;
         }
+        wallSeconds += seconds;
         state.SetIterationTime(seconds);
     }
+    gCheckMs = wallSeconds * 1000 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CfgCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -210,5 +219,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gPanelMs > 0 && gCheckMs > 0)
+        std::printf("panel start to first paint %.0f ms = %.1f x vespin-cfg check (%.0f ms)\n",
+                    gPanelMs, gPanelMs / gCheckMs, gCheckMs);
     return 0;
 }

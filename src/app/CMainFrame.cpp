@@ -62,8 +62,9 @@ CMainFrame::CMainFrame(CNimboView* view, std::unique_ptr<MediaCentreWindow> medi
             [this](QSystemTrayIcon::ActivationReason reason) {
                 QCoreApplication::postEvent(this, new TrayNotificationEvent(reason));
             });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        trayIcon_->show();
+    // Shown even when the desktop has no notification area yet: the icon docks when
+    // one appears.
+    trayIcon_->show();
 
     connect(view_, &CNimboView::panelVisibilityToggleRequested, this,
             &CMainFrame::togglePanelVisibility);

@@ -100,7 +100,8 @@ void CNimboView::initialUpdate() {
     runLoadingSequence();
     emit documentTitleChanged(devices_->documentTitle(settings_));
 
-    if (!shutdownStarted_) {
+    // Not once the stop has begun: nobody would join them.
+    if (!shutdownStarted_ && !workers_.stopRequested()) {
         devices_->startWorkers(WorkerContext{workers_, published_, this});
         workersStarted_ = true;
     }

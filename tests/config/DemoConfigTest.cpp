@@ -19,7 +19,8 @@
 namespace vespin {
 namespace {
 
-const QString kDemoFolder = QDir::cleanPath(QStringLiteral(VESPIN_TEST_DATA "/../../../demo")) + u'/';
+const QString kDemoFolder =
+    QDir::cleanPath(QStringLiteral(VESPIN_TEST_DATA "/../../../demo")) + u'/';
 
 using NatureCounts = std::map<ObjectNature, int>;
 

@@ -155,9 +155,9 @@ void drawRoomWalls(QPainter& painter, const QRectF& room, const QList<QLineF>& w
 void drawCaption(QPainter& painter, const QRectF& objectBox, const QString& text) {
     painter.setPen(kLabel);
     painter.setFont(panelFont(17, true));
-    painter.drawText(QRectF(objectBox.left() - 60, objectBox.bottom() + 2,
-                            objectBox.width() + 120, 26),
-                     Qt::AlignHCenter | Qt::AlignTop, text);
+    painter.drawText(
+        QRectF(objectBox.left() - 60, objectBox.bottom() + 2, objectBox.width() + 120, 26),
+        Qt::AlignHCenter | Qt::AlignTop, text);
 }
 
 // A soft halo on the floor where a ceiling light hangs.
@@ -171,7 +171,7 @@ void drawPanelBox(QPainter& painter, const QRectF& box, const QString& title) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 22));
     painter.drawRoundedRect(box.translated(0, 4), 16, 16);
-    painter.setBrush(QColor(255, 255, 255, 235));
+    painter.setBrush(QColor(255, 255, 255, 245));
     painter.drawRoundedRect(box, 16, 16);
     if (!title.isEmpty()) {
         painter.setPen(kInk);
@@ -190,10 +190,10 @@ QImage maison() {
 
     drawCard(painter, QRectF(32, 124, 304, 360), QColor(52, 152, 219), QStringLiteral("Salon"),
              drawSofaIcon);
-    drawCard(painter, QRectF(360, 124, 304, 360), QColor(230, 126, 34),
-             QStringLiteral("Cuisine"), drawPotIcon);
-    drawCard(painter, QRectF(688, 124, 304, 360), QColor(39, 174, 96),
-             QStringLiteral("Extérieur"), drawTreeIcon);
+    drawCard(painter, QRectF(360, 124, 304, 360), QColor(230, 126, 34), QStringLiteral("Cuisine"),
+             drawPotIcon);
+    drawCard(painter, QRectF(688, 124, 304, 360), QColor(39, 174, 96), QStringLiteral("Extérieur"),
+             drawTreeIcon);
 
     drawPanelBox(painter, QRectF(32, 512, 960, 232), QStringLiteral("En ce moment"));
     painter.setPen(QPen(QColor(210, 218, 228), 2));
@@ -216,8 +216,7 @@ QImage salon() {
     drawHeader(painter, QStringLiteral("Salon"));
 
     const QRectF room(48, 132, 680, 596);
-    drawRoomWalls(painter, room,
-                  {QLineF(420, 132, 640, 132), QLineF(48, 380, 48, 520)});
+    drawRoomWalls(painter, room, {QLineF(420, 132, 640, 132), QLineF(48, 380, 48, 520)});
     // Rug, sofa, low table, television.
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(214, 234, 248));
@@ -233,10 +232,10 @@ QImage salon() {
     painter.drawRect(QRectF(660, 420, 26, 200));
     // Dining table with chairs.
     painter.setBrush(QColor(222, 184, 135));
-    painter.drawEllipse(QPointF(560, 300), 70, 70);
+    painter.drawEllipse(QPointF(580, 330), 64, 64);
     painter.setBrush(Qt::white);
-    for (const QPointF& p : {QPointF(560, 205), QPointF(560, 395), QPointF(465, 300),
-                             QPointF(655, 300)}) {
+    for (const QPointF& p :
+         {QPointF(580, 242), QPointF(580, 418), QPointF(492, 330), QPointF(668, 330)}) {
         painter.drawRoundedRect(QRectF(p.x() - 18, p.y() - 18, 36, 36), 8, 8);
     }
 
@@ -244,7 +243,7 @@ QImage salon() {
     drawCaption(painter, QRectF(232, 244, 96, 96), QStringLiteral("Plafonnier"));
     drawLightSpot(painter, QRectF(592, 612, 64, 64));
     drawCaption(painter, QRectF(592, 612, 64, 64), QStringLiteral("Lampadaire"));
-    drawCaption(painter, QRectF(478, 150, 70, 70), QStringLiteral("Volet baie"));
+    drawCaption(painter, QRectF(440, 150, 70, 70), QStringLiteral("Volet baie"));
     drawCaption(painter, QRectF(72, 412, 70, 70), QStringLiteral("Volet"));
 
     drawPanelBox(painter, QRectF(752, 132, 240, 596), QStringLiteral("Ambiance"));
@@ -282,11 +281,11 @@ QImage cuisine() {
     painter.drawEllipse(QPointF(600, 180), 14, 14);
     painter.drawRoundedRect(QRectF(655, 300, 45, 70), 8, 8);  // sink
     painter.setBrush(QColor(222, 184, 135));
-    painter.drawRoundedRect(QRectF(250, 380, 260, 110), 12, 12);  // island
+    painter.drawRoundedRect(QRectF(250, 372, 260, 140), 12, 12);  // island
     painter.drawRoundedRect(QRectF(110, 560, 200, 120), 12, 12);  // table
     painter.setBrush(Qt::white);
-    for (const QPointF& p : {QPointF(150, 540), QPointF(270, 540), QPointF(150, 700),
-                             QPointF(270, 700)}) {
+    for (const QPointF& p :
+         {QPointF(150, 540), QPointF(270, 540), QPointF(150, 700), QPointF(270, 700)}) {
         painter.drawRoundedRect(QRectF(p.x() - 18, p.y() - 14, 36, 28), 8, 8);
     }
 
@@ -388,6 +387,7 @@ QImage meteo() {
     cloud.addEllipse(QPointF(110, 88), 38, 34);
     cloud.addEllipse(QPointF(148, 104), 30, 24);
     cloud.addRoundedRect(QRectF(40, 100, 136, 30), 15, 15);
+    cloud.setFillRule(Qt::WindingFill);
     painter.drawPath(cloud.simplified());
     return image;
 }
