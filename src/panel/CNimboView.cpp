@@ -237,6 +237,7 @@ void CNimboView::runShutdown() {
 
     minuteTimer_.stop();
     idleTimer_.stop();
+    input_->stopKeyTimer();
     recordTimer_.stop();
 
     stopWorkersAndWait();

@@ -16,23 +16,13 @@
 #include <cstdlib>
 
 #include "panel/PanelFonts.h"
+#include "util/Arithmetic.h"
 
 namespace vespin {
 
 namespace {
 
 constexpr int kFaceNameMax = 31;
-
-// a * b / c rounded to the nearest integer, halves away from zero.
-int mulDiv(int a, int b, int c) {
-    if (c == 0) {
-        return 0;
-    }
-    const long long product = static_cast<long long>(a) * b;
-    const bool negative = (product < 0) != (c < 0);
-    const long long magnitude = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
 
 int screenDpiY() {
     if (QGuiApplication::instance() != nullptr) {
@@ -77,7 +67,7 @@ QFont createFont(const FontDescriptor& descriptor) {
         font.setPixelSize(descriptor.height);
         const int cell = QFontMetrics(font).height();
         if (cell > 0 && cell != descriptor.height) {
-            int size = std::max(1, mulDiv(descriptor.height, descriptor.height, cell));
+            int size = std::max(1, mulDivRoundInt(descriptor.height, descriptor.height, cell));
             // Metrics round per size: settle on the largest em whose cell fits.
             for (int step = 0; step < 4; ++step) {
                 font.setPixelSize(size);
@@ -165,7 +155,7 @@ bool chooseFont(FontDescriptor& font, uint32_t& color, QWidget* parent,
     }
     const int dpi = dpiY > 0 ? dpiY : screenDpiY();
     // The dialog speaks points; the description goes to it through screen pixels.
-    const int pixels = mulDiv(font.height, dpi, 72);
+    const int pixels = mulDivRoundInt(font.height, dpi, 72);
     FontDescriptor shown = font;
     shown.height = 0;
     QFont initial = createFont(shown);
@@ -183,7 +173,7 @@ bool chooseFont(FontDescriptor& font, uint32_t& color, QWidget* parent,
         chosenPixels = static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));
     }
     FontDescriptor result = font;
-    result.height = chosenPixels > 0 ? mulDiv(-chosenPixels, 72, dpi) : 0;
+    result.height = chosenPixels > 0 ? mulDivRoundInt(-chosenPixels, 72, dpi) : 0;
     result.width = 0;
     result.weight = chosen.weight();
     result.italic = chosen.italic() ? 1 : 0;

@@ -243,6 +243,11 @@ const ShortcutEntry* PanelInput::keyTimerFired() {
     return found;
 }
 
+void PanelInput::stopKeyTimer() {
+    keyTimer_.stop();
+    typedNumber_ = 0;
+}
+
 PlanObject* PanelInput::hitTest(int x, int y) const {
     const ViewState& state = host_.state();
     if (state.currentPlan == nullptr) {

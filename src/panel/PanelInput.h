@@ -50,6 +50,8 @@ public:
     // Timer 12: looks the typed number up among the shortcuts (a match has no
     // further effect), clears the number and returns the entry found, if any.
     const ShortcutEntry* keyTimerFired();
+    // Shutdown: timer 12 stops and the digits typed so far are dropped.
+    void stopKeyTimer();
 
     // The object of the current plan under the point: the first from the head of the
     // list whose rect (or visible pad) holds it and that may be picked in this mode.

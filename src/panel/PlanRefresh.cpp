@@ -39,22 +39,6 @@ void loadPicture(CGdiImage& image, const QString& path, const QString& baseFolde
 
 }  // namespace
 
-int64_t mulDivRound(int64_t a, int64_t b, int64_t c) {
-    const __int128 product = static_cast<__int128>(a) * b;
-    const bool negative = (product < 0) != (c < 0);
-    const __int128 absProduct = product < 0 ? -product : product;
-    const __int128 absDivisor = c < 0 ? -static_cast<__int128>(c) : c;
-    const __int128 rounded = (2 * absProduct + absDivisor) / (2 * absDivisor);
-    const __int128 result = negative ? -rounded : rounded;
-    if (result > std::numeric_limits<int64_t>::max()) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (result < std::numeric_limits<int64_t>::min()) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(result);
-}
-
 Rect rescaleRect(const Rect& rect, bool resizable, bool keepAspect, const Rect& design,
                  const Rect& client) {
     const int designWidth = design.width();
@@ -96,7 +80,9 @@ void refreshPlanTree(Plan* plan, const PlanRefreshContext& context) {
     if (plan == nullptr) {
         return;
     }
-    loadPicture(plan->background, plan->imagePath, context.baseFolder);
+    // Backgrounds are large: each is decoded when its plan is first prepared, so
+    // that the loading does not grow with the number of plans.
+    plan->background.setPendingFile(resolvePath(plan->imagePath, context.baseFolder));
     for (const auto& child : plan->children) {
         refreshPlanTree(child.get(), context);
     }

@@ -11,15 +11,12 @@
 
 #include "panel/model/FontDescriptor.h"
 #include "panel/model/Rect.h"
+#include "util/Arithmetic.h"
 
 namespace vespin {
 
 class Plan;
 class PlanObject;
-
-// a × b / c computed in 64 bits (128 for the product) and rounded to the nearest
-// integer, halves away from zero. c must not be 0.
-int64_t mulDivRound(int64_t a, int64_t b, int64_t c);
 
 // Moves a rectangle from the design screen to the client screen around its centre;
 // see PlanRefresh.cpp. A design rectangle of zero width or height, or one equal to
@@ -36,10 +33,11 @@ struct PlanRefreshContext {
     std::function<QFont(const FontDescriptor&)> createFont;
 };
 
-// Loads the plan's background, refreshes its children (depth first, before the
-// plan's own objects), gives the plan a Previous object when it has none ("Précédent"
-// with a parent, "Arreter" on the root), then for each object loads its picture,
-// rebuilds its font and rescales its rect. Nothing for a null plan.
+// Points the plan's background at its picture file (decoded later, when the plan
+// is prepared: CGdiImage::loadPending), refreshes its children (depth first, before
+// the plan's own objects), gives the plan a Previous object when it has none
+// ("Précédent" with a parent, "Arreter" on the root), then for each object loads its
+// picture, rebuilds its font and rescales its rect. Nothing for a null plan.
 void refreshPlanTree(Plan* plan, const PlanRefreshContext& context);
 
 // The distinct peripheral ids of the Eedomus objects, in the order they first

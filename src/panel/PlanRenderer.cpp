@@ -13,6 +13,7 @@
 #include "panel/model/CGdiImage.h"
 #include "panel/model/Plan.h"
 #include "panel/model/PlanObject.h"
+#include "util/Arithmetic.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -26,17 +27,6 @@ const QColor kRed(255, 0, 0);
 constexpr int kCornerEllipse = 17;
 constexpr int kGripSize = 6;
 constexpr int kCaptionBand = 25;
-
-// a * b / c rounded to the nearest integer, halves away from zero.
-int mulDiv(int a, int b, int c) {
-    if (c == 0) {
-        return 0;
-    }
-    const long long product = static_cast<long long>(a) * b;
-    const bool negative = (product < 0) != (c < 0);
-    const long long magnitude = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
-}
 
 bool intersects(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -84,8 +74,10 @@ void placeCaption(QPainter& painter, const QString& text, int hPercent, int vPer
     }
     const QFontMetrics metrics = painter.fontMetrics();
     const QSize extent = textExtent(metrics, text);
-    const int x = rect.left + mulDiv(std::max(0, rect.width() - extent.width()), hPercent, 100);
-    const int y = rect.top + mulDiv(std::max(0, rect.height() - extent.height()), vPercent, 100);
+    const int x =
+        rect.left + mulDivRoundInt(std::max(0, rect.width() - extent.width()), hPercent, 100);
+    const int y =
+        rect.top + mulDivRoundInt(std::max(0, rect.height() - extent.height()), vPercent, 100);
     drawTextAt(painter, metrics, x, y, text);
     painter.restore();
 }
@@ -198,6 +190,9 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
         plan.prepared = 0;
     }
     if (!rect.isEmpty()) {
+        // The refresh leaves the background's file to be decoded here, when the plan
+        // is first shown.
+        plan.background.loadPending();
         plan.composeSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
         plan.backgroundSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
         plan.composeSurface.fill(kBlack);
@@ -422,8 +417,8 @@ void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& objec
     const QFontMetrics metrics(style.font);
     const QSize extent = textExtent(metrics, text);
     const Rect& r = object.rect;
-    const int x = r.left + mulDiv(r.width() - extent.width(), 50, 100);
-    const int y = r.top + mulDiv(r.height() - extent.height(), 50, 100);
+    const int x = r.left + mulDivRoundInt(r.width() - extent.width(), 50, 100);
+    const int y = r.top + mulDivRoundInt(r.height() - extent.height(), 50, 100);
     drawTextClipped(painter, metrics, x, y, text, r);
     painter.restore();
 }
@@ -478,16 +473,17 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
                 valueText.isEmpty() ? object.label : object.label + QStringLiteral(":") + valueText;
         }
         const int x = r.right - iconRect.right < 20 ? r.right - 20 : iconRect.right;
-        const int y = r.top + mulDiv(r.height() - metrics.height(), 50, 100);
+        const int y = r.top + mulDivRoundInt(r.height() - metrics.height(), 50, 100);
         drawTextClipped(painter, metrics, x, y, line, r);
     } else {
         const int th = metrics.height();
         const int valueX =
-            r.left + mulDiv(r.width() - metrics.horizontalAdvance(valueText), 50, 100);
+            r.left + mulDivRoundInt(r.width() - metrics.horizontalAdvance(valueText), 50, 100);
         drawTextClipped(painter, metrics, valueX, r.bottom - th, valueText, r);
         if (object.showTitle) {
             const int labelX =
-                r.left + mulDiv(r.width() - metrics.horizontalAdvance(object.label), 50, 100);
+                r.left +
+                mulDivRoundInt(r.width() - metrics.horizontalAdvance(object.label), 50, 100);
             drawTextClipped(painter, metrics, labelX, r.bottom - 2 * th, object.label, r);
         }
     }

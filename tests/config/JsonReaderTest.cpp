@@ -106,8 +106,13 @@ const ReaderCase kCases[] = {
      R"({"A" : "x" , "B":12 })",
      {"ObjectStart||", "Pair|A|x", "Pair|B|12", "ObjectEnd|B|12", "End|B|12"}},
     {"unquoted value trimmed", R"("Key" :   12   ,)", {"Pair|Key|12", "End|Key|12"}},
-    // Tabs are blanks before the value; only spaces are trimmed after it.
+    // Tabs are blanks before the value, skipped with the others after the colon;
+    // after it only spaces are trimmed, so trailing tabs stay.
     {"tabs around unquoted value", "\"Key\" :\t12\t,", {"Pair|Key|12\t", "End|Key|12\t"}},
+    {"tabs and spaces around unquoted value",
+     "{\"Key\" : \t \t12 \t \t}",
+     {"ObjectStart||", "Pair|Key|12 \t \t", "ObjectEnd|Key|12 \t \t", "End|Key|12 \t \t"}},
+    {"spaces after trailing tab trimmed", "\"Key\" :12\t  ,", {"Pair|Key|12\t", "End|Key|12\t"}},
     {"inner spaces kept",
      R"({"K" : a b  c })",
      {"ObjectStart||", "Pair|K|a b  c", "ObjectEnd|K|a b  c", "End|K|a b  c"}},

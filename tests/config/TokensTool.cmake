@@ -19,4 +19,7 @@ expect_run(0 ${DATA}/json_tokens_ok.expected ${DATA}/json_tokens_ok.json)
 expect_run(0 ${DATA}/json_tokens_ok.expected ${DATA}/json_tokens_ok.json --stream)
 expect_run(3 ${DATA}/json_tokens_stall.expected ${DATA}/json_tokens_stall.json)
 expect_run(3 ${DATA}/json_tokens_stall.expected ${DATA}/json_tokens_stall.json --stream)
+# A secret in clear is masked on every line that still carries it.
+expect_run(0 ${DATA}/json_tokens_secret.expected ${DATA}/json_tokens_secret.json)
+expect_run(0 ${DATA}/json_tokens_secret.expected ${DATA}/json_tokens_secret.json --stream)
 expect_run(2 "" ${DATA}/no_such_file.json)

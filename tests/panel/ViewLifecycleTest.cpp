@@ -21,6 +21,7 @@
 #include "panel/CameraWindow.h"
 #include "panel/DeviceHooks.h"
 #include "panel/PanelEvents.h"
+#include "panel/PanelInput.h"
 #include "panel/WorkerControl.h"
 
 namespace vespin {
@@ -454,8 +455,15 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
 
     QSignalSpy finished(&view, &CNimboView::shutdownFinished);
     log_.clear();
+    // A number being typed: timer 12 runs.
+    view.input().keyPress(Qt::Key_4);
+    ASSERT_TRUE(view.input().keyTimerActive());
     QCoreApplication::postEvent(&view, new ViewCommandEvent(2));
     ASSERT_TRUE(finished.wait(10000));
+
+    // The key timer stops with the view's own timers.
+    EXPECT_FALSE(view.input().keyTimerActive());
+    EXPECT_EQ(view.input().typedNumber(), 0);
 
     for (int i = 0; i < kWorkerCount; ++i) {
         EXPECT_FALSE(control.isRunning(static_cast<WorkerId>(i))) << i;

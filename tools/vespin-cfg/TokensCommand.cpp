@@ -1,11 +1,16 @@
 // vespin-cfg tokens FILE [--stream]: the symbols the JSON reader sees, one a line.
+// The value of a secret key ("APISecret", "Password") is shown as *** unless it is
+// in protected form, so a hand-written file never puts a secret on the screen.
 
 #include <QFile>
 #include <cstdio>
 
 #include "Commands.h"
 #include "config/CCompilJSON.h"
+#include "config/ConfigKeys.h"
 #include "config/IoDeviceByteStream.h"
+#include "config/SecretBox.h"
+#include "util/TextUtils.h"
 
 namespace {
 
@@ -13,9 +18,20 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 2;
 constexpr int kExitStalled = 3;
 
+// The name and value stay after the pair (ObjectEnd, End), so every line is masked.
+QString shownValue(const vespin::CSymboleJSON& symbol) {
+    const QString key = vespin::FoldLower(symbol.name);
+    const bool secret = key == vespin::FoldLower(QLatin1String(vespin::keys::kApiSecret)) ||
+                        key == vespin::FoldLower(QLatin1String(vespin::keys::kCameraPassword));
+    if (secret && !symbol.value.isEmpty() && !vespin::SecretBox::isProtected(symbol.value)) {
+        return QStringLiteral("***");
+    }
+    return symbol.value;
+}
+
 void printSymbol(const vespin::CSymboleJSON& symbol) {
     const QByteArray line = QByteArray(vespin::symbolKindName(symbol.kind)) + '\t' +
-                            symbol.name.toUtf8() + '\t' + symbol.value.toUtf8() + '\n';
+                            symbol.name.toUtf8() + '\t' + shownValue(symbol).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
 }
 

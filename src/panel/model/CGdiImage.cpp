@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <utility>
 
 namespace vespin {
 
@@ -32,6 +33,19 @@ QSize CGdiImage::loadFile(const QString& path) {
         height = bitmap.height();
     }
     return QSize(width, height);
+}
+
+void CGdiImage::setPendingFile(const QString& path) {
+    clear();
+    pendingPath_ = path;
+}
+
+bool CGdiImage::loadPending() {
+    if (!pendingPath_.isEmpty()) {
+        const QString path = std::exchange(pendingPath_, QString());
+        loadFile(path);
+    }
+    return loaded != 0;
 }
 
 QSize CGdiImage::loadResource(const QString& resourcePath) {
@@ -76,6 +90,7 @@ void CGdiImage::clear() {
     loaded = 0;
     width = 0;
     height = 0;
+    pendingPath_.clear();
 }
 
 }  // namespace vespin

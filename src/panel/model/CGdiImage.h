@@ -20,6 +20,12 @@ public:
 
     // Decodes a file; on failure loaded, width and height are 0. Returns the size.
     QSize loadFile(const QString& path);
+    // Remembers a file to decode when the picture is first needed (loadPending);
+    // until then the picture reads as not loaded. An empty path clears it.
+    void setPendingFile(const QString& path);
+    bool hasPendingFile() const { return !pendingPath_.isEmpty(); }
+    // Decodes the remembered file, if any, as loadFile does. Returns loaded.
+    bool loadPending();
     // Decodes a picture embedded in the program's resources (a Qt resource path
     // such as ":/pictures/314.png").
     QSize loadResource(const QString& resourcePath);
@@ -28,7 +34,11 @@ public:
     // Draws the source part of the picture scaled into the destination; a source
     // of four zeros means the whole picture. Does nothing unless loaded.
     void draw(QPainter& painter, const Rect& destination, const Rect& source = Rect{}) const;
+    // Forgets the picture and any file waiting to be decoded.
     void clear();
+
+private:
+    QString pendingPath_;
 };
 
 }  // namespace vespin

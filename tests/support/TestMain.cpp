@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-// Fonts, pictures and dialogs of the configuration code need a GUI application.
-// The tests never show a window: without a platform chosen they run offscreen,
-// also while CTest lists them.
+// The one main of every test program. Fonts, pictures, dialogs and widgets need a
+// GUI application; the tests never show a window, so without a platform chosen they
+// run offscreen, also while CTest lists them (the listing runs without the tests'
+// environment).
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
