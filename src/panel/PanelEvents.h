@@ -57,7 +57,9 @@ private:
 
 // 1329. The snapshot loop waits for the request to be handled: the promise is
 // fulfilled when the event is destroyed, handled or dropped, so a worker never
-// waits for an event that will not come.
+// waits for an event that will not come. It may come late, though: while the view
+// stops and joins the workers it handles no events, so a worker waits in short
+// steps and gives up as soon as the stop is requested.
 class SnapshotRequestEvent : public QEvent {
 public:
     SnapshotRequestEvent() : QEvent(toQEventType(PanelEventType::SnapshotRequest)) {}

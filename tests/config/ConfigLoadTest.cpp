@@ -173,6 +173,20 @@ const KeyCase kKeyCases[] = {
     {"trans", R"("Ecran" : "5, 6, 7")",
      [](const Loaded& c) { return test::rectDump(c.designRect); }, "5,6,7,0"},
     {"trans", R"("LIBELLE" : "x")", [](const Loaded& c) { return c.root->label; }, "x"},
+    // Installation keys count on any plan, the last one read wins.
+    {"trans",
+     R"("Ecran" : "1,1,1,1", "APIUser" : a, "Transitions" : [ {"Ecran" : "0,0,800,600", "APIUser" : b} ])",
+     [](const Loaded& c) { return test::rectDump(c.designRect) + u' ' + c.settings.apiUser; },
+     "0,0,800,600 b"},
+    // An object keeps a key of another nature; a font without a face name is no font.
+    {"trans",
+     R"("Objets" : [ {"Nature" : 4, "IPLocale" : "h", "Police" : ";  -12;  0; 0; 0; 700", "RaccourciTransition" : 3} ])",
+     [](const Loaded& c) {
+         const PlanObject& o = *c.root->objects.at(0);
+         return o.cameraLanHost + u' ' + num(o.targetPlanNumber) + u' ' +
+                num(o.font == FontDescriptor{}) + u' ' + num(int(o.textColor));
+     },
+     "h 3 1 0"},
     {"trans",
      R"("IPX800" : [ {"Numero":0,"Lan":a}, {"Numero":1,"Lan":b}, {"Numero":2,"Lan":c,"WanPort":9}, {"Numero":3,"Lan":d} ])",
      [](const Loaded& c) {

@@ -110,5 +110,26 @@ TEST(ConfigTool, SaveWritesWhatLoadsBackAndRotates) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("answered No")));
 }
 
+// Another user's protected secrets load empty: saving would lose them, so the tool
+// saves nothing and says why.
+TEST(ConfigTool, SaveRefusesWhenAProtectedSecretCannotBeOpened) {
+    QTemporaryDir source;
+    {
+        test::ScopedKeyHome owner;
+        AppSettings settings;
+        settings.apiSecret = QStringLiteral("s3cret");
+        Plan root;
+        ASSERT_EQ(saveConfiguration(source.path() + u'/', settings, Rect{}, root, QuestionFn{},
+                                    NotifyFn{}),
+                  SaveResult::Saved);
+    }
+    test::ScopedKeyHome stranger;
+    QTemporaryDir out;
+    const ToolRun run = runTool({"save", source.path(), out.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nothing saved"))) << run.err.toStdString();
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
 }  // namespace
 }  // namespace vespin

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -248,6 +249,50 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         EXPECT_NE(objectNamed(QStringLiteral("CamC"))->camera, nullptr);
         view_.reset();
     }
+}
+
+// Records the progress text that each paint of the widget shows.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(CNimboView& view) : view_(view) { view.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &view_ && event->type() == QEvent::Paint && view_.state().notReady) {
+            const QString& text = view_.state().progressText;
+            if (texts.empty() || texts.back() != text) {
+                texts.push_back(text);
+            }
+        }
+        return false;
+    }
+    Log texts;
+
+private:
+    CNimboView& view_;
+};
+
+TEST_F(ViewLifecycleTest, EachProgressTextIsPaintedAsSoonAsItIsSet) {
+    writeConfig(standardTrans());
+    CNimboView& view = makeView(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    PaintedTexts painted(view);
+    view.initialUpdate();
+    const Log expected = {
+        u"Chargement en cours"_qs,
+        u"Chargement de la configuration"_qs,
+        u"Chargement des données eedomus (WAN)"_qs,
+        u"Chargement des objets"_qs,
+        u"Chargement des états eedomus (WAN)"_qs,
+        u"Chargement des caméras"_qs,
+        u"Préparation des plans"_qs,
+    };
+    EXPECT_EQ(painted.texts, expected);
+
+    // The stop shows its text at once too.
+    view.requestShutdown();
+    ASSERT_FALSE(painted.texts.empty());
+    EXPECT_EQ(painted.texts.back(), u"Arrêt en cours..."_qs);
+    view_.reset();
 }
 
 TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {

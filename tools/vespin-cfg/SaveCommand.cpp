@@ -1,6 +1,7 @@
 // vespin-cfg save DIR OUTDIR: loads DIR with the configuration loader alone and
 // writes it into OUTDIR with the saver; OUTDIR's files rotate into their backups.
-// Questions are answered No (printed on stderr with the answer).
+// Questions are answered No (printed on stderr with the answer). Nothing is saved
+// when a protected secret of DIR cannot be opened by this user.
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +42,19 @@ int runSave(const QStringList& args) {
     Rect designRect{0, 0, 1024, 768};
     Plan root;
     root.label = QStringLiteral("Plan de synthèse");
-    loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root, tell);
+    // Loading speaks only of protected secrets it could not open (another user's
+    // key, say). Those load empty; saving them would drop them for good.
+    bool secretLost = false;
+    loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root,
+                      [&tell, &secretLost](const QString& text) {
+                          secretLost = true;
+                          tell(text);
+                      });
+    if (secretLost) {
+        std::fputs("vespin-cfg save: nothing saved, so that the protected secrets are kept\n",
+                   stderr);
+        return kExitFailed;
+    }
     const SaveResult result = saveConfiguration(
         WithTrailingSeparator(args[1]), settings, designRect, root,
         [](const QString& question) {
