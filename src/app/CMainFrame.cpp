@@ -132,6 +132,7 @@ void CMainFrame::applyPanelShown() {
     // With a recording folder the cameras keep recording and keep their windows as
     // they are while the panel is away.
     const bool camerasFollow = view_->settings().recordingFolder.isEmpty();
+    view_->setPanelHidden(!panelShown_);
     if (panelShown_) {
         if (camerasFollow)
             view_->setCameraWindowsVisible(true);

@@ -84,6 +84,9 @@ public:
     // Hides or shows the camera windows of the current plan (the frame hiding into
     // the notification area).
     void setCameraWindowsVisible(bool visible);
+    // The frame hid into the notification area or came back; a hidden panel does not
+    // put the screen to sleep.
+    void setPanelHidden(bool hidden) { state_.panelHidden = hidden ? 1 : 0; }
 
     // Shows the text on the progress screen and repaints at once.
     void setProgress(const QString& text);

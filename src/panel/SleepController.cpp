@@ -47,7 +47,7 @@ void SleepController::checkIdle() {
         return;
     }
     ViewState& state = host_.state();
-    if (state.editMode != 0) {
+    if (state.editMode != 0 || state.panelHidden != 0) {
         recordActivity();
         return;
     }

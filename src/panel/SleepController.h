@@ -27,7 +27,7 @@ public:
     uint32_t lastActivity() const { return lastActivity_; }
 
     // Timer 10: moves through the stages whose delays have passed since the latest
-    // activity; in edit mode only records activity.
+    // activity; in edit mode, or while the panel is hidden, only records activity.
     void checkIdle();
     // First touch on a sleeping panel: awake, monitor on, root plan posted.
     void wake();

@@ -25,6 +25,9 @@ struct ViewState {
     int busy = 0;
     int editMode = 0;
     int sleepState = 0;  // 0 awake, 1 sleep picture, 2 screen saver asked, 3 monitor off asked
+    // The frame is hidden in the notification area (resident mode): the screen then
+    // belongs to another program, and the panel must not blank it.
+    int panelHidden = 0;
     int selectPlanAccess = 1;
     int selectImages = 1;
     int selectOthers = 1;

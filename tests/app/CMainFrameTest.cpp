@@ -98,10 +98,12 @@ TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
     EXPECT_FALSE(view_->isShutdownFinished());
     EXPECT_TRUE(view_->workerControl().anyRunning());  // the panel keeps running
+    EXPECT_EQ(view_->state().panelHidden, 1);          // and does not blank the screen
 
     frame_->togglePanelVisibility();
     settle();
     EXPECT_TRUE(frame_->panelShown());
+    EXPECT_EQ(view_->state().panelHidden, 0);
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->isFullScreen());
     EXPECT_TRUE(media_->minimised);

@@ -103,22 +103,29 @@ TEST_F(SleepTest, NegativeDelayIsNeverReached) {
     EXPECT_EQ(host.viewState.sleepState, 3);
 }
 
-TEST_F(SleepTest, EditModeHoldsTheStateAndPostponesTheNextStage) {
-    nowMs += 45000;
-    sleep.checkIdle();
-    ASSERT_EQ(host.viewState.sleepState, 1);
-    host.viewState.editMode = 1;
-    nowMs += 100000;
-    sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 1);
-    EXPECT_EQ(sleep.lastActivity(), nowMs);
-    host.viewState.editMode = 0;
-    nowMs += 70000;
-    sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 1);  // 70 s since the edit-mode tick
-    nowMs += 11000;
-    sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 2);
+// Edit mode, and a panel hidden in the notification area while another program
+// has the screen, hold the state and postpone the next stage.
+TEST_F(SleepTest, EditModeAndAHiddenPanelHoldTheStateAndPostponeTheNextStage) {
+    for (int ViewState::*hold : {&ViewState::editMode, &ViewState::panelHidden}) {
+        SCOPED_TRACE(hold == &ViewState::editMode ? "edit mode" : "panel hidden");
+        host.viewState.sleepState = 0;
+        sleep.recordActivity();
+        nowMs += 45000;
+        sleep.checkIdle();
+        ASSERT_EQ(host.viewState.sleepState, 1);
+        host.viewState.*hold = 1;
+        nowMs += 100000;
+        sleep.checkIdle();
+        EXPECT_EQ(host.viewState.sleepState, 1);
+        EXPECT_EQ(sleep.lastActivity(), nowMs);
+        host.viewState.*hold = 0;
+        nowMs += 70000;
+        sleep.checkIdle();
+        EXPECT_EQ(host.viewState.sleepState, 1);  // 70 s since the held tick
+        nowMs += 11000;
+        sleep.checkIdle();
+        EXPECT_EQ(host.viewState.sleepState, 2);
+    }
 }
 
 TEST_F(SleepTest, KeysAndPointerMovesDoNotPostponeSleep) {
