@@ -41,7 +41,9 @@ void PanelInput::press(int x, int y) {
         sleep_.recordActivity();
         return;
     }
-    if (x > state.clientRect.right) {
+    // Beyond the right edge, and while the progress screen hides the plan (loading,
+    // stopping), a touch only counts as activity.
+    if (x > state.clientRect.right || state.notReady != 0) {
         sleep_.recordActivity();
         return;
     }

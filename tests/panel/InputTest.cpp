@@ -199,6 +199,17 @@ TEST_F(InputTest, PressRightOfTheClientAreaOnlyRecordsActivity) {
     EXPECT_TRUE(devices.calls.empty());
 }
 
+TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
+    addObject(root, ObjectNature::Eedomus, Rect{0, 0, 1024, 768});
+    host.viewState.notReady = 1;
+    nowMs = 7000;
+    input.press(100, 100);
+    input.release(100, 160);
+    EXPECT_EQ(host.captures, 0);
+    EXPECT_TRUE(devices.calls.empty());
+    EXPECT_EQ(sleep.lastActivity(), 7000u);
+}
+
 TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
     PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
     host.viewState.popupObject = button;
