@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeCameraWindow.h"
 #include "config/AppSettings.h"
 #include "panel/CameraWindow.h"
 #include "panel/DeviceHooks.h"
@@ -23,24 +24,6 @@ namespace vespin {
 enum class RootCamera { No, Yes };
 bool writeConfiguration(const QString& folder, const AppSettings& settings, int childCount,
                         int objectsPerPlan, RootCamera camera = RootCamera::No);
-
-// A camera window that only keeps its state.
-class FakeCameraWindow : public CameraWindow {
-public:
-    bool isHidden() const override { return hidden; }
-    void setHidden(bool flag) override { hidden = flag; }
-    void hideWindow() override { shown = false; }
-    void showWindow() override { shown = true; }
-    void moveWindow(const Rect&) override {}
-    void stopRecording() override {}
-    void stopStream() override {}
-    void closeStream() override {}
-    bool isBusy() const override { return false; }
-    void takeSnapshot() override {}
-
-    bool hidden = false;
-    bool shown = true;
-};
 
 struct MediaCentreState {
     bool exists = true;

@@ -152,17 +152,17 @@ TEST_F(MainFrameTest, CameraWindowsFollowThePanelUnlessItRecords) {
         startPanel(settings, RootCamera::Yes);
         ASSERT_EQ(workers_->cameras.size(), 1u);
         FakeCameraWindow& camera = *workers_->cameras.front();
-        ASSERT_TRUE(camera.shown);
+        ASSERT_TRUE(camera.visible);
         const bool follows = recordingFolder.isEmpty();
 
         frame_->togglePanelVisibility();
         settle();
-        EXPECT_EQ(camera.shown, !follows);
+        EXPECT_EQ(camera.visible, !follows);
         EXPECT_EQ(camera.hidden, follows);
 
         frame_->togglePanelVisibility();
         settle();
-        EXPECT_TRUE(camera.shown);
+        EXPECT_TRUE(camera.visible);
         EXPECT_FALSE(camera.hidden);
         TearDown();
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FakeCameraWindow.h"
 #include "config/AppSettings.h"
 #include "config/Shortcuts.h"
 #include "panel/CameraWindow.h"
@@ -74,23 +75,7 @@ public:
     std::vector<std::pair<int, int>> popupPicks;
 };
 
-class FakeCamera : public CameraWindow {
-public:
-    bool isHidden() const override { return hidden; }
-    void setHidden(bool value) override { hidden = value; }
-    void hideWindow() override { visible = false; }
-    void showWindow() override { visible = true; }
-    void moveWindow(const Rect& value) override { rect = value; }
-    void stopRecording() override {}
-    void stopStream() override {}
-    void closeStream() override {}
-    bool isBusy() const override { return false; }
-    void takeSnapshot() override {}
-
-    bool hidden = false;
-    bool visible = true;
-    Rect rect;
-};
+using FakeCamera = FakeCameraWindow;
 
 class FakeDisplayPower : public DisplayPower {
 public:

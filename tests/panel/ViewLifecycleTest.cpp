@@ -370,7 +370,8 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
 
     PlanObject* lamp = objectNamed(QStringLiteral("Lampe"));
     const ObjectRef oldRef = view.refOf(*lamp);
-    QCoreApplication::sendEvent(&view, new RelayStateEvent({oldRef, 3, 1.0}));
+    RelayStateEvent relay({oldRef, 3, 1.0});
+    QCoreApplication::sendEvent(&view, &relay);
     EXPECT_EQ(lamp->lastRelay, 3);
     EXPECT_EQ(lamp->value, 1.0);
 
@@ -415,14 +416,16 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
 
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
     view.state().sleepState = 1;
-    QCoreApplication::sendEvent(&view, new ValueEvent({view.refOf(*temp), 21.5, u"21,5"_qs}));
+    ValueEvent first({view.refOf(*temp), 21.5, u"21,5"_qs});
+    QCoreApplication::sendEvent(&view, &first);
     QCoreApplication::processEvents();
     EXPECT_EQ(temp->value, 21.5);
     EXPECT_EQ(temp->valueText, QStringLiteral("21,5"));
     EXPECT_EQ(counter.paints, 0);
 
     view.state().sleepState = 0;
-    QCoreApplication::sendEvent(&view, new ValueEvent({view.refOf(*temp), 22.0, u"22"_qs}));
+    ValueEvent second({view.refOf(*temp), 22.0, u"22"_qs});
+    QCoreApplication::sendEvent(&view, &second);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
     EXPECT_EQ(temp->value, 22.0);
 }
