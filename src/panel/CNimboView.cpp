@@ -280,6 +280,7 @@ void CNimboView::setCameraWindowsVisible(bool visible) {
 // ---- Messages from the workers ----
 
 bool CNimboView::event(QEvent* event) {
+    receivedByView(event);
     switch (static_cast<int>(event->type())) {
         case static_cast<int>(PanelEventType::ViewCommand):
             if (auto* command = dynamic_cast<ViewCommandEvent*>(event)) {

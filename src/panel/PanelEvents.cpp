@@ -1,6 +1,26 @@
 #include "panel/PanelEvents.h"
 
+#include <QCoreApplication>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace vespin {
+
+void postToView(QObject* view, QEvent* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(view, event);
+}
+
+void receivedByView([[maybe_unused]] QEvent* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+}
 
 SnapshotRequestEvent::~SnapshotRequestEvent() {
     try {

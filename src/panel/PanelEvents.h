@@ -1,8 +1,8 @@
 #pragma once
 
-// The view's private messages. Workers post them with QCoreApplication::postEvent
-// (any thread); the event owns its record and the view's handlers run on the
-// user-interface thread.
+// The view's private messages. Workers post them with postToView (any thread);
+// the event owns its record and the view's handlers run on the user-interface
+// thread.
 
 #include <QEvent>
 #include <QString>
@@ -43,6 +43,13 @@ struct ValueUpdate {
     double value = 0.0;
     QString text;
 };
+
+// Posts an event built on a worker thread to the view. The hand-over is ordered by
+// the lock of Qt's event queue; the system Qt is not built with ThreadSanitizer,
+// so in such builds the hand-over is also declared to it (see receivedByView).
+void postToView(QObject* view, QEvent* event);
+// Called by the view first thing for every event it receives.
+void receivedByView(QEvent* event);
 
 // 1326.
 class ViewCommandEvent : public QEvent {

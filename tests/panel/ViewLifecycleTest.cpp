@@ -124,13 +124,13 @@ private:
                 // Waits for the view as a synchronous send would.
                 auto* request = new SnapshotRequestEvent;
                 std::future<void> handled = request->handledFuture();
-                QCoreApplication::postEvent(context.view, request);
+                postToView(context.view, request);
                 handled.wait();
             } else if (id == WorkerId::EedomusPoller && !context.published.notReady()) {
                 const auto snapshot = context.published.snapshot();
                 for (const PublishedObject& object : snapshot->objects) {
-                    QCoreApplication::postEvent(
-                        context.view, new ValueEvent({object.ref, 1.0, QStringLiteral("1")}));
+                    postToView(context.view,
+                               new ValueEvent({object.ref, 1.0, QStringLiteral("1")}));
                 }
             }
         }
