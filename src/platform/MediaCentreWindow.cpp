@@ -1,6 +1,8 @@
 #include "platform/MediaCentreWindow.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #ifdef VESPIN_HAVE_X11
 #include <X11/Xatom.h>
@@ -111,44 +113,38 @@ private:
         return found;
     }
 
-    bool hasIconicState() {
-        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
-        Atom type = None;
+    // The 32-bit items of a window property (longs, as Xlib hands them out); empty
+    // when the property is missing or of another type.
+    std::vector<long> readProperty(Atom property, Atom type, long maxItems) {
+        Atom actualType = None;
         int format = 0;
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        bool iconic = false;
-        if (XGetWindowProperty(display_, window_, wmState, 0, 2, False, wmState, &type, &format,
-                               &count, &after, &data) == Success &&
+        std::vector<long> items;
+        if (XGetWindowProperty(display_, window_, property, 0, maxItems, False, type, &actualType,
+                               &format, &count, &after, &data) == Success &&
             data) {
-            if (format == 32 && count >= 1)
-                iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+            if (format == 32) {
+                const long* values = reinterpret_cast<const long*>(data);
+                items.assign(values, values + count);
+            }
             XFree(data);
         }
-        return iconic;
+        return items;
+    }
+
+    bool hasIconicState() {
+        const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+        const std::vector<long> state = readProperty(wmState, wmState, 2);
+        return !state.empty() && state.front() == IconicState;
     }
 
     bool hasHiddenState() {
         const Atom netWmState = XInternAtom(display_, "_NET_WM_STATE", False);
         const Atom hidden = XInternAtom(display_, "_NET_WM_STATE_HIDDEN", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(display_, window_, netWmState, 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
-            data) {
-            if (format == 32) {
-                const Atom* atoms = reinterpret_cast<Atom*>(data);
-                for (unsigned long i = 0; i < count && !found; ++i)
-                    found = atoms[i] == hidden;
-            }
-            XFree(data);
-        }
-        return found;
+        const std::vector<long> atoms = readProperty(netWmState, XA_ATOM, 64);
+        return std::find(atoms.begin(), atoms.end(), static_cast<long>(hidden)) != atoms.end();
     }
 
     Display* display_;
