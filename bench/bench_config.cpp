@@ -15,8 +15,8 @@
 #include <string>
 
 #include "config/Configuration.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace {
 

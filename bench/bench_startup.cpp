@@ -26,8 +26,8 @@
 #include <memory>
 
 #include "config/Configuration.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "config/Configuration.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Protected values look for a key; keep the user's own key folder out of it.

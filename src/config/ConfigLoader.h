@@ -7,7 +7,7 @@
 // stays, an object entry cut short is dropped. User-interface thread.
 
 #include "config/AppSettings.h"
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

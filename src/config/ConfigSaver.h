@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "config/AppSettings.h"
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

@@ -16,7 +16,7 @@
 #include "config/ConfigSaver.h"
 #include "config/FileUtils.h"
 #include "config/SecretBox.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 #include "util/TextUtils.h"
 
 namespace vespin {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "config/AppSettings.h"
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

@@ -12,7 +12,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "panel/model/FontDescriptor.h"
+#include "model/FontDescriptor.h"
 
 namespace vespin {
 

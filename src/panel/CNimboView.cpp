@@ -20,7 +20,7 @@
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
 #include "panel/SleepController.h"
-#include "panel/model/ObjectNature.h"
+#include "model/ObjectNature.h"
 #include "platform/DisplayPower.h"
 
 namespace vespin {

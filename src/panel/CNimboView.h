@@ -18,7 +18,7 @@
 #include "panel/PublishedState.h"
 #include "panel/ViewState.h"
 #include "panel/WorkerControl.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 #include "util/TextUtils.h"
 
 namespace vespin {

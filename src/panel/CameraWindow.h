@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

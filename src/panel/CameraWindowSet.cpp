@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "panel/CameraWindow.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "util/TextUtils.h"
 
 namespace vespin {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "panel/model/FontDescriptor.h"
+#include "model/FontDescriptor.h"
 
 class QWidget;
 

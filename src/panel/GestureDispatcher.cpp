@@ -2,7 +2,7 @@
 
 #include "panel/DeviceGestures.h"
 #include "panel/PlanNavigator.h"
-#include "panel/model/PlanObject.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "panel/FontChooser.h"
-#include "panel/model/FontDescriptor.h"
+#include "model/FontDescriptor.h"
 
 namespace vespin {
 

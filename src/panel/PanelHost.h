@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

@@ -3,8 +3,8 @@
 #include <QPoint>
 #include <QTimer>
 
-#include "panel/model/ObjectNature.h"
-#include "panel/model/Rect.h"
+#include "model/ObjectNature.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-#include "panel/model/CGdiImage.h"
+#include "model/CGdiImage.h"
 
 namespace vespin {
 

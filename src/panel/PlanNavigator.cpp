@@ -6,8 +6,8 @@
 #include "panel/CameraWindow.h"
 #include "panel/PanelHost.h"
 #include "panel/ViewState.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 

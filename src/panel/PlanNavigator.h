@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/model/ObjectNature.h"
+#include "model/ObjectNature.h"
 
 namespace vespin {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
-#include "panel/model/FontDescriptor.h"
-#include "panel/model/Rect.h"
+#include "model/FontDescriptor.h"
+#include "model/Rect.h"
 #include "util/Arithmetic.h"
 
 namespace vespin {

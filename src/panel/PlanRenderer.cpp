@@ -10,9 +10,9 @@
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/ViewState.h"
-#include "panel/model/CGdiImage.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/CGdiImage.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "util/Arithmetic.h"
 #include "util/TextUtils.h"
 

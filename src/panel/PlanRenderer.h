@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 class QFont;
 class QPainter;

@@ -14,7 +14,7 @@
 
 #include "config/AppSettings.h"
 #include "panel/PanelEvents.h"
-#include "panel/model/ObjectNature.h"
+#include "model/ObjectNature.h"
 
 namespace vespin {
 

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
-#include "panel/model/Rect.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

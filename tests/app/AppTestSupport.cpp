@@ -2,7 +2,7 @@
 
 #include "config/Configuration.h"
 #include "panel/WorkerControl.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 namespace vespin {
 

@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "app/FrameEvents.h"
 #include "panel/CNimboView.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 namespace vespin {
 namespace {

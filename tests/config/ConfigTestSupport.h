@@ -14,8 +14,8 @@
 #include "config/AppSettings.h"
 #include "config/Configuration.h"
 #include "config/FontText.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin::test {
 

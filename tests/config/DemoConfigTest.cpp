@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ConfigTestSupport.h"
-#include "panel/model/ObjectNature.h"
+#include "model/ObjectNature.h"
 
 namespace vespin {
 namespace {

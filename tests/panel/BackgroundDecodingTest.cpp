@@ -12,7 +12,7 @@
 #include "panel/CNimboView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 namespace vespin {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "panel/OfflineRender.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 namespace vespin {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "panel/PlanRefresh.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 namespace {

@@ -10,8 +10,8 @@
 #include "panel/PanelPictures.h"
 #include "panel/PlanRenderer.h"
 #include "panel/ViewState.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "panel/CameraWindow.h"
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

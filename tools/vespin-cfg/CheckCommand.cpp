@@ -9,8 +9,8 @@
 #include "Commands.h"
 #include "config/Configuration.h"
 #include "config/FontText.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "util/TextUtils.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Commands.h"
 #include "config/Configuration.h"
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 #include "util/TextUtils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QString>
 
-#include "panel/model/Rect.h"
+#include "model/Rect.h"
 
 class QPainter;
 

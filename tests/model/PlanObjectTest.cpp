@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "panel/model/ObjectNature.h"
-#include "panel/model/Plan.h"
-#include "panel/model/PlanObject.h"
+#include "model/ObjectNature.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 
 namespace vespin {
 namespace {

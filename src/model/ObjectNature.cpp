@@ -1,4 +1,4 @@
-#include "panel/model/ObjectNature.h"
+#include "model/ObjectNature.h"
 
 #include <array>
 

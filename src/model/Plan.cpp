@@ -1,4 +1,4 @@
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 #include <algorithm>
 

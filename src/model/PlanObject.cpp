@@ -1,4 +1,4 @@
-#include "panel/model/PlanObject.h"
+#include "model/PlanObject.h"
 
 #include <atomic>
 

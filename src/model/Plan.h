@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "panel/model/CGdiImage.h"
-#include "panel/model/PlanObject.h"
-#include "panel/model/Rect.h"
+#include "model/CGdiImage.h"
+#include "model/PlanObject.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

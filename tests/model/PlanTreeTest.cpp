@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "panel/model/Plan.h"
+#include "model/Plan.h"
 
 namespace vespin {
 namespace {

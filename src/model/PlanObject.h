@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
-#include "panel/model/CGdiImage.h"
-#include "panel/model/FontDescriptor.h"
-#include "panel/model/ObjectNature.h"
-#include "panel/model/Rect.h"
+#include "model/CGdiImage.h"
+#include "model/FontDescriptor.h"
+#include "model/ObjectNature.h"
+#include "model/Rect.h"
 
 namespace vespin {
 

@@ -1,4 +1,4 @@
-#include "panel/model/CGdiImage.h"
+#include "model/CGdiImage.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "panel/model/CGdiImage.h"
+#include "model/CGdiImage.h"
 
 namespace vespin {
 namespace {
