@@ -15,11 +15,11 @@
 #include <map>
 #include <string>
 
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "panel/PanelFonts.h"
 #include "panel/PlanRenderer.h"
 #include "panel/ViewState.h"
-#include "model/Plan.h"
-#include "model/PlanObject.h"
 
 namespace {
 

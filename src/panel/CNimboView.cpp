@@ -10,6 +10,7 @@
 #include <QRegion>
 
 #include "config/UiUtils.h"
+#include "model/ObjectNature.h"
 #include "panel/CameraWindow.h"
 #include "panel/DeviceHooks.h"
 #include "panel/FontChooser.h"
@@ -20,7 +21,6 @@
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
 #include "panel/SleepController.h"
-#include "model/ObjectNature.h"
 #include "platform/DisplayPower.h"
 
 namespace vespin {

@@ -12,13 +12,13 @@
 #include "config/AppSettings.h"
 #include "config/Configuration.h"
 #include "config/Shortcuts.h"
+#include "model/Plan.h"
 #include "panel/CameraWindowSet.h"
 #include "panel/PanelEvents.h"
 #include "panel/PanelHost.h"
 #include "panel/PublishedState.h"
 #include "panel/ViewState.h"
 #include "panel/WorkerControl.h"
-#include "model/Plan.h"
 #include "util/TextUtils.h"
 
 namespace vespin {

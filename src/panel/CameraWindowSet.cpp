@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "panel/CameraWindow.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/CameraWindow.h"
 #include "util/TextUtils.h"
 
 namespace vespin {

@@ -3,8 +3,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-#include "panel/FontChooser.h"
 #include "model/FontDescriptor.h"
+#include "panel/FontChooser.h"
 
 namespace vespin {
 

@@ -4,14 +4,14 @@
 
 #include "config/FileUtils.h"
 #include "config/Shortcuts.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "panel/CameraWindow.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PlanNavigator.h"
 #include "panel/SleepController.h"
 #include "panel/ViewState.h"
-#include "model/Plan.h"
-#include "model/PlanObject.h"
 
 namespace vespin {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "config/AppSettings.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "panel/CameraWindow.h"
 #include "panel/PanelHost.h"
 #include "panel/ViewState.h"
-#include "model/Plan.h"
-#include "model/PlanObject.h"
 
 namespace vespin {
 

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "panel/PanelFonts.h"
-#include "panel/PanelPictures.h"
-#include "panel/ViewState.h"
 #include "model/CGdiImage.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/PanelFonts.h"
+#include "panel/PanelPictures.h"
+#include "panel/ViewState.h"
 #include "util/Arithmetic.h"
 #include "util/TextUtils.h"
 

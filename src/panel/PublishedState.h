@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "config/AppSettings.h"
-#include "panel/PanelEvents.h"
 #include "model/ObjectNature.h"
+#include "panel/PanelEvents.h"
 
 namespace vespin {
 

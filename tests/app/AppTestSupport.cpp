@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "config/Configuration.h"
-#include "panel/WorkerControl.h"
 #include "model/Plan.h"
+#include "panel/WorkerControl.h"
 
 namespace vespin {
 

@@ -9,8 +9,8 @@
 
 #include "AppTestSupport.h"
 #include "app/FrameEvents.h"
-#include "panel/CNimboView.h"
 #include "model/Plan.h"
+#include "panel/CNimboView.h"
 
 namespace vespin {
 namespace {

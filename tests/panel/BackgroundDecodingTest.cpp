@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "model/Plan.h"
 #include "panel/CNimboView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
-#include "model/Plan.h"
 
 namespace vespin {
 namespace {

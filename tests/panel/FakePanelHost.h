@@ -13,6 +13,8 @@
 #include "FakeCameraWindow.h"
 #include "config/AppSettings.h"
 #include "config/Shortcuts.h"
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "panel/CameraWindow.h"
 #include "panel/DeviceGestures.h"
 #include "panel/GestureDispatcher.h"
@@ -21,8 +23,6 @@
 #include "panel/PlanNavigator.h"
 #include "panel/SleepController.h"
 #include "panel/ViewState.h"
-#include "model/Plan.h"
-#include "model/PlanObject.h"
 #include "platform/DisplayPower.h"
 
 namespace vespin::test {

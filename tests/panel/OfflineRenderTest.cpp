@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "panel/OfflineRender.h"
 #include "model/Plan.h"
+#include "panel/OfflineRender.h"
 
 namespace vespin {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "panel/PlanRefresh.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/PlanRefresh.h"
 
 namespace vespin {
 namespace {

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "model/Plan.h"
+#include "model/PlanObject.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/PlanRenderer.h"
 #include "panel/ViewState.h"
-#include "model/Plan.h"
-#include "model/PlanObject.h"
 
 namespace vespin {
 namespace {

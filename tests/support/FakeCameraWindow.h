@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panel/CameraWindow.h"
 #include "model/Rect.h"
+#include "panel/CameraWindow.h"
 
 namespace vespin {
 
