@@ -10,6 +10,7 @@
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
+#include "util/Version.h"
 
 namespace vespin {
 
@@ -58,6 +59,7 @@ CVespinApp::CVespinApp(int& argc, char** argv)
     : QApplication(argc, argv), camera_(CameraComponentSetup::createDefault()) {
     sinceStart_.start();
     setApplicationName(QStringLiteral("Vespin"));
+    setApplicationVersion(QLatin1String(kVespinVersion));
     setDesktopFileName(QLatin1String(kAppId));
     // The panel may live in the notification area alone: only the frame's close ends it.
     setQuitOnLastWindowClosed(false);

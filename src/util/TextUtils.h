@@ -38,6 +38,7 @@ bool NearlyEqual(double a, double b);
 
 // Paths. ProgramDirectory is the current directory ending with the native
 // separator; the configuration, icon and component files are looked for there.
+// The panel's --folder option makes its folder the current directory at start.
 QString ProgramDirectory();
 // Appends the native separator unless the folder is empty or already ends with
 // "/" or "\".

@@ -1,6 +1,7 @@
 // vespin-cfg: looks into a Vespin configuration without the wall screen.
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "Commands.h"
+#include "util/Version.h"
 
 namespace {
 
@@ -34,10 +36,13 @@ bool needsWidgets(const char* name) {
     return false;
 }
 
-void printUsage() {
-    std::fprintf(stderr, "usage: vespin-cfg COMMAND ...\n");
+constexpr int kExitUsage = 2;
+
+void printUsage(FILE* out) {
+    std::fprintf(out, "usage: vespin-cfg COMMAND ...\n");
+    std::fprintf(out, "       vespin-cfg --version | --help\n");
     for (const Command& c : kCommands) {
-        std::fprintf(stderr, "  vespin-cfg %s\n", c.usage);
+        std::fprintf(out, "  vespin-cfg %s\n", c.usage);
     }
 }
 
@@ -51,10 +56,31 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QStringList args = app->arguments().mid(1);
+    app->setApplicationVersion(QLatin1String(vespin::kVespinVersion));
+
+    // Options before the command; everything from the command on is its own.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({version, help});
+    if (!parser.parse(app->arguments())) {
+        std::fprintf(stderr, "vespin-cfg: %s\n", qPrintable(parser.errorText()));
+        printUsage(stderr);
+        return kExitUsage;
+    }
+    if (parser.isSet(help)) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("vespin-cfg %s\n", vespin::kVespinVersion);
+        return 0;
+    }
+    QStringList args = parser.positionalArguments();
     if (args.isEmpty()) {
-        printUsage();
-        return 2;
+        printUsage(stderr);
+        return kExitUsage;
     }
     const QString name = args.takeFirst();
     for (const Command& c : kCommands) {
@@ -63,6 +89,6 @@ int main(int argc, char** argv) {
         }
     }
     std::fprintf(stderr, "vespin-cfg: unknown command '%s'\n", qPrintable(name));
-    printUsage();
-    return 2;
+    printUsage(stderr);
+    return kExitUsage;
 }
