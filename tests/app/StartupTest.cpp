@@ -30,7 +30,8 @@ protected:
 
     // A panel of its own: offscreen, in the work folder, with a private runtime
     // folder so that no other panel of this user is found.
-    void startPanel(QProcess& process, bool exitAfterFirstPaint = false) {
+    void startPanel(QProcess& process, bool exitAfterFirstPaint = false,
+                    const QStringList& arguments = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
@@ -40,7 +41,7 @@ protected:
                                QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
-        process.start(program(), {});
+        process.start(program(), arguments);
         ASSERT_TRUE(process.waitForStarted(kWaitMs));
     }
 
@@ -96,6 +97,90 @@ TEST_F(StartupTest, PaintsTheRootPlanOfTheFolderAndEnds) {
     EXPECT_EQ(panel.exitCode(), 0);
     EXPECT_TRUE(panel.readAllStandardOutput().contains("vespin: first paint after"))
         << panel.readAllStandardError().constData();
+}
+
+TEST_F(StartupTest, FolderOptionPaintsThatFolderFromAnyWorkingDirectory) {
+    QTemporaryDir panelFolder;
+    ASSERT_TRUE(panelFolder.isValid());
+    ASSERT_TRUE(writeConfiguration(panelFolder.path() + QLatin1Char('/'), AppSettings{}, 2, 3));
+    QProcess panel;
+    startPanel(panel, true, {QStringLiteral("--folder"), panelFolder.path()});
+    ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+    EXPECT_EQ(panel.exitCode(), 0) << panel.readAllStandardError().constData();
+    EXPECT_TRUE(panel.readAllStandardOutput().contains("vespin: first paint after"));
+    EXPECT_TRUE(QDir(workFolder_.path()).isEmpty());
+}
+
+// A folder the panel cannot work in stops the start before anything is made: no
+// window, no single-instance socket, no secret key, no folder created.
+TEST(StartupFolderTest, AFolderThatCannotBeUsedEndsWithAClearMessage) {
+    const QString program = QStringLiteral(VESPIN_BINARY_DIR "/src/app/vespin");
+    // As root every folder is writable: the unwritable case runs as nobody.
+    const bool asNobody = geteuid() == 0;
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                      QFile::ExeOther;
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QFile::setPermissions(root.path(), open));
+    const QDir top(root.path());
+    for (const char* name : {"work", "home", "runtime", "readonly"}) {
+        ASSERT_TRUE(top.mkdir(QLatin1String(name)));
+        ASSERT_TRUE(QFile::setPermissions(top.filePath(QLatin1String(name)), open));
+    }
+    ASSERT_TRUE(QFile::setPermissions(top.filePath(QStringLiteral("readonly")), readOnly));
+    QFile file(top.filePath(QStringLiteral("a file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QStringList before = top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    struct Case {
+        const char* folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "does not exist"},
+        {"a file", "is not a folder"},
+        {"readonly", "is not writable"},
+    };
+    for (const Case& c : cases) {
+        const QString folder = top.filePath(QLatin1String(c.folder));
+        SCOPED_TRACE(folder.toStdString());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("HOME"), top.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), top.filePath(QStringLiteral("home")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                           top.filePath(QStringLiteral("runtime")));
+        QProcess panel;
+        panel.setProcessEnvironment(environment);
+        panel.setWorkingDirectory(top.filePath(QStringLiteral("work")));
+        const QStringList arguments{QStringLiteral("--folder"), folder};
+        if (asNobody) {
+            panel.start(
+                QStringLiteral("setpriv"),
+                QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                            QStringLiteral("--clear-groups"), program} +
+                    arguments);
+        } else {
+            panel.start(program, arguments);
+        }
+        ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+        EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(panel.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(panel.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("vespin: "))) << err.toStdString();
+        EXPECT_TRUE(err.contains(folder)) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.reason))) << err.toStdString();
+        EXPECT_TRUE(panel.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_EQ(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    for (const char* name : {"work", "home", "runtime", "readonly"})
+        EXPECT_TRUE(QDir(top.filePath(QLatin1String(name))).isEmpty()) << name;
+    QFile::setPermissions(top.filePath(QStringLiteral("readonly")), open);
 }
 
 }  // namespace

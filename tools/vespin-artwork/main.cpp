@@ -2,8 +2,10 @@
 //
 //   vespin-artwork <resources folder>
 //
-// writes <folder>/pictures/<number>.png and <folder>/vespin.png. The pictures are
-// committed; run this again only to change the artwork.
+// writes <folder>/pictures/<number>.png, <folder>/vespin.png (the icon the panel
+// carries, 128 pixels) and <folder>/icons/<N>x<N>/vespin.png (the icon installed
+// for the desktop at each size). The pictures are committed; run this again only
+// to change the artwork.
 
 #include <QDir>
 #include <QFont>
@@ -293,11 +295,16 @@ QImage sleepScreen() {
     return image;
 }
 
-// The program icon: a wall panel showing a lit bulb and a house roof.
-QImage programIcon() {
-    QImage image = newCanvas(128, 128);
+// The program icon: a wall panel showing a lit bulb and a house roof, drawn on a
+// 128-pixel grid and scaled to size.
+constexpr int kIconGrid = 128;
+constexpr int kDesktopIconSizes[] = {48, 64, 128, 256};
+
+QImage programIcon(int size = kIconGrid) {
+    QImage image = newCanvas(size, size);
     QPainter painter(&image);
     smooth(painter);
+    painter.scale(double(size) / kIconGrid, double(size) / kIconGrid);
     QLinearGradient frame(QPointF(0, 8), QPointF(0, 120));
     frame.setColorAt(0.0, QColor(70, 75, 85));
     frame.setColorAt(1.0, QColor(30, 32, 38));
@@ -364,6 +371,14 @@ int main(int argc, char** argv) {
     if (!programIcon().save(iconPath, "PNG")) {
         err << "cannot write " << iconPath << "\n";
         return 1;
+    }
+    for (int size : kDesktopIconSizes) {
+        const QString folder = QStringLiteral("icons/%1x%1").arg(size);
+        const QString path = resources.filePath(folder + QStringLiteral("/vespin.png"));
+        if (!resources.mkpath(folder) || !programIcon(size).save(path, "PNG")) {
+            err << "cannot write " << path << "\n";
+            return 1;
+        }
     }
     return 0;
 }
