@@ -85,6 +85,38 @@ TEST(ConfigTool, MissingDirectoryExitsWithTwo) {
     EXPECT_EQ(runTool({"save", "/nonexistent/vespin", "/tmp/x"}).exitCode, 2);
 }
 
+// Options come before the command; help and version answer on stdout, every
+// mistake exits 2 with the usage on stderr.
+TEST(ConfigTool, OptionsAndUsageMistakes) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* outHas;
+        const char* errHas;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "vespin-cfg check DIR", ""},
+        {{"-h"}, 0, "vespin-cfg render DIR", ""},
+        {{"--version"}, 0, "vespin-cfg ", ""},
+        {{}, 2, "", "usage: vespin-cfg"},
+        {{"--frob"}, 2, "", "frob"},
+        {{"--frob", "check", "."}, 2, "", "frob"},
+        {{"nosuch"}, 2, "", "unknown command 'nosuch'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.out.contains(QLatin1String(c.outHas))) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.errHas))) << run.err.toStdString();
+        EXPECT_EQ(run.err.isEmpty(), c.exitCode == 0) << run.err.toStdString();
+    }
+    // The command's own words are its own, even when they look like options.
+    const ToolRun tokens = runTool({"tokens", "/nonexistent/vespin", "--stream"});
+    EXPECT_EQ(tokens.exitCode, 2);
+    EXPECT_FALSE(tokens.err.contains(QStringLiteral("Unknown option")));
+}
+
 TEST(ConfigTool, SaveWritesWhatLoadsBackAndRotates) {
     test::ScopedKeyHome keys;  // the child process inherits the key folder
     QTemporaryDir out;
