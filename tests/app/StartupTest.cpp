@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "AppTestSupport.h"
 
@@ -85,6 +87,24 @@ TEST_F(StartupTest, ASocketLeftByACrashDoesNotStopTheNextStart) {
     ASSERT_TRUE(next.waitForFinished(kWaitMs));
     EXPECT_EQ(next.exitCode(), 0);
     EXPECT_TRUE(next.readAllStandardOutput().contains("vespin: first paint after"));
+}
+
+// A service manager's stop, Ctrl+C or a closed terminal: the same orderly stop as
+// Backspace, exit status 0, and no socket left behind.
+TEST_F(StartupTest, StopSignalsEndThePanelInOrder) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess panel;
+        startPanel(panel);
+        // Serving: its socket is there and its first plan is on screen.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(socketPath()); }, kWaitMs))
+            << panel.readAllStandardError().constData();
+        ASSERT_EQ(::kill(pid_t(panel.processId()), signal), 0);
+        ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+        EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(panel.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(socketPath()));
+    }
 }
 
 TEST_F(StartupTest, PaintsTheRootPlanOfTheFolderAndEnds) {
