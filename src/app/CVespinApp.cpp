@@ -115,9 +115,18 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     // A panel already runs for this user: it decides what a second start means.
     instance_ = new SingleInstance(SingleInstance::defaultServerName(), this);
-    if (instance_->start(kSecondStartMessage) == SingleInstance::Role::Secondary)
-        return StartResult::AlreadyRunning;
-    // Failed: the socket could not be made; this panel runs without being found.
+    switch (instance_->start(kSecondStartMessage)) {
+        case SingleInstance::Role::Secondary:
+            return StartResult::AlreadyRunning;
+        case SingleInstance::Role::Failed:
+            // Never run unchecked beside another panel.
+            showMessage(QStringLiteral("Impossible de vérifier qu'aucun autre panneau Vespin ne "
+                                       "fonctionne déjà : %1.")
+                            .arg(instance_->errorText()));
+            return StartResult::Failed;
+        case SingleInstance::Role::Primary:
+            break;
+    }
 
     setFrenchTimeLocale();
 

@@ -2,6 +2,7 @@
 // paint on a configuration folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -32,7 +33,8 @@ protected:
 
     // A panel of its own: offscreen, in the work folder, with a private runtime
     // folder so that no other panel of this user is found.
-    void startPanel(QProcess& process, bool exitAfterFirstPaint = false) {
+    void startPanel(QProcess& process, bool exitAfterFirstPaint = false,
+                    const QProcessEnvironment& extra = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
@@ -40,6 +42,8 @@ protected:
         if (exitAfterFirstPaint)
             environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"),
                                QStringLiteral("1"));
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
         process.start(program(), {});
@@ -47,7 +51,8 @@ protected:
     }
 
     QString socketPath() const {
-        return runtimeFolder_.path() + QStringLiteral("/vespin-") + QString::number(getuid());
+        return runtimeFolder_.path() + QStringLiteral("/vespin/vespin-") +
+               QString::number(getuid());
     }
 
     QTemporaryDir workFolder_;
@@ -105,6 +110,51 @@ TEST_F(StartupTest, StopSignalsEndThePanelInOrder) {
         EXPECT_EQ(panel.exitCode(), 0);
         EXPECT_FALSE(QFile::exists(socketPath()));
     }
+}
+
+// Another user cannot take the panel's socket: with the runtime folder in someone
+// else's hands the panel keeps to its private cache folder, and a listener waiting
+// in the shared temporary folder never hears from it.
+TEST_F(StartupTest, AnotherUserCannotSquatTheSocket) {
+    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/bin/setpriv")) ||
+        !QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "needs root, setpriv and python3 to act as a second user (nobody)";
+    const QString nobody = QStringLiteral("65534");
+    QTemporaryDir shared;  // world-writable, like /tmp
+    QTemporaryDir cache;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    // The runtime folder belongs to the other user.
+    ASSERT_EQ(::chown(QFile::encodeName(runtimeFolder_.path()).constData(), 65534, 65534), 0);
+
+    const QString squatted =
+        shared.path() + QStringLiteral("/vespin-") + QString::number(::geteuid());
+    const QString heard = shared.path() + QStringLiteral("/heard");
+    QProcess squatter;
+    squatter.start(
+        QStringLiteral("/usr/bin/setpriv"),
+        {QStringLiteral("--reuid=") + nobody, QStringLiteral("--regid=") + nobody,
+         QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+         QStringLiteral("import socket,sys\n"
+                        "s=socket.socket(socket.AF_UNIX)\n"
+                        "s.bind(sys.argv[1]); s.listen(5)\n"
+                        "print('ready', flush=True)\n"
+                        "c,_=s.accept()\n"
+                        "open(sys.argv[2],'w').write('heard')\n"),
+         squatted, heard});
+    ASSERT_TRUE(squatter.waitForReadyRead(kWaitMs)) << squatter.readAllStandardError().constData();
+
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TMPDIR"), shared.path());
+    extra.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    QProcess panel;
+    startPanel(panel, true, extra);
+    ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+    EXPECT_EQ(panel.exitCode(), 0);
+    EXPECT_TRUE(panel.readAllStandardOutput().contains("vespin: first paint after"))
+        << panel.readAllStandardError().constData();
+    EXPECT_FALSE(QFile::exists(heard));
+    squatter.kill();
+    squatter.waitForFinished(kWaitMs);
 }
 
 TEST_F(StartupTest, PaintsTheRootPlanOfTheFolderAndEnds) {
