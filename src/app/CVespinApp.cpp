@@ -1,8 +1,14 @@
 #include "app/CVespinApp.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
@@ -23,6 +29,17 @@ void setFrenchTimeLocale() {
         if (std::setlocale(LC_TIME, name))
             return;
     }
+}
+
+// SIGTERM, SIGINT and SIGHUP only write a byte here; the event loop reads it and
+// runs the orderly stop.
+int stopSignalPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &byte, 1);
+    errno = saved;
 }
 
 // Waits for the first paint of the view once a plan is ready, then lets it finish.
@@ -90,6 +107,8 @@ int CVespinApp::run() {
 }
 
 CVespinApp::StartResult CVespinApp::initInstance() {
+    // From here on a stop signal waits for the event loop, which then stops in order.
+    watchStopSignals();
     const QString componentPath = camera_->componentPath();
     if (!camera_->isPresent()) {
         showMessage(CameraComponentSetup::missingText(componentPath));
@@ -98,9 +117,18 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     // A panel already runs for this user: it decides what a second start means.
     instance_ = new SingleInstance(SingleInstance::defaultServerName(), this);
-    if (instance_->start(kSecondStartMessage) == SingleInstance::Role::Secondary)
-        return StartResult::AlreadyRunning;
-    // Failed: the socket could not be made; this panel runs without being found.
+    switch (instance_->start(kSecondStartMessage)) {
+        case SingleInstance::Role::Secondary:
+            return StartResult::AlreadyRunning;
+        case SingleInstance::Role::Failed:
+            // Never run unchecked beside another panel.
+            showMessage(QStringLiteral("Impossible de vérifier qu'aucun autre panneau Vespin ne "
+                                       "fonctionne déjà : %1.")
+                            .arg(instance_->errorText()));
+            return StartResult::Failed;
+        case SingleInstance::Role::Primary:
+            break;
+    }
 
     setFrenchTimeLocale();
 
@@ -122,6 +150,28 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     frame_->start();
     return StartResult::Run;
+}
+
+void CVespinApp::watchStopSignals() {
+    if (stopSignalPipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, stopSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(stopSignalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // The same stop as Backspace: workers, camera windows, then the frame closes
+        // and the event loop ends with 0.
+        if (frame_)
+            frame_->close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void CVespinApp::showMessage(const QString& text) {

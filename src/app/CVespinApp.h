@@ -42,6 +42,8 @@ private:
     enum class StartResult { Run, AlreadyRunning, Failed };
 
     StartResult initInstance();
+    // SIGTERM, SIGINT and SIGHUP run the orderly stop through the event loop.
+    void watchStopSignals();
     void showMessage(const QString& text);
     void exitAfterFirstPaint();
 

@@ -17,8 +17,12 @@ QString backupPath(const QString& path, int k);
 
 // Drops backup 9, moves backups 1 to 8 up by one and the file itself to backup 1.
 // A backup that cannot be deleted or moved is reported through ask, whose Yes
-// means retry; No (or no ask) stops the rotation where it is. Nothing happens to a
-// file whose name holds no dot. User-interface thread.
-void rotateBackups(const QString& path, const QuestionFn& ask);
+// means retry; No (or no ask) stops the rotation where it is and gives false: the
+// file itself has then not moved, and the caller must not write over it. A place
+// that holds something else than a regular file (a folder, a socket) is never
+// moved: it is asked about before anything moves, so that on No every file is
+// where it was. Nothing happens to a file whose name holds no dot (true).
+// User-interface thread.
+bool rotateBackups(const QString& path, const QuestionFn& ask);
 
 }  // namespace vespin

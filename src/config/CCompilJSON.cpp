@@ -1,6 +1,5 @@
 #include "config/CCompilJSON.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace vespin {
@@ -12,14 +11,14 @@ constexpr int kEndMarker = 0xFFFF;
 
 }  // namespace
 
-bool CCompilJSON::openFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+bool CCompilJSON::openFile(const QString& path, qint64 maxBytes) {
+    FileReadResult file = readBoundedFile(path, maxBytes);
+    openStatus_ = file.status;
+    openError_ = file.errorText;
+    if (!file.ok()) {
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    openBytes(bytes);
+    openBytes(file.bytes);
     return true;
 }
 
@@ -137,7 +136,9 @@ void CCompilJSON::readQuoted(std::string& out, bool keepCarriageReturn) {
             ++run;
         }
         if (run != pos_) {
-            out.append(reinterpret_cast<const char*>(pos_), run - pos_);
+            const std::size_t room = kMaxValueChars - std::min(out.size(), kMaxValueChars);
+            out.append(reinterpret_cast<const char*>(pos_),
+                       std::min(std::size_t(run - pos_), room));
             pos_ = run;
         }
         const int c = fetch();
@@ -145,7 +146,7 @@ void CCompilJSON::readQuoted(std::string& out, bool keepCarriageReturn) {
             current_ = c;
             return;
         }
-        if (c != '\r' || keepCarriageReturn) {
+        if ((c != '\r' || keepCarriageReturn) && out.size() < kMaxValueChars) {
             out.push_back(static_cast<char>(c));
         }
     }
@@ -205,7 +206,7 @@ void CCompilJSON::readUnquoted() {
     scratch_.clear();
     int c = current_;
     for (;;) {
-        if (c != '\r') {
+        if (c != '\r' && scratch_.size() < kMaxValueChars) {
             scratch_.push_back(static_cast<char>(c));
         }
         c = fetch();

@@ -6,6 +6,7 @@
 
 #include "config/ByteStream.h"
 #include "config/CSymboleJSON.h"
+#include "util/BoundedFile.h"
 
 namespace vespin {
 
@@ -19,20 +20,28 @@ namespace vespin {
 // the input is exhausted every call gives End.
 //
 // Memory mode holds the whole input; stream mode pulls 1000-byte blocks from a
-// ByteStream. Bytes are ISO-8859-1 characters in both modes.
+// ByteStream. Bytes are ISO-8859-1 characters in both modes. A name or value longer
+// than kMaxValueChars is cut there; the rest of it is read and dropped.
 //
 // A reader belongs to one thread and reads one input.
 class CCompilJSON {
 public:
     static constexpr int kBlockBytes = 1000;
+    // The largest configuration file read, and the longest name or value kept.
+    static constexpr qint64 kMaxFileBytes = 32 * kMiB;
+    static constexpr std::size_t kMaxValueChars = 64 * 1024;
 
     CCompilJSON() = default;
     CCompilJSON(const CCompilJSON&) = delete;
     CCompilJSON& operator=(const CCompilJSON&) = delete;
 
     // Memory mode over a whole file, then the first symbol is read. Returns false
-    // and leaves the reader untouched when the file cannot be opened.
-    bool openFile(const QString& path);
+    // and leaves the reader untouched when the file is missing, is not a regular
+    // file, is larger than maxBytes or cannot be read; openStatus() and openError()
+    // then say why. Never blocks (a FIFO is refused).
+    bool openFile(const QString& path, qint64 maxBytes = kMaxFileBytes);
+    FileReadStatus openStatus() const { return openStatus_; }
+    const QString& openError() const { return openError_; }
     // Memory mode over bytes already in memory, then the first symbol is read.
     void openBytes(const QByteArray& bytes);
     // Stream mode; the caller then calls next() for the first symbol. The stream
@@ -67,6 +76,8 @@ private:
     int current_ = 0;      // look-ahead character, or kEndMarker
     std::string scratch_;  // text of the symbol being read, reused
     bool stalled_ = false;
+    FileReadStatus openStatus_ = FileReadStatus::Ok;
+    QString openError_;
 };
 
 }  // namespace vespin

@@ -1,13 +1,22 @@
 #include "config/CFichier.h"
 
+#include "util/BoundedFile.h"
+
 namespace vespin {
 
-CFichier::CFichier(const QString& path, Mode mode) : file_(path) {
+CFichier::CFichier(const QString& path, Mode mode, qint64 maxReadBytes) : file_(path) {
     QIODevice::OpenMode flags;
     switch (mode) {
-        case Mode::Read:
-            flags = QIODevice::ReadOnly;
-            break;
+        case Mode::Read: {
+            FileReadResult file = readBoundedFile(path, maxReadBytes);
+            if (file.ok()) {
+                bytes_ = std::move(file.bytes);
+                openMode_ = mode;
+            } else if (file.status != FileReadStatus::Missing) {
+                errorText_ = file.errorText;
+            }
+            return;
+        }
         case Mode::Write:
             // ReadWrite keeps Qt from truncating: the file is overwritten from its start.
             flags = QIODevice::ReadWrite | QIODevice::ExistingOnly;
@@ -30,6 +39,7 @@ CFichier::~CFichier() {
 void CFichier::close() {
     if (openMode_ != Mode::Closed) {
         file_.close();
+        bytes_.clear();
         openMode_ = Mode::Closed;
     }
 }
@@ -39,19 +49,21 @@ bool CFichier::readLine() {
         return false;
     }
     line_.clear();
-    char byte = 0;
-    for (;;) {
-        if (!file_.getChar(&byte)) {
-            atEnd_ = true;
-            return true;
-        }
-        if (byte == '\n') {
-            return true;
-        }
-        if (byte != '\r') {
-            line_.append(QChar(static_cast<unsigned char>(byte)));
+    const qsizetype end = bytes_.indexOf('\n', readPos_);
+    const qsizetype stop = end < 0 ? bytes_.size() : end;
+    line_.reserve(stop - readPos_);
+    for (qsizetype i = readPos_; i < stop; ++i) {
+        if (bytes_[i] != '\r') {
+            line_.append(QChar(static_cast<unsigned char>(bytes_[i])));
         }
     }
+    if (end < 0) {
+        atEnd_ = true;
+        readPos_ = bytes_.size();
+    } else {
+        readPos_ = end + 1;
+    }
+    return true;
 }
 
 bool CFichier::writeLine(const QString& text, bool normalise) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // Line-oriented access to a small text file in ISO-8859-1, one byte per character.
-// The file is opened at construction and closed at destruction. An object may be
-// used from any thread, but only by one thread at a time.
+// The file is opened at construction and closed at destruction. Reading takes the
+// whole file at once, without blocking and up to a cap: a FIFO, a device or a
+// folder does not open, nor does a file larger than the cap (errorText() says why). An object may
+// be used from any thread, but only by one thread at a time.
 
 #include <QFile>
 #include <QString>
@@ -19,7 +21,10 @@ public:
         Create = 4096  // creating (or truncating) and writing
     };
 
-    CFichier(const QString& path, Mode mode);
+    static constexpr qint64 kDefaultMaxReadBytes = 1024 * 1024;
+
+    // maxReadBytes bounds what Read mode takes in.
+    CFichier(const QString& path, Mode mode, qint64 maxReadBytes = kDefaultMaxReadBytes);
     ~CFichier();
     CFichier(const CFichier&) = delete;
     CFichier& operator=(const CFichier&) = delete;
@@ -34,6 +39,9 @@ public:
     bool readLine();
     const QString& line() const { return line_; }
     bool atEnd() const { return atEnd_; }
+    // Why the file did not open for reading (it names the file); empty otherwise,
+    // and when the file is simply missing.
+    const QString& errorText() const { return errorText_; }
 
     // writeText followed by CR LF.
     bool writeLine(const QString& text, bool normalise);
@@ -46,8 +54,11 @@ public:
     void close();
 
 private:
-    QFile file_;
+    QFile file_;        // writing
+    QByteArray bytes_;  // reading: the whole file
+    qsizetype readPos_ = 0;
     Mode openMode_ = Mode::Closed;
+    QString errorText_;
     QString line_;
     bool atEnd_ = false;
 };

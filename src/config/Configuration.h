@@ -16,12 +16,18 @@ using NotifyFn = std::function<void(const QString& text)>;
 // Asks a Yes/No question; true is Yes.
 using QuestionFn = std::function<bool(const QString& text)>;
 
+enum class LoadResult {
+    Loaded,     // every file there was read (a missing file counts as read)
+    Unreadable  // some file is there but could not be read; notify was told which, why
+};
+
 // Reads Run.Cfg and Trans.Cfg from folder (ending with a separator) into settings,
 // designRect and the tree under root. Missing files or keys leave the current
-// values. A protected secret that cannot be opened loads as empty and notify is
-// told once.
-void loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect, Plan& root,
-                       const NotifyFn& notify = {});
+// values. A file that exists but cannot be read (not a regular file, too large,
+// no permission) leaves them too, and notify is told which file and why. A
+// protected secret that cannot be opened loads as empty and notify is told once.
+LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
+                             Plan& root, const NotifyFn& notify = {});
 
 // The same from bytes already in memory; a null pointer stands for a missing file.
 void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* transBytes,

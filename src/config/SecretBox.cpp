@@ -19,9 +19,10 @@ static_assert(crypto_secretbox_KEYBYTES == 32);
 
 constexpr auto kBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
-QString systemError(const char* what, const QString& path) {
+// what is French text: callers pass it as a QStringLiteral, never as bytes.
+QString systemError(const QString& what, const QString& path) {
     return QStringLiteral("%1 %2 : %3")
-        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno)));
+        .arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Creates the folder and its missing parents, each readable by its owner only.
@@ -156,10 +157,11 @@ bool SecretBox::ensureKey(KeyUse use) {
 
 bool SecretBox::readKey(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in place of the key must not hold the caller.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int saved = errno;
-        errorText_ = systemError("lecture de la clé", path);
+        errorText_ = systemError(QStringLiteral("lecture de la clé"), path);
         errno = saved;
         return false;
     }
@@ -194,7 +196,7 @@ bool SecretBox::readKey(const QString& path) {
 
 bool SecretBox::createKey(const QString& folder, const QString& path) {
     if (!makePrivateFolder(folder)) {
-        errorText_ = systemError("création du dossier", folder);
+        errorText_ = systemError(QStringLiteral("création du dossier"), folder);
         return false;
     }
     // Write the key under a private name, then link it into place: a reader never
@@ -202,7 +204,7 @@ bool SecretBox::createKey(const QString& folder, const QString& path) {
     QByteArray temp = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        errorText_ = systemError("création de la clé", path);
+        errorText_ = systemError(QStringLiteral("création de la clé"), path);
         return false;
     }
     std::array<unsigned char, 32> fresh{};
@@ -216,10 +218,10 @@ bool SecretBox::createKey(const QString& folder, const QString& path) {
         usable =
             ::link(temp.constData(), QFile::encodeName(path).constData()) == 0 || errno == EEXIST;
         if (!usable) {
-            errorText_ = systemError("création de la clé", path);
+            errorText_ = systemError(QStringLiteral("création de la clé"), path);
         }
     } else {
-        errorText_ = systemError("écriture de la clé", path);
+        errorText_ = systemError(QStringLiteral("écriture de la clé"), path);
     }
     ::unlink(temp.constData());
     if (!usable) {

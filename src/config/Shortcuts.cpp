@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "config/CFichier.h"
-#include "config/FileUtils.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -29,13 +28,14 @@ int decimalOf(const QString& text) {
 
 }  // namespace
 
-std::vector<ShortcutEntry> loadShortcuts(const QString& folder) {
+std::vector<ShortcutEntry> loadShortcuts(const QString& folder, QString* error) {
     std::vector<ShortcutEntry> shortcuts;
     const QString path = WithTrailingSeparator(folder) + QLatin1String(kShortcutFile);
-    if (!fileExists(path)) {
-        return shortcuts;
+    CFichier file(path, CFichier::Mode::Read, kMaxShortcutFileBytes);
+    if (error != nullptr && !file.errorText().isEmpty()) {
+        *error = QStringLiteral("Les raccourcis clavier ne sont pas chargés : %1.")
+                     .arg(file.errorText());
     }
-    CFichier file(path, CFichier::Mode::Read);
     while (file.readLine()) {
         QString line = file.line();
         const qsizetype comment = line.indexOf(QLatin1String("//"));

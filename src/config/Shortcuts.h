@@ -18,8 +18,12 @@ struct ShortcutEntry {
 
 inline constexpr const char* kShortcutFile = "RaccourciClavier.Txt";
 
+// The largest shortcut file read.
+inline constexpr qint64 kMaxShortcutFileBytes = 1024 * 1024;
+
 // The entries of folder's shortcut file in file order; none when it is missing or
-// cannot be opened.
-std::vector<ShortcutEntry> loadShortcuts(const QString& folder);
+// cannot be read. When it is there but cannot be read (not a regular file, larger
+// than kMaxShortcutFileBytes, no permission), error receives why.
+std::vector<ShortcutEntry> loadShortcuts(const QString& folder, QString* error = nullptr);
 
 }  // namespace vespin

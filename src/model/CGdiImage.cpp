@@ -1,9 +1,15 @@
 #include "model/CGdiImage.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QtDebug>
+#include <mutex>
 #include <utility>
+
+#include "util/BoundedFile.h"
 
 namespace vespin {
 
@@ -20,13 +26,35 @@ QImage toDrawingFormat(QImage image) {
     return image;
 }
 
+// Qt refuses to decode a picture whose pixels would take more than this; set once,
+// before the first decoding, on whichever thread decodes first.
+void limitDecoding() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(CGdiImage::kMaxPictureMiB); });
+}
+
 }  // namespace
 
 QSize CGdiImage::loadFile(const QString& path) {
     clear();
-    QImageReader reader(path);
+    limitDecoding();
+    if (path.isEmpty()) {
+        return QSize(0, 0);
+    }
+    FileReadResult file = readBoundedFile(path, qint64(kMaxPictureMiB) * kMiB);
+    if (!file.ok()) {
+        errorText_ = file.errorText;
+        if (file.status != FileReadStatus::Missing) {
+            qWarning().noquote() << "vespin:" << errorText_;
+        }
+        return QSize(0, 0);
+    }
+    QBuffer buffer(&file.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The name's suffix is a hint; the content decides when it is wrong.
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
     QImage image;
-    if (!path.isEmpty() && reader.read(&image) && !image.isNull()) {
+    if (reader.read(&image) && !image.isNull()) {
         bitmap = toDrawingFormat(std::move(image));
         loaded = 1;
         width = bitmap.width();
@@ -59,6 +87,7 @@ QSize CGdiImage::loadResource(const QString& resourcePath) {
 
 QSize CGdiImage::loadData(const QByteArray& bytes) {
     clear();
+    limitDecoding();
     QImage image;
     if (!bytes.isEmpty() && image.loadFromData(bytes) && !image.isNull()) {
         bitmap = toDrawingFormat(std::move(image));
@@ -91,6 +120,7 @@ void CGdiImage::clear() {
     width = 0;
     height = 0;
     pendingPath_.clear();
+    errorText_.clear();
 }
 
 }  // namespace vespin

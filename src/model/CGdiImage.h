@@ -18,8 +18,15 @@ public:
     int height = 0;
     QImage bitmap;
 
+    // The largest picture file read, and the most memory Qt may take to decode one
+    // picture (in MiB).
+    static constexpr int kMaxPictureMiB = 64;
+
     // Decodes a file; on failure loaded, width and height are 0. Returns the size.
+    // Only a regular file of at most kMaxPictureMiB is read, without blocking;
+    // errorText() then says why another was not (and it goes to the log).
     QSize loadFile(const QString& path);
+    const QString& errorText() const { return errorText_; }
     // Remembers a file to decode when the picture is first needed (loadPending);
     // until then the picture reads as not loaded. An empty path clears it.
     void setPendingFile(const QString& path);
@@ -39,6 +46,7 @@ public:
 
 private:
     QString pendingPath_;
+    QString errorText_;
 };
 
 }  // namespace vespin

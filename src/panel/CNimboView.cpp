@@ -50,7 +50,7 @@ CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource 
     recordTimer_.setSingleShot(false);
     connect(&recordTimer_, &QTimer::timeout, this, [this] { onRecordTimer(); });
 
-    shortcuts_ = loadShortcuts(configFolder_);
+    shortcuts_ = loadShortcuts(configFolder_, &shortcutError_);
 
     sleep_->recordActivity();
     idleTimer_.start();
@@ -97,6 +97,9 @@ void CNimboView::initialUpdate() {
     state_.designRect = state_.clientRect;
     input_->setClientRect(state_.clientRect);
 
+    if (!shortcutError_.isEmpty() && notify_) {
+        notify_(std::exchange(shortcutError_, QString()));
+    }
     runLoadingSequence();
     emit documentTitleChanged(devices_->documentTitle(settings_));
 

@@ -181,6 +181,7 @@ private:
     ViewState state_;
     AppSettings settings_;
     std::vector<ShortcutEntry> shortcuts_;
+    QString shortcutError_;  // told at the first update, once a notifier is in place
     std::unique_ptr<Plan> root_;
     std::vector<PlanObject*> allObjects_;
     QHash<uint64_t, PlanObject*> objectsByUid_;

@@ -18,19 +18,25 @@ class SingleInstance : public QObject {
 public:
     enum class Role { Primary, Secondary, Failed };
 
-    // serverName: a full socket path or a plain name; tests pass a unique one.
+    // serverName: the socket's full path; its folder is made private to the user
+    // (0700) when missing and must be the user's own and private. Tests pass one
+    // of their own.
     explicit SingleInstance(const QString& serverName = defaultServerName(),
                             QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket of the current user: "vespin-" + user id, in the user's runtime
-    // folder (private to the user).
+    // The socket of the current user: "vespin-" + user id, in $XDG_RUNTIME_DIR/vespin
+    // when the runtime folder is the user's own and private, else in
+    // $XDG_CACHE_HOME/vespin (or ~/.cache/vespin). Never in a shared folder.
     static QString defaultServerName();
 
     // Delivers message to a running panel when there is one (Secondary); otherwise
     // starts listening, removing a socket left by a panel that crashed (Primary).
-    // Failed when neither works. Waits at most a few seconds in all.
+    // Failed when neither works, and then errorText() says why: the folder is not
+    // the user's own and private, something else than a socket stands at the path
+    // (it is left there), or listening failed. Waits at most a few seconds in all.
     Role start(int message);
+    const QString& errorText() const { return errorText_; }
 
     QString serverName() const { return serverName_; }
 
@@ -43,6 +49,7 @@ private:
     void acceptConnections();
 
     QString serverName_;
+    QString errorText_;
     QLocalServer* server_ = nullptr;
 };
 

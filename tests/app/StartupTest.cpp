@@ -2,12 +2,15 @@
 // paint on a configuration folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "AppTestSupport.h"
 
@@ -31,7 +34,8 @@ protected:
     // A panel of its own: offscreen, in the work folder, with a private runtime
     // folder so that no other panel of this user is found.
     void startPanel(QProcess& process, bool exitAfterFirstPaint = false,
-                    const QStringList& arguments = {}) {
+                    const QStringList& arguments = {},
+                    const QProcessEnvironment& extra = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
@@ -39,6 +43,8 @@ protected:
         if (exitAfterFirstPaint)
             environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"),
                                QStringLiteral("1"));
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
         process.start(program(), arguments);
@@ -46,7 +52,8 @@ protected:
     }
 
     QString socketPath() const {
-        return runtimeFolder_.path() + QStringLiteral("/vespin-") + QString::number(getuid());
+        return runtimeFolder_.path() + QStringLiteral("/vespin/vespin-") +
+               QString::number(getuid());
     }
 
     QTemporaryDir workFolder_;
@@ -86,6 +93,69 @@ TEST_F(StartupTest, ASocketLeftByACrashDoesNotStopTheNextStart) {
     ASSERT_TRUE(next.waitForFinished(kWaitMs));
     EXPECT_EQ(next.exitCode(), 0);
     EXPECT_TRUE(next.readAllStandardOutput().contains("vespin: first paint after"));
+}
+
+// A service manager's stop, Ctrl+C or a closed terminal: the same orderly stop as
+// Backspace, exit status 0, and no socket left behind.
+TEST_F(StartupTest, StopSignalsEndThePanelInOrder) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess panel;
+        startPanel(panel);
+        // Serving: its socket is there and its first plan is on screen.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return QFile::exists(socketPath()); }, kWaitMs))
+            << panel.readAllStandardError().constData();
+        ASSERT_EQ(::kill(pid_t(panel.processId()), signal), 0);
+        ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+        EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(panel.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(socketPath()));
+    }
+}
+
+// Another user cannot take the panel's socket: with the runtime folder in someone
+// else's hands the panel keeps to its private cache folder, and a listener waiting
+// in the shared temporary folder never hears from it.
+TEST_F(StartupTest, AnotherUserCannotSquatTheSocket) {
+    if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/bin/setpriv")) ||
+        !QFile::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "needs root, setpriv and python3 to act as a second user (nobody)";
+    const QString nobody = QStringLiteral("65534");
+    QTemporaryDir shared;  // world-writable, like /tmp
+    QTemporaryDir cache;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    // The runtime folder belongs to the other user.
+    ASSERT_EQ(::chown(QFile::encodeName(runtimeFolder_.path()).constData(), 65534, 65534), 0);
+
+    const QString squatted =
+        shared.path() + QStringLiteral("/vespin-") + QString::number(::geteuid());
+    const QString heard = shared.path() + QStringLiteral("/heard");
+    QProcess squatter;
+    squatter.start(
+        QStringLiteral("/usr/bin/setpriv"),
+        {QStringLiteral("--reuid=") + nobody, QStringLiteral("--regid=") + nobody,
+         QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+         QStringLiteral("import socket,sys\n"
+                        "s=socket.socket(socket.AF_UNIX)\n"
+                        "s.bind(sys.argv[1]); s.listen(5)\n"
+                        "print('ready', flush=True)\n"
+                        "c,_=s.accept()\n"
+                        "open(sys.argv[2],'w').write('heard')\n"),
+         squatted, heard});
+    ASSERT_TRUE(squatter.waitForReadyRead(kWaitMs)) << squatter.readAllStandardError().constData();
+
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TMPDIR"), shared.path());
+    extra.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    QProcess panel;
+    startPanel(panel, true, {}, extra);
+    ASSERT_TRUE(panel.waitForFinished(kWaitMs));
+    EXPECT_EQ(panel.exitCode(), 0);
+    EXPECT_TRUE(panel.readAllStandardOutput().contains("vespin: first paint after"))
+        << panel.readAllStandardError().constData();
+    EXPECT_FALSE(QFile::exists(heard));
+    squatter.kill();
+    squatter.waitForFinished(kWaitMs);
 }
 
 TEST_F(StartupTest, PaintsTheRootPlanOfTheFolderAndEnds) {

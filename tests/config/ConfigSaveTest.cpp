@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <csignal>
+#include <cstring>
 
 #include "ConfigTestSupport.h"
 #include "config/BackupRotation.h"
@@ -34,6 +42,76 @@ struct Recorder {
     NotifyFn notify() {
         return [this](const QString& text) { notices << text; };
     }
+};
+
+// Every entry of the folder whose name matches, with its bytes (folders and sockets
+// by kind), in one sorted text.
+QString snapshot(const QString& folder, const QString& nameFilter = QStringLiteral("*")) {
+    QStringList lines;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {nameFilter}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        QString line = info.fileName() + u' ';
+        if (info.isDir()) {
+            line += QStringLiteral("<folder>");
+        } else if (!info.isFile()) {
+            line += QStringLiteral("<other>");
+        } else {
+            line += QString::fromLatin1(readBytes(info.filePath()).toHex());
+        }
+        lines << line;
+    }
+    lines.sort();
+    return lines.join(u'\n');
+}
+
+// Leaves a socket file at path, as a program that ended without cleaning up does.
+bool makeSocketFile(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (fd < 0 || size_t(native.size()) >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// A message never names a file of the folder that is not there.
+void expectNamedPathsExist(const QString& message, const QString& folder) {
+    const QRegularExpression named(QRegularExpression::escape(folder) +
+                                   QStringLiteral("/[^ ()\n]+"));
+    for (const QRegularExpressionMatch& m : named.globalMatch(message)) {
+        QString found = m.captured();
+        while (found.endsWith(u'.') || found.endsWith(u',')) {
+            found.chop(1);
+        }
+        EXPECT_TRUE(QFileInfo::exists(found)) << found.toStdString();
+    }
+}
+
+// Files of this process may not grow past a number of bytes while it lives; a write
+// beyond fails with EFBIG instead of raising SIGXFSZ.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
 };
 
 class ConfigSave : public ::testing::Test {
@@ -232,22 +310,64 @@ TEST_F(ConfigSave, GapsInTheBackupsMoveUpWithThem) {
     EXPECT_EQ(backupPath(QStringLiteral("/a/Trans.Cfg"), 9), QStringLiteral("/a/Trans.ba9"));
 }
 
-TEST_F(ConfigSave, UndeletableOldestBackupAnsweredNoStopsTheRotation) {
-    Recorder r;
-    ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
-    ASSERT_EQ(saveDefaults(2, r), SaveResult::Saved);
-    // A folder that holds a file cannot be deleted as a backup.
-    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.ba9/inside")));
-    ASSERT_EQ(saveDefaults(3, r), SaveResult::Saved);
-    ASSERT_EQ(r.questions.size(), 1);
-    EXPECT_EQ(r.questions[0], QStringLiteral("Impossible de supprimer le fichier ") +
-                                  path("Run.ba9") +
-                                  "\n Veuillez le supprimer avant de recommencer\n Recommencer ?");
-    EXPECT_EQ(markerOf("Run.Cfg"), 3);  // overwritten
-    EXPECT_EQ(markerOf("Run.ba1"), 1);  // not moved up: the rotation stopped
-    EXPECT_EQ(markerOf("Run.ba2"), -1);
-    EXPECT_TRUE(QFileInfo::exists(path("Trans.ba2")));  // the other file rotated normally
-    EXPECT_TRUE(r.notices.isEmpty());
+// Whatever blocks the rotation, No keeps the current file and every backup as they
+// were and puts the new version beside them; the save does not report success.
+TEST_F(ConfigSave, BlockedRotationKeepsEverythingAndSetsTheNewVersionAside) {
+    struct Case {
+        const char* name;
+        const char* blocked;  // made a folder holding a file, or a socket
+        bool socket;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"oldest backup is a folder", "Run.ba9", false, "Impossible de supprimer le fichier "},
+        {"lower backup is a folder", "Run.ba3", false, "Impossible de renommer le fichier "},
+        {"backup is a socket", "Run.ba5", true, "Impossible de renommer le fichier "},
+        {"file itself is a folder", "Run.Cfg", false, "Impossible de renommer le fichier "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const auto at = [&dir](const QString& name) { return dir.filePath(name); };
+        Recorder r;
+        for (int marker = 1; marker <= 3; ++marker) {
+            AppSettings settings;
+            settings.sleepDelay1 = marker;
+            ASSERT_EQ(saveConfiguration(folder, settings, Rect{}, Plan{}, r.ask(), r.notify()),
+                      SaveResult::Saved);
+        }
+        const QString blocked = at(QLatin1String(c.blocked));
+        QFile::remove(blocked);
+        if (c.socket) {
+            ASSERT_TRUE(makeSocketFile(blocked));
+        } else {
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(c.blocked) + QStringLiteral("/x")));
+        }
+        const QString before = snapshot(dir.path(), QStringLiteral("Run.*"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            AppSettings settings;
+            settings.sleepDelay1 = 100 + attempt;
+            EXPECT_EQ(saveConfiguration(folder, settings, Rect{}, Plan{}, r.ask(), r.notify()),
+                      SaveResult::Failed);
+            // Nothing climbed, nothing was lost or written over: only the new version
+            // appeared, beside the current file.
+            QFile::rename(at("Run.Cfg.new"), at("new"));
+            EXPECT_EQ(snapshot(dir.path(), QStringLiteral("Run.*")), before);
+            QFile::rename(at("new"), at("Run.Cfg.new"));
+            const QByteArray aside = readBytes(at("Run.Cfg.new"));
+            EXPECT_EQ(test::loadText(&aside, nullptr)->settings.sleepDelay1, 100 + attempt);
+            ASSERT_FALSE(r.notices.isEmpty());
+            EXPECT_TRUE(r.notices.last().contains(at("Run.Cfg.new")))
+                << r.notices.last().toStdString();
+            expectNamedPathsExist(r.notices.last(), dir.path());
+            ASSERT_FALSE(r.questions.isEmpty());
+            EXPECT_TRUE(r.questions.last().startsWith(QLatin1String(c.question) + blocked))
+                << r.questions.last().toStdString();
+        }
+        // Trans.Cfg rotated normally each time.
+        EXPECT_TRUE(QFileInfo::exists(at("Trans.ba5")));
+    }
 }
 
 TEST_F(ConfigSave, YesRetriesOnceTheUserHasFreedTheBackup) {
@@ -282,22 +402,16 @@ TEST_F(ConfigSave, WriteFailureLeavesFilesAndBackupsIntact) {
     Recorder r;
     ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);
     ASSERT_EQ(saveDefaults(2, r), SaveResult::Saved);
-    const QStringList names{"Run.Cfg", "Trans.Cfg", "Run.ba1", "Trans.ba1"};
-    QList<QByteArray> before;
-    for (const QString& name : names) {
-        before << readBytes(path(name));
+    const QString before = snapshot(dir_.path());
+    {
+        // Files may not grow past 200 bytes: Trans.Cfg's new version fails to write.
+        const ScopedFileSizeLimit limit(200);
+        EXPECT_EQ(saveDefaults(3, r), SaveResult::Failed);
     }
-    // The temporary file of Run.Cfg cannot be created: a folder holding a file sits there.
-    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.Cfg.tmp/inside")));
-    EXPECT_EQ(saveDefaults(3, r), SaveResult::Failed);
     ASSERT_EQ(r.notices.size(), 1);
-    EXPECT_TRUE(r.notices[0].contains(path("Run.Cfg.tmp"))) << r.notices[0].toStdString();
-    for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(readBytes(path(names[i])), before[i]) << names[i].toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(path("Run.ba2")));
-    EXPECT_FALSE(QFileInfo::exists(path("Trans.ba2")));
-    EXPECT_FALSE(QFileInfo::exists(path("Trans.Cfg.tmp")));
+    EXPECT_TRUE(r.notices[0].contains(path("Trans.Cfg"))) << r.notices[0].toStdString();
+    expectNamedPathsExist(r.notices[0], dir_.path());
+    EXPECT_EQ(snapshot(dir_.path()), before);  // no temporary file left either
 
     Recorder missing;
     Plan root;

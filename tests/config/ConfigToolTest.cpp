@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include "ConfigTestSupport.h"
@@ -134,12 +136,82 @@ TEST(ConfigTool, SaveWritesWhatLoadsBackAndRotates) {
     EXPECT_EQ(test::loadDir(out.path())->designRect, (Rect{0, 0, 1024, 768}));
     EXPECT_TRUE(QFile::exists(out.filePath("Trans.ba1")));
 
-    // A question is answered No and shown.
+    // A question is answered No and shown; the current Trans.Cfg stays, the new
+    // version goes beside it, and the tool does not report success.
     ASSERT_TRUE(QDir(out.path()).mkpath(QStringLiteral("Trans.ba9/x")));
-    run = runTool({"save", test::dataDir("reorder"), out.path()});
-    EXPECT_EQ(run.exitCode, 0);
+    const QByteArray current = test::readBytes(out.filePath("Trans.Cfg"));
+    run = runTool({"save", test::dataDir("full"), out.path()});
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Impossible de supprimer le fichier")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("answered No")));
+    EXPECT_TRUE(run.err.contains(out.filePath("Trans.Cfg.new"))) << run.err.toStdString();
+    EXPECT_EQ(test::readBytes(out.filePath("Trans.Cfg")), current);
+    const QByteArray aside = test::readBytes(out.filePath("Trans.Cfg.new"));
+    EXPECT_EQ(test::loadText(nullptr, &aside)->root->label,
+              test::loadDir(test::dataDir("full"))->root->label);
+}
+
+TEST(ConfigTool, UnreadableConfigurationFailsWithItsReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Trans.Cfg")));
+    QTemporaryDir out;
+    for (const QStringList& args :
+         {QStringList{"check", dir.path()}, QStringList{"save", dir.path(), out.path()}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(dir.filePath("Trans.Cfg"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("c'est un dossier"))) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST(ConfigTool, CheckEscapesControlCharacters) {
+    QTemporaryDir dir;
+    // A label that would retitle and clear the terminal, and a path with a bell.
+    test::writeBytes(dir.filePath("Trans.Cfg"),
+                     "{\"Libelle\" : \"a\x1b]0;pris\x07\x1b[2J\\b\x9b\", "
+                     "\"Image\" : \"x\x07.png\"}");
+    const ToolRun run = runTool({"check", dir.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("plan 0 \"a\\x1b]0;pris\\x07\\x1b[2J\\\\b\\x9b\" picture=\"x\\x07.png\"")))
+        << run.out.toStdString();
+    for (const QChar c : run.out) {
+        EXPECT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F &&
+                                   (c.unicode() < 0x80 || c.unicode() >= 0xA0)))
+            << int(c.unicode());
+    }
+}
+
+// Two saves into one folder at once, again and again: the folder always keeps a
+// whole Trans.Cfg and Run.Cfg, and neither save fails for the other.
+TEST(ConfigToolThreads, ConcurrentSavesNeverLeaveTheFolderWithoutItsFiles) {
+    test::ScopedKeyHome keys;
+    QTemporaryDir out;
+    const QString tool = QStringLiteral(VESPIN_BINARY_DIR "/tools/vespin-cfg/vespin-cfg");
+    const QStringList args{"save", test::dataDir("reorder"), out.path()};
+    constexpr int kPairs = 100;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        SCOPED_TRACE(pair);
+        QProcess first;
+        QProcess second;
+        first.start(tool, args);
+        second.start(tool, args);
+        ASSERT_TRUE(first.waitForFinished(60000));
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFileInfo(out.filePath("Trans.Cfg")).isFile());
+        ASSERT_TRUE(QFileInfo(out.filePath("Run.Cfg")).isFile());
+        ASSERT_EQ(test::loadDir(out.path() + u'/')->root->objects.size(), 6u);
+    }
+    // No temporary file is left behind.
+    QStringList names = QDir(out.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    names.removeIf([](const QString& name) {
+        return name == u"Run.Cfg" || name == u"Trans.Cfg" || name.contains(QLatin1String(".ba"));
+    });
+    EXPECT_TRUE(names.isEmpty()) << names.join(u' ').toStdString();
 }
 
 // Another user's protected secrets load empty: saving would lose them, so the tool

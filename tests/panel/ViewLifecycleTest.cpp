@@ -3,6 +3,7 @@
 // workers, and the orderly stop of the workers and the tree.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -293,6 +294,48 @@ TEST_F(ViewLifecycleTest, EachProgressTextIsPaintedAsSoonAsItIsSet) {
     ASSERT_FALSE(painted.texts.empty());
     EXPECT_EQ(painted.texts.back(), u"Arrêt en cours..."_qs);
     view_.reset();
+}
+
+// FIFOs where the panel reads its files: none of them may hold the user-interface
+// thread. The loading ends, the user is told which files were not read, and the
+// panel shows the defaults in their place.
+TEST_F(ViewLifecycleTest, FifosInPlaceOfItsFilesNeverHoldTheLoading) {
+    const auto fifo = [this](const char* name) {
+        return ::mkfifo(QFile::encodeName(dir_.filePath(QLatin1String(name))).constData(), 0600) ==
+               0;
+    };
+    ASSERT_TRUE(fifo("Run.Cfg"));
+    ASSERT_TRUE(fifo("RaccourciClavier.Txt"));
+    ASSERT_TRUE(fifo("fond.png"));
+    for (const bool transIsFifo : {false, true}) {
+        SCOPED_TRACE(transIsFifo ? "Trans.Cfg is a FIFO" : "the picture is a FIFO");
+        log_.clear();
+        if (transIsFifo) {
+            QFile::remove(dir_.filePath(QStringLiteral("Trans.Cfg")));
+            ASSERT_TRUE(fifo("Trans.Cfg"));
+        } else {
+            writeConfig(QStringLiteral(R"({ "Libelle" : "Accueil", "Image" : "fond.png" })"));
+        }
+        CNimboView& view = makeView(800, 600);
+        view.show();
+        QSignalSpy loaded(&view, &CNimboView::loadingFinished);
+        view.initialUpdate();
+        EXPECT_EQ(loaded.count(), 1);
+        view.repaint();  // the background picture is decoded for this paint
+        QStringList notices;
+        for (const QString& line : log_) {
+            if (line.startsWith(u"notify ")) {
+                notices << line;
+            }
+        }
+        ASSERT_EQ(notices.size(), transIsFifo ? 3 : 2) << notices.join(u'\n').toStdString();
+        EXPECT_TRUE(notices[0].contains(dir_.filePath(QStringLiteral("RaccourciClavier.Txt"))));
+        EXPECT_TRUE(notices.join(u'\n').contains(dir_.filePath(QStringLiteral("Run.Cfg"))));
+        EXPECT_EQ(view.root()->label,
+                  transIsFifo ? QStringLiteral("Plan de synthèse") : QStringLiteral("Accueil"));
+        EXPECT_EQ(view.settings(), AppSettings{});
+        view_.reset();
+    }
 }
 
 TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +83,84 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsIgnored) {
     SingleInstance second(socketPath());
     EXPECT_EQ(second.start(kSecondStart), SingleInstance::Role::Secondary);
     EXPECT_TRUE(received.wait(5000));
+}
+
+// What stands at the socket's path is not the panel's to delete, and a folder that
+// someone else could enter or replace is never used: the start fails and says why.
+TEST_F(SingleInstanceTest, UnsafePlacesFailWithoutTouchingAnything) {
+    struct Case {
+        const char* name;
+        std::function<QString()> prepare;  // gives the socket path to use
+    };
+    const Case cases[] = {
+        {"folder at the path",
+         [this] {
+             QDir().mkpath(socketPath());
+             return socketPath();
+         }},
+        {"file at the path",
+         [this] {
+             QFile file(socketPath());
+             file.open(QIODevice::WriteOnly);
+             file.write("keep me");
+             return socketPath();
+         }},
+        {"folder others may enter",
+         [this] {
+             const QString shared = dir_.filePath(QStringLiteral("shared"));
+             QDir().mkpath(shared);
+             ::chmod(QFile::encodeName(shared).constData(), 01777);
+             return shared + QStringLiteral("/vespin-test");
+         }},
+        {"folder is a link",
+         [this] {
+             const QString real = dir_.filePath(QStringLiteral("real"));
+             QDir().mkpath(real);
+             QFile::link(real, dir_.filePath(QStringLiteral("link")));
+             return dir_.filePath(QStringLiteral("link/vespin-test"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.prepare();
+        QFileInfo before(path);
+        SingleInstance panel(path);
+        EXPECT_EQ(panel.start(kSecondStart), SingleInstance::Role::Failed);
+        EXPECT_FALSE(panel.errorText().isEmpty());
+        EXPECT_TRUE(panel.errorText().contains(QFileInfo(path).path()))
+            << panel.errorText().toStdString();
+        QFileInfo after(path);
+        EXPECT_EQ(after.exists(), before.exists());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.size(), before.size());
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+    }
+}
+
+TEST(SingleInstanceName, RuntimeFolderOfAnotherKindFallsBackToThePrivateCache) {
+    QTemporaryDir home;
+    const QString shared = home.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    const QString name = SingleInstance::defaultServerName();
+    ::chmod(QFile::encodeName(shared).constData(), 0700);
+    const QString privateName = SingleInstance::defaultServerName();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
+    EXPECT_EQ(name,
+              home.filePath(QStringLiteral("cache/vespin/vespin-")) + QString::number(::geteuid()));
+    EXPECT_EQ(privateName,
+              shared + QStringLiteral("/vespin/vespin-") + QString::number(::geteuid()));
+    // The panel makes the cache folder private when it starts there.
+    SingleInstance panel(name);
+    EXPECT_EQ(panel.start(kSecondStart), SingleInstance::Role::Primary)
+        << panel.errorText().toStdString();
+    EXPECT_EQ(QFileInfo(QFileInfo(name).path()).permissions() & 0x0077, 0);
 }
 
 TEST(SingleInstanceName, IsPerUser) {

@@ -18,6 +18,7 @@ namespace {
 using namespace vespin;
 
 constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kNatureNames[] = {"PlanAccess", "Previous",   "Eedomus", "IpCamera",
@@ -25,8 +26,27 @@ const char* const kNatureNames[] = {"PlanAccess", "Previous",   "Eedomus", "IpCa
                                     "IpxGate",    "IpxShutter", "IpxMode"};
 const char* const kSlotNames[] = {"press", "up", "down", "left", "right"};
 
+// Control characters (C0, DEL, C1) are shown escaped: a label must not be able to
+// drive the terminal the listing is read in. A backslash is doubled so that the
+// escapes stay unambiguous.
+QString escaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (code == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            out += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString quoted(const QString& text) {
-    return u'"' + text + u'"';
+    return u'"' + escaped(text) + u'"';
 }
 QString hidden(const QString& secret) {
     return secret.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("***");
@@ -61,9 +81,9 @@ QString objectLine(const PlanObject& o) {
     }
     if (o.nature == ObjectNature::IpCamera) {
         line += QStringLiteral(" camera=%1:%2/%3:%4 user=%5 password=%6")
-                    .arg(o.cameraLanHost)
+                    .arg(escaped(o.cameraLanHost))
                     .arg(o.cameraLanPort)
-                    .arg(o.cameraWanHost)
+                    .arg(escaped(o.cameraWanHost))
                     .arg(o.cameraWanPort)
                     .arg(quoted(o.cameraUser), hidden(o.cameraPassword));
     }
@@ -144,11 +164,11 @@ int runCheck(const QStringList& args) {
     Rect designRect;
     Plan root;
     root.label = QStringLiteral("Plan de synthèse");
-    loadConfiguration(WithTrailingSeparator(dir.filePath()), settings, designRect, root,
-                      [](const QString& text) {
-                          std::fprintf(stderr, "vespin-cfg check: %s\n", text.toUtf8().constData());
-                      });
+    const LoadResult loaded = loadConfiguration(
+        WithTrailingSeparator(dir.filePath()), settings, designRect, root, [](const QString& text) {
+            std::fprintf(stderr, "vespin-cfg check: %s\n", text.toUtf8().constData());
+        });
     printSettings(settings, designRect);
     printPlan(root, 0);
-    return kExitOk;
+    return loaded == LoadResult::Loaded ? kExitOk : kExitFailed;
 }

@@ -1,7 +1,9 @@
 // vespin-cfg save DIR OUTDIR: loads DIR with the configuration loader alone and
 // writes it into OUTDIR with the saver; OUTDIR's files rotate into their backups.
-// Questions are answered No (printed on stderr with the answer). Nothing is saved
-// when a protected secret of DIR cannot be opened by this user.
+// Questions are answered No (printed on stderr with the answer); the new version
+// then goes beside the current file as .new and the exit code is 1. Nothing is
+// saved when a file of DIR cannot be read or a protected secret of DIR cannot be
+// opened by this user.
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,11 +47,17 @@ int runSave(const QStringList& args) {
     // Loading speaks only of protected secrets it could not open (another user's
     // key, say). Those load empty; saving them would drop them for good.
     bool secretLost = false;
-    loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root,
-                      [&tell, &secretLost](const QString& text) {
-                          secretLost = true;
-                          tell(text);
-                      });
+    const LoadResult loaded =
+        loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root,
+                          [&tell, &secretLost](const QString& text) {
+                              secretLost = true;
+                              tell(text);
+                          });
+    if (loaded == LoadResult::Unreadable) {
+        // The reason has been told; saving would stand defaults in for the file.
+        std::fputs("vespin-cfg save: nothing saved\n", stderr);
+        return kExitFailed;
+    }
     if (secretLost) {
         std::fputs("vespin-cfg save: nothing saved, so that the protected secrets are kept\n",
                    stderr);
