@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
@@ -26,8 +28,9 @@ namespace {
 // conversion) keep the C locale the configuration files rely on.
 void setFrenchTimeLocale() {
     for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_FR"}) {
-        if (std::setlocale(LC_TIME, name))
+        if (std::setlocale(LC_TIME, name)) {
             return;
+        }
     }
 }
 
@@ -103,7 +106,27 @@ int CVespinApp::run() {
         case StartResult::Run:
             break;
     }
-    return exec();
+    const int code = exec();
+    if (frame_ != nullptr) {
+        leaveIfWorkersLeftRunning(*frame_->view(), code);
+    }
+    return code;
+}
+
+void CVespinApp::leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode) {
+    const std::vector<QString> left = view.workersLeftRunning();
+    if (left.empty()) {
+        return;
+    }
+    QString names;
+    for (const QString& name : left) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    }
+    std::fprintf(stderr, "vespin: leaving without waiting for the worker(s): %s\n",
+                 qPrintable(names));
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(exitCode);
 }
 
 CVespinApp::StartResult CVespinApp::initInstance() {
@@ -132,21 +155,24 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     setFrenchTimeLocale();
 
-    if (!camera_->install())
+    if (!camera_->install()) {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
+    }
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {
-        if (message == kSecondStartMessage)
+        if (message == kSecondStartMessage) {
             postEvent(frame_, new QEvent(toQEventType(FrameEventType::SecondStart)));
+        }
     });
     // Whatever ends the event loop, the workers stop before the view goes.
     connect(this, &QCoreApplication::aboutToQuit, view, &CNimboView::stopWorkersAndWait);
 
-    if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1)
+    if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1) {
         new FirstPaintWatcher(view, [this] { exitAfterFirstPaint(); });
+    }
 
     frame_->start();
     return StartResult::Run;
@@ -154,8 +180,9 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
 void CVespinApp::watchStopSignals() {
     if (stopSignalPipe[0] < 0 &&
-        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, stopSignalPipe) != 0)
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, stopSignalPipe) != 0) {
         return;
+    }
     auto* notifier = new QSocketNotifier(stopSignalPipe[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
@@ -163,15 +190,17 @@ void CVespinApp::watchStopSignals() {
         }
         // The same stop as Backspace: workers, camera windows, then the frame closes
         // and the event loop ends with 0.
-        if (frame_)
+        if (frame_) {
             frame_->close();
+        }
     });
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 void CVespinApp::showMessage(const QString& text) {

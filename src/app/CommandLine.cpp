@@ -70,24 +70,30 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 
 QString CommandLine::folderProblem(const QString& folder) {
     const QFileInfo info(folder);
-    if (!info.exists())
+    if (!info.exists()) {
         return QStringLiteral("the folder '%1' does not exist").arg(folder);
-    if (!info.isDir())
+    }
+    if (!info.isDir()) {
         return QStringLiteral("'%1' is not a folder").arg(folder);
+    }
     // Saving needs to create files in the folder, and entering it to search it.
-    if (::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
+    if (::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0) {
         return QStringLiteral("the folder '%1' is not writable").arg(folder);
+    }
     return {};
 }
 
 bool CommandLine::enterFolder() {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         return true;
+    }
     QString problem = folderProblem(folder);
-    if (problem.isEmpty() && !QDir::setCurrent(folder))
+    if (problem.isEmpty() && !QDir::setCurrent(folder)) {
         problem = QStringLiteral("cannot enter the folder '%1'").arg(folder);
-    if (problem.isEmpty())
+    }
+    if (problem.isEmpty()) {
         return true;
+    }
     action = Action::Exit;
     exitCode = kExitUsage;
     err = kProgram + QStringLiteral(": ") + problem + u'\n';

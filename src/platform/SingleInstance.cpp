@@ -32,21 +32,25 @@ QString systemReason() {
 bool isPrivateFolder(const QString& folder, QString* error) {
     struct stat info {};
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
-        if (error)
+        if (error) {
             *error = QStringLiteral("%1 : %2").arg(folder, systemReason());
+        }
         return false;
     }
     QString why;
-    if (!S_ISDIR(info.st_mode))
+    if (!S_ISDIR(info.st_mode)) {
         why = QStringLiteral("ce n'est pas un dossier");
-    else if (info.st_uid != ::geteuid())
+    } else if (info.st_uid != ::geteuid()) {
         why = QStringLiteral("il appartient à un autre utilisateur");
-    else if ((info.st_mode & 077) != 0)
+    } else if ((info.st_mode & 077) != 0) {
         why = QStringLiteral("d'autres utilisateurs y ont accès");
-    if (why.isEmpty())
+    }
+    if (why.isEmpty()) {
         return true;
-    if (error)
+    }
+    if (error) {
         *error = QStringLiteral("le dossier %1 ne convient pas : %2").arg(folder, why);
+    }
     return false;
 }
 
@@ -61,8 +65,9 @@ bool makePrivateFolder(const QString& folder, QString* error) {
                          .arg(QFile::decodeName(part), systemReason());
             return false;
         }
-        if (slash < 0)
+        if (slash < 0) {
             break;
+        }
     }
     return isPrivateFolder(folder, error);
 }
@@ -84,11 +89,13 @@ QString SingleInstance::defaultServerName() {
     // Only a folder of the user's own that nobody else may enter: no one else can
     // take the socket's place or listen there first.
     const QString runtime = absoluteVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime, nullptr))
+    if (!runtime.isEmpty() && isPrivateFolder(runtime, nullptr)) {
         return runtime + QStringLiteral("/vespin") + name;
+    }
     QString cache = absoluteVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty())
+    if (cache.isEmpty()) {
         cache = QDir::homePath() + QStringLiteral("/.cache");
+    }
     return cache + QStringLiteral("/vespin") + name;
 }
 
@@ -96,8 +103,9 @@ SingleInstance::Role SingleInstance::start(int message) {
     errorText_.clear();
     const QString folder = QFileInfo(serverName_).path();
     if (!QDir::isAbsolutePath(serverName_) || !makePrivateFolder(folder, &errorText_)) {
-        if (errorText_.isEmpty())
+        if (errorText_.isEmpty()) {
             errorText_ = QStringLiteral("%1 n'est pas un chemin absolu").arg(serverName_);
+        }
         return Role::Failed;
     }
 
@@ -107,8 +115,9 @@ SingleInstance::Role SingleInstance::start(int message) {
     lock.setStaleLockTime(kLockTimeoutMs * 2);
     const bool locked = lock.tryLock(kLockTimeoutMs);
 
-    if (deliver(message))
+    if (deliver(message)) {
         return Role::Secondary;
+    }
 
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -124,12 +133,14 @@ SingleInstance::Role SingleInstance::start(int message) {
     } else {
         QLocalServer::removeServer(serverName_);
         listening = server_->listen(serverName_);
-        if (!listening)
+        if (!listening) {
             errorText_ = QStringLiteral("écoute sur %1 impossible : %2")
                              .arg(serverName_, server_->errorString());
+        }
     }
-    if (locked)
+    if (locked) {
         lock.unlock();
+    }
     if (!listening) {
         delete server_;
         server_ = nullptr;
@@ -141,14 +152,17 @@ SingleInstance::Role SingleInstance::start(int message) {
 bool SingleInstance::deliver(int message) {
     QLocalSocket socket;
     socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return false;
+    }
     socket.write(QByteArray::number(message) + '\n');
-    if (!socket.waitForBytesWritten(kWriteTimeoutMs) && socket.bytesToWrite() > 0)
+    if (!socket.waitForBytesWritten(kWriteTimeoutMs) && socket.bytesToWrite() > 0) {
         return false;
+    }
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
+    if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(kWriteTimeoutMs);
+    }
     return true;
 }
 
@@ -158,21 +172,24 @@ void SingleInstance::acceptConnections() {
         QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
         auto readLine = [this, peer] {
             if (!peer->canReadLine()) {
-                if (peer->bytesAvailable() > kMaxLineBytes)
+                if (peer->bytesAvailable() > kMaxLineBytes) {
                     peer->abort();
+                }
                 return;
             }
             const QByteArray line = peer->readLine(kMaxLineBytes).trimmed();
             peer->disconnectFromServer();
             bool ok = false;
             const int message = line.toInt(&ok);
-            if (ok)
+            if (ok) {
                 emit messageReceived(message);
+            }
         };
         connect(peer, &QLocalSocket::readyRead, this, readLine);
         // The line may have arrived together with the connection.
-        if (peer->bytesAvailable() > 0)
+        if (peer->bytesAvailable() > 0) {
             readLine();
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "FakeDevices.h"
+#include "app/CVespinApp.h"
 #include "app/FrameEvents.h"
 #include "model/Plan.h"
 #include "panel/CNimboView.h"
@@ -24,37 +26,57 @@ protected:
     void startPanel(const AppSettings& settings = {}, RootCamera camera = RootCamera::No) {
         ASSERT_TRUE(folder_.isValid());
         ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4, camera));
-        view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'));
-        auto workers = std::make_unique<ThreadedWorkers>();
-        workers_ = workers.get();
-        view_->setDeviceHooks(std::move(workers));
+        view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'), CNimboView::TickSource{},
+                               [](int) { QCoreApplication::processEvents(); });
+        auto devices = std::make_unique<FakeDevices>();
+        for (const char* name : {"housekeeper", "snapshots", "ipx800", "eedomus"}) {
+            devices->workers.emplace_back(QString::fromLatin1(name),
+                                          pausingWorker(std::chrono::milliseconds(2000)));
+        }
+        devices_ = devices.get();
+        view_->setDeviceHooks(std::move(devices));
         view_->setNotifier([](const QString&) {});
         frame_ = std::make_unique<CMainFrame>(view_, std::make_unique<FakeMediaCentre>(media_));
         frame_->setTrayAvailability([this] { return trayAvailable_; });
         QSignalSpy loaded(view_, &CNimboView::loadingFinished);
         frame_->start();
         ASSERT_TRUE(loaded.wait(kWaitMs));
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return view_->workerControl().anyRunning(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return workers().anyRunning(); }, kWaitMs));
     }
 
     void TearDown() override {
-        if (frame_ && !view_->isShutdownFinished())
+        if (frame_ && !view_->isShutdownFinished()) {
             view_->requestShutdown();
+        }
         frame_.reset();
     }
 
-    // Lets the posted events be handled: 1332 posts 1333, 1334 may too.
-    void settle() {
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::processEvents();
+    // Waits until the frame shows the panel (or hides it): the window follows the
+    // state once command 1333 has been handled.
+    bool waitShown(bool shown) {
+        return QTest::qWaitFor(
+            [&] { return frame_->panelShown() == shown && frame_->isVisible() == shown; }, kWaitMs);
     }
+
+    // Waits until every event posted to the frame so far has been handled, and those
+    // they post in turn (1332 posts 1333): a marker queued behind them has run, then
+    // a second one queued behind whatever the first round posted.
+    void handlePostedEvents() {
+        for (int round = 0; round < 2; ++round) {
+            bool reached = false;
+            QMetaObject::invokeMethod(
+                frame_.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, kWaitMs));
+        }
+    }
+
+    WorkerControl& workers() { return *devices_->control; }
 
     QTemporaryDir folder_;
     std::shared_ptr<MediaCentreState> media_ = std::make_shared<MediaCentreState>();
     bool trayAvailable_ = true;
     CNimboView* view_ = nullptr;
-    ThreadedWorkers* workers_ = nullptr;
+    FakeDevices* devices_ = nullptr;
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -78,12 +100,12 @@ TEST_F(MainFrameTest, OnlyAPlainClickOnTheIconToggles) {
     for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick,
                         QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
         emit frame_->trayIcon()->activated(reason);
-        settle();
+        handlePostedEvents();
         EXPECT_TRUE(frame_->panelShown()) << reason;
         EXPECT_TRUE(frame_->isVisible()) << reason;
     }
     emit frame_->trayIcon()->activated(QSystemTrayIcon::Trigger);
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
 }
@@ -93,15 +115,15 @@ TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     media_->minimised = true;
 
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
     EXPECT_FALSE(view_->isShutdownFinished());
-    EXPECT_TRUE(view_->workerControl().anyRunning());  // the panel keeps running
-    EXPECT_EQ(view_->state().panelHidden, 1);          // and does not blank the screen
+    EXPECT_TRUE(workers().anyRunning());       // the panel keeps running
+    EXPECT_EQ(view_->state().panelHidden, 1);  // and does not blank the screen
 
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_EQ(view_->state().panelHidden, 0);
     EXPECT_TRUE(frame_->isVisible());
@@ -115,16 +137,16 @@ TEST_F(MainFrameTest, MediaCentreIsLeftAloneWhenAlreadyInTheRightState) {
     startPanel();
     media_->minimised = false;  // shown although the panel is: not touched on hiding
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     media_->minimised = true;  // minimised by its user meanwhile: not touched on return
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_EQ(media_->restoreCalls, 0);
     EXPECT_EQ(media_->minimiseCalls, 0);
 
     media_->exists = false;
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->isVisible());
 }
 
@@ -132,14 +154,15 @@ TEST_F(MainFrameTest, WithoutANotificationAreaHidingMinimises) {
     trayAvailable_ = false;
     startPanel();
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->isMinimized(); }, kWaitMs));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->isMinimized());
 
     // Brought back from the task bar: the panel counts as shown again.
     frame_->showFullScreen();
-    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frame_->panelShown() && !frame_->isMinimized(); }, kWaitMs));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_FALSE(frame_->isMinimized());
 }
@@ -150,18 +173,18 @@ TEST_F(MainFrameTest, CameraWindowsFollowThePanelUnlessItRecords) {
         AppSettings settings;
         settings.recordingFolder = recordingFolder;
         startPanel(settings, RootCamera::Yes);
-        ASSERT_EQ(workers_->cameras.size(), 1u);
-        FakeCameraWindow& camera = *workers_->cameras.front();
+        ASSERT_EQ(devices_->cameras.size(), 1u);
+        FakeCameraWindow& camera = *devices_->cameras.front();
         ASSERT_TRUE(camera.visible);
         const bool follows = recordingFolder.isEmpty();
 
         frame_->togglePanelVisibility();
-        settle();
+        ASSERT_TRUE(waitShown(false));
         EXPECT_EQ(camera.visible, !follows);
         EXPECT_EQ(camera.hidden, follows);
 
         frame_->togglePanelVisibility();
-        settle();
+        ASSERT_TRUE(waitShown(true));
         EXPECT_TRUE(camera.visible);
         EXPECT_FALSE(camera.hidden);
         TearDown();
@@ -177,19 +200,19 @@ TEST_F(MainFrameTest, ResidentSecondStartTogglesInsteadOfClosing) {
 
     QCoreApplication::postEvent(frame_.get(),
                                 new QEvent(toQEventType(FrameEventType::SecondStart)));
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
 
     QCoreApplication::postEvent(frame_.get(),
                                 new QEvent(toQEventType(FrameEventType::SecondStart)));
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_TRUE(frame_->isVisible());
 
     // The Previous object of the root, pressed, hides the panel the same way.
     view_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_EQ(closed.count(), 0);
@@ -213,18 +236,18 @@ TEST_P(CloseRequestTest, RunsTheOrderlyStopBeforeClosing) {
     startPanel();
     QSignalSpy closed(frame_.get(), &CMainFrame::closed);
     bool workersRunningAtClose = true;
-    int joinsAtClose = -1;
+    size_t leftAtClose = 1;
     bool stoppedAtClose = false;
     QObject::connect(frame_.get(), &CMainFrame::closed, [&] {
-        workersRunningAtClose = view_->workerControl().anyRunning();
-        joinsAtClose = workers_->joinCount.load();
+        workersRunningAtClose = workers().anyRunning();
+        leftAtClose = view_->workersLeftRunning().size();
         stoppedAtClose = view_->isShutdownFinished();
     });
 
     GetParam().request(*frame_, *view_);
     ASSERT_TRUE(closed.count() == 1 || closed.wait(kWaitMs));
     EXPECT_FALSE(workersRunningAtClose);
-    EXPECT_EQ(joinsAtClose, 1);
+    EXPECT_EQ(leftAtClose, 0u);
     EXPECT_TRUE(stoppedAtClose);
     EXPECT_FALSE(frame_->isVisible());
 }
@@ -245,6 +268,46 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"RootPreviousObject",
                   [](CMainFrame&, CNimboView& view) { view.postShutdown(); }}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A panel whose second worker ignores the stop (a transfer stuck in a read),
+// closed as a user would; ends the process.
+[[noreturn]] void runPanelWithAStuckWorker() {
+    QTemporaryDir folder;
+    const QString path = folder.path() + QLatin1Char('/');
+    if (!writeConfiguration(path, AppSettings{}, 1, 2)) {
+        std::exit(2);
+    }
+    auto* view = new CNimboView(nullptr, path, CNimboView::TickSource{},
+                                [](int) { QCoreApplication::processEvents(); });
+    static StuckWorker stuck;
+    auto devices = std::make_unique<FakeDevices>();
+    devices->workers = {{u"eedomus"_qs, pausingWorker(std::chrono::milliseconds(20))},
+                        {u"stuck transfer"_qs, stuck.body()}};
+    view->setDeviceHooks(std::move(devices));
+    view->setNotifier([](const QString&) {});
+    view->setStopDeadline(std::chrono::milliseconds(100));
+    auto* frame = new CMainFrame(
+        view, std::make_unique<FakeMediaCentre>(std::make_shared<MediaCentreState>()));
+    QSignalSpy loaded(view, &CNimboView::loadingFinished);
+    QSignalSpy closed(frame, &CMainFrame::closed);
+    frame->start();
+    if (!loaded.wait(kWaitMs) || !stuck.waitStarted()) {
+        std::exit(2);
+    }
+    frame->close();
+    if (!closed.wait(kWaitMs)) {
+        std::exit(2);
+    }
+    CVespinApp::leaveIfWorkersLeftRunning(*view, 3);
+    std::exit(4);  // not reached: the worker was left
+}
+
+// The panel still closes within the stop's deadline and the process ends at once,
+// saying which worker it left, without destroying what that worker still uses.
+TEST(StuckWorkerTest, ThePanelStillExitsAndNamesTheWorkerItLeft) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runPanelWithAStuckWorker(), testing::ExitedWithCode(3), "stuck transfer");
+}
 
 }  // namespace
 }  // namespace vespin

@@ -34,17 +34,18 @@ protected:
     // A panel of its own: offscreen, in the work folder, with a private runtime
     // folder so that no other panel of this user is found.
     void startPanel(QProcess& process, bool exitAfterFirstPaint = false,
-                    const QStringList& arguments = {},
-                    const QProcessEnvironment& extra = {}) {
+                    const QStringList& arguments = {}, const QProcessEnvironment& extra = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
         environment.remove(QStringLiteral("DISPLAY"));
-        if (exitAfterFirstPaint)
+        if (exitAfterFirstPaint) {
             environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"),
                                QStringLiteral("1"));
-        for (const QString& key : extra.keys())
+        }
+        for (const QString& key : extra.keys()) {
             environment.insert(key, extra.value(key));
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
         process.start(program(), arguments);
@@ -118,8 +119,9 @@ TEST_F(StartupTest, StopSignalsEndThePanelInOrder) {
 // in the shared temporary folder never hears from it.
 TEST_F(StartupTest, AnotherUserCannotSquatTheSocket) {
     if (::geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/bin/setpriv")) ||
-        !QFile::exists(QStringLiteral("/usr/bin/python3")))
+        !QFile::exists(QStringLiteral("/usr/bin/python3"))) {
         GTEST_SKIP() << "needs root, setpriv and python3 to act as a second user (nobody)";
+    }
     const QString nobody = QStringLiteral("65534");
     QTemporaryDir shared;  // world-writable, like /tmp
     QTemporaryDir cache;
@@ -248,8 +250,9 @@ TEST(StartupFolderTest, AFolderThatCannotBeUsedEndsWithAClearMessage) {
         EXPECT_TRUE(panel.readAllStandardOutput().isEmpty());
     }
     EXPECT_EQ(top.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    for (const char* name : {"work", "home", "runtime", "readonly"})
+    for (const char* name : {"work", "home", "runtime", "readonly"}) {
         EXPECT_TRUE(QDir(top.filePath(QLatin1String(name))).isEmpty()) << name;
+    }
     QFile::setPermissions(top.filePath(QStringLiteral("readonly")), open);
 }
 

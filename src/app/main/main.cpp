@@ -5,11 +5,13 @@
 
 int main(int argc, char** argv) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
+    }
     vespin::CommandLine line = vespin::CommandLine::parse(arguments);
-    if (line.action == vespin::CommandLine::Action::Run)
+    if (line.action == vespin::CommandLine::Action::Run) {
         line.enterFolder();
+    }
     if (line.action == vespin::CommandLine::Action::Exit) {
         QTextStream(stdout) << line.out;
         QTextStream(stderr) << line.err;
