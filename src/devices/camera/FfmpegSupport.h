@@ -1,0 +1,21 @@
+#pragma once
+
+// Process-wide FFmpeg set-up of the camera component and its installation check.
+// Any thread.
+
+#include <QStringList>
+
+namespace vespin {
+
+// Network start-up and our log callback (errors only, scrubbed of URLs and
+// credentials, through Qt's warning channel). Idempotent.
+void initialiseFfmpeg();
+
+// The FFmpeg parts the camera component needs that this FFmpeg lacks (demuxers,
+// decoders, muxers, encoders, protocols), by name; empty when all are there.
+QStringList missingFfmpegParts();
+
+// The name of the component in start-up messages.
+QString cameraComponentName();
+
+}  // namespace vespin
