@@ -35,11 +35,20 @@ public:
             return;
         }
         switch (gesture) {
-            case GestureKind::SwipeUp: panTiltCodes.push_back(0); break;
-            case GestureKind::SwipeDown: panTiltCodes.push_back(2); break;
-            case GestureKind::SwipeRight: panTiltCodes.push_back(4); break;
-            case GestureKind::SwipeLeft: panTiltCodes.push_back(6); break;
-            case GestureKind::Press: return;
+            case GestureKind::SwipeUp:
+                panTiltCodes.push_back(0);
+                break;
+            case GestureKind::SwipeDown:
+                panTiltCodes.push_back(2);
+                break;
+            case GestureKind::SwipeRight:
+                panTiltCodes.push_back(4);
+                break;
+            case GestureKind::SwipeLeft:
+                panTiltCodes.push_back(6);
+                break;
+            case GestureKind::Press:
+                return;
         }
         moving = true;
     }

@@ -213,6 +213,11 @@ void CDDVM_IPCam2::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
+void CDDVM_IPCam2::mousePressEvent(QMouseEvent* event) {
+    // The picture takes the press; the click reaches the view as event 20.
+    event->accept();
+}
+
 void CDDVM_IPCam2::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit controlEvent(controlId_, Click, 0);

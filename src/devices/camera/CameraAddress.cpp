@@ -84,9 +84,8 @@ QString displayAddress(const CameraAddress& address) {
 
 QString scrubLogText(const QString& text) {
     static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.-]*://\S*)"));
-    static const QRegularExpression field(
-        QStringLiteral(R"((user|pwd|password|passwd)=[^&\s]*)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression field(QStringLiteral(R"((user|pwd|password|passwd)=[^&\s]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
     QString scrubbed = text;
     scrubbed.replace(url, QStringLiteral("<url>"));
     scrubbed.replace(field, QStringLiteral("\\1=<hidden>"));

@@ -417,10 +417,10 @@ void CameraStream::deliverPicture(Session& session) {
         return;
     }
     const AVFrame& frame = *session.newest;
-    session.scaler.reset(sws_getCachedContext(
-        session.scaler.release(), frame.width, frame.height,
-        static_cast<AVPixelFormat>(frame.format), size.width(), size.height(), AV_PIX_FMT_RGB32,
-        SWS_BILINEAR, nullptr, nullptr, nullptr));
+    session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
+                                              static_cast<AVPixelFormat>(frame.format),
+                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                              SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!session.scaler) {
         return;
     }

@@ -114,14 +114,14 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
-    QObject* receiver_ = nullptr;  // guarded by mutex_
-    bool noticePending_ = false;   // guarded by mutex_
-    std::optional<QImage> picture_;  // guarded by mutex_
-    std::vector<Event> events_;      // guarded by mutex_
-    CameraAddress address_;          // guarded by mutex_
-    bool sessionWanted_ = false;     // guarded by mutex_
-    bool stopReport_ = false;        // guarded by mutex_: Stopped to raise
-    Clock::time_point notBefore_{};  // guarded by mutex_
+    QObject* receiver_ = nullptr;              // guarded by mutex_
+    bool noticePending_ = false;               // guarded by mutex_
+    std::optional<QImage> picture_;            // guarded by mutex_
+    std::vector<Event> events_;                // guarded by mutex_
+    CameraAddress address_;                    // guarded by mutex_
+    bool sessionWanted_ = false;               // guarded by mutex_
+    bool stopReport_ = false;                  // guarded by mutex_: Stopped to raise
+    Clock::time_point notBefore_{};            // guarded by mutex_
     std::optional<std::string> recordPath_;    // guarded by mutex_
     bool closeRecording_ = false;              // guarded by mutex_
     std::optional<std::string> snapshotPath_;  // guarded by mutex_

@@ -39,11 +39,7 @@ bool CameraThread::stopAndJoin(std::chrono::milliseconds timeout) {
         return true;
     }
     thread_.request_stop();
-    bool ended = false;
-    {
-        std::unique_lock lock(finish_->mutex);
-        ended = finish_->done.wait_for(lock, timeout, [this] { return finish_->finished; });
-    }
+    const bool ended = waitFinished(timeout);
     if (ended) {
         thread_.join();
     } else {
@@ -51,6 +47,23 @@ bool CameraThread::stopAndJoin(std::chrono::milliseconds timeout) {
     }
     finish_.reset();
     return ended;
+}
+
+bool CameraThread::waitFinished(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(finish_->mutex);
+    return finish_->done.wait_for(lock, timeout, [this] { return finish_->finished; });
+}
+
+bool CameraThread::waitEnded(std::chrono::milliseconds timeout) {
+    if (!thread_.joinable()) {
+        return true;
+    }
+    if (!waitFinished(timeout)) {
+        return false;
+    }
+    thread_.join();
+    finish_.reset();
+    return true;
 }
 
 }  // namespace vespin

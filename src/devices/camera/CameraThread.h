@@ -33,9 +33,14 @@ public:
     // Waits up to the timeout for the body to end (asking it first); joins and
     // returns true when it did, else leaves the thread to end alone.
     bool stopAndJoin(std::chrono::milliseconds timeout = kDefaultWait);
+    // Waits up to the timeout for the body to end by itself, without asking it;
+    // joins and returns true when it did.
+    bool waitEnded(std::chrono::milliseconds timeout);
 
 private:
     struct Finish;
+    bool waitFinished(std::chrono::milliseconds timeout);
+
     std::shared_ptr<Finish> finish_;
     std::jthread thread_;
 };

@@ -57,8 +57,8 @@ QStringList missingFfmpegParts() {
             missing << QStringLiteral("demuxer %1").arg(QLatin1String(demuxer));
         }
     }
-    for (const auto& [id, name] : {std::pair{AV_CODEC_ID_MJPEG, "mjpeg"},
-                                   std::pair{AV_CODEC_ID_H264, "h264"}}) {
+    for (const auto& [id, name] :
+         {std::pair{AV_CODEC_ID_MJPEG, "mjpeg"}, std::pair{AV_CODEC_ID_H264, "h264"}}) {
         if (avcodec_find_decoder(id) == nullptr) {
             missing << QStringLiteral("decoder %1").arg(QLatin1String(name));
         }

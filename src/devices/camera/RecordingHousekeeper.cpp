@@ -6,11 +6,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 #include <tuple>
 
 #include "config/CFichier.h"
@@ -97,15 +97,14 @@ std::vector<RecordingHousekeeper::Entry> RecordingHousekeeper::listVideos(
         }
         struct statx info {};
         if (statx(dirFd, item->d_name, AT_SYMLINK_NOFOLLOW,
-                  STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME,
-                  &info) != 0 ||
+                  STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_BTIME, &info) != 0 ||
             !S_ISREG(info.stx_mode)) {
             continue;
         }
         Entry entry;
         // The birth time where the filesystem keeps it, else the last status change.
         entry.creationTime = (info.stx_mask & STATX_BTIME) != 0 ? toFileTime(info.stx_btime)
-                                                                 : toFileTime(info.stx_ctime);
+                                                                : toFileTime(info.stx_ctime);
         entry.lastWriteTime = toFileTime(info.stx_mtime);
         entry.name = QFile::decodeName(item->d_name);
         entry.size = info.stx_size;
@@ -127,7 +126,9 @@ void RecordingHousekeeper::order(std::vector<Entry>& entries) {
 }
 
 QString RecordingHousekeeper::logLine(const Entry& entry) {
-    const auto high = [](int64_t t) { return static_cast<int32_t>(static_cast<uint64_t>(t) >> 32); };
+    const auto high = [](int64_t t) {
+        return static_cast<int32_t>(static_cast<uint64_t>(t) >> 32);
+    };
     const auto low = [](int64_t t) {
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(t)));
     };

@@ -41,11 +41,11 @@ public:
     };
 
     struct PassResult {
-        bool checked = false;     // the free space could be read
-        uint64_t toFree = 0;      // 0 when nothing had to go
-        uint64_t freed = 0;       // sizes of the files taken, deleted or not
-        QStringList deleted;      // names taken, in order
-        QString logPath;          // empty when no log was written
+        bool checked = false;  // the free space could be read
+        uint64_t toFree = 0;   // 0 when nothing had to go
+        uint64_t freed = 0;    // sizes of the files taken, deleted or not
+        QStringList deleted;   // names taken, in order
+        QString logPath;       // empty when no log was written
     };
 
     using FreeSpace = std::function<std::optional<uint64_t>(const QString& folder)>;

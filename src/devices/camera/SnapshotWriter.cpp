@@ -49,10 +49,9 @@ bool writeJpegSnapshot(const AVFrame& frame, const std::string& path) {
     if (av_frame_get_buffer(picture.get(), 0) < 0) {
         return false;
     }
-    ffmpeg::SwsPtr scaler(sws_getContext(frame.width, frame.height,
-                                         static_cast<AVPixelFormat>(frame.format), frame.width,
-                                         frame.height, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR, nullptr,
-                                         nullptr, nullptr));
+    ffmpeg::SwsPtr scaler(sws_getContext(
+        frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
+        frame.height, AV_PIX_FMT_YUVJ420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) {
         return false;
     }
@@ -68,9 +67,8 @@ bool writeJpegSnapshot(const AVFrame& frame, const std::string& path) {
     if (!file) {
         return false;
     }
-    const bool written =
-        std::fwrite(packet->data, 1, static_cast<size_t>(packet->size), file.get()) ==
-        static_cast<size_t>(packet->size);
+    const bool written = std::fwrite(packet->data, 1, static_cast<size_t>(packet->size),
+                                     file.get()) == static_cast<size_t>(packet->size);
     return std::fclose(file.release()) == 0 && written;
 }
 
