@@ -6,6 +6,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
+#include "app/FfmpegCameraSetup.h"
 #include "app/FrameEvents.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
@@ -55,7 +56,7 @@ private:
 }  // namespace
 
 CVespinApp::CVespinApp(int& argc, char** argv)
-    : QApplication(argc, argv), camera_(CameraComponentSetup::createDefault()) {
+    : QApplication(argc, argv), camera_(std::make_unique<FfmpegCameraSetup>()) {
     sinceStart_.start();
     setApplicationName(QStringLiteral("Vespin"));
     setDesktopFileName(QLatin1String(kAppId));

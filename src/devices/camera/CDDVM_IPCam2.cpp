@@ -176,6 +176,7 @@ void CDDVM_IPCam2::panTilt(GestureKind gesture) {
 // ---- Events ----
 
 bool CDDVM_IPCam2::event(QEvent* event) {
+    CameraStream::received(event);
     if (event->type() == CameraStream::noticeEventType()) {
         takeNotice();
         return true;

@@ -35,17 +35,12 @@ namespace {
 
 // A notice: "something waits in the stream". The hand-over of the event object
 // itself goes through Qt's queue, whose lock ThreadSanitizer does not see (the
-// system Qt is not built with it), so it is declared to it here.
+// system Qt is not built with it), so it is declared to it here and in received().
 class NoticeEvent : public QEvent {
 public:
     NoticeEvent() : QEvent(CameraStream::noticeEventType()) {
 #if defined(__SANITIZE_THREAD__)
         __tsan_release(this);
-#endif
-    }
-    ~NoticeEvent() override {
-#if defined(__SANITIZE_THREAD__)
-        __tsan_acquire(this);
 #endif
     }
 };
@@ -55,6 +50,12 @@ public:
 QEvent::Type CameraStream::noticeEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
+}
+
+void CameraStream::received([[maybe_unused]] QEvent* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
 }
 
 CameraStream::CameraStream(Timing timing) : timing_(timing) {
@@ -202,7 +203,11 @@ int CameraStream::interruptCallback(void* opaque) {
 }
 
 void CameraStream::run(std::stop_token stop) {
-    std::stop_callback wakeOnStop(stop, [this] { changed_.notify_all(); });
+    // Taking the lock first: a waiter is either before its check or asleep.
+    std::stop_callback wakeOnStop(stop, [this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    });
     const auto ended = [this] {
         std::lock_guard lock(mutex_);
         return ended_;
@@ -214,8 +219,9 @@ void CameraStream::run(std::stop_token stop) {
         bool start = false;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, stop, [this] {
-                return ended_ || sessionWanted_ || stopReport_ || closeRecording_ || snapshotPath_;
+            changed_.wait(lock, [this, &stop] {
+                return stop.stop_requested() || ended_ || sessionWanted_ || stopReport_ ||
+                       closeRecording_ || snapshotPath_;
             });
             if (stop.stop_requested() || ended_) {
                 break;
@@ -228,8 +234,9 @@ void CameraStream::run(std::stop_token stop) {
                 // After a failure the next try waits a little (a dead camera is not
                 // hammered); any new command or the stop cuts the wait short.
                 const uint64_t seen = sessionId_.load(std::memory_order_acquire);
-                changed_.wait_until(lock, stop, notBefore_, [this, seen] {
-                    return sessionId_.load(std::memory_order_acquire) != seen;
+                changed_.wait_until(lock, notBefore_, [this, seen, &stop] {
+                    return stop.stop_requested() ||
+                           sessionId_.load(std::memory_order_acquire) != seen;
                 });
                 if (stop.stop_requested() || !sessionWanted_ || stopReport_ ||
                     sessionId_.load(std::memory_order_acquire) != seen) {

@@ -51,6 +51,9 @@ public:
 
     // The type of the notice event posted to the receiver.
     static QEvent::Type noticeEventType();
+    // The receiver calls it first for every event it gets (declares the hand-over
+    // of a notice made on the camera thread to ThreadSanitizer).
+    static void received(QEvent* event);
 
     explicit CameraStream(Timing timing = {});
     ~CameraStream();
@@ -113,7 +116,7 @@ private:
     const Timing timing_;
 
     mutable std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     QObject* receiver_ = nullptr;              // guarded by mutex_
     bool noticePending_ = false;               // guarded by mutex_
     std::optional<QImage> picture_;            // guarded by mutex_

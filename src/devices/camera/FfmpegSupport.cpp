@@ -77,6 +77,11 @@ QStringList missingFfmpegParts() {
     return missing;
 }
 
+bool cameraComponentReady() {
+    static const bool ready = missingFfmpegParts().isEmpty();
+    return ready;
+}
+
 QString cameraComponentName() {
     return QStringLiteral("FFmpeg ") + QString::fromLatin1(av_version_info());
 }

@@ -15,6 +15,10 @@ void initialiseFfmpeg();
 // decoders, muxers, encoders, protocols), by name; empty when all are there.
 QStringList missingFfmpegParts();
 
+// Whether the cameras can work (nothing missing); checked once, then remembered.
+// Without it the panel creates no camera windows.
+bool cameraComponentReady();
+
 // The name of the component in start-up messages.
 QString cameraComponentName();
 

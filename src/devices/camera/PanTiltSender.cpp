@@ -60,11 +60,17 @@ void PanTiltSender::end() {
 void PanTiltSender::run(std::stop_token stop) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::stop_callback wakeOnStop(stop, [this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    });
     while (true) {
         std::string url;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, stop, [this] { return ended_ || !waiting_.empty(); });
+            changed_.wait(lock, [this, &stop] {
+                return stop.stop_requested() || ended_ || !waiting_.empty();
+            });
             if (stop.stop_requested() || ended_) {
                 return;
             }

@@ -39,7 +39,7 @@ private:
     bool perform(const std::string& url, const std::stop_token& stop, const std::stop_token& ended);
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
     std::deque<std::string> waiting_;  // guarded by mutex_
     bool ended_ = false;               // guarded by mutex_
     std::stop_source endSource_;       // stops a request in progress on end()

@@ -5,14 +5,16 @@
 // connection), a pan-tilt command page that records the commands it receives, and
 // a peer that accepts connections and never answers.
 
-#include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QStringList>
+#include <QUrlQuery>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,65 +43,133 @@ inline int freeLoopbackPort() {
     return port;
 }
 
+// Runs a program to its end (fork and exec, see FfmpegCamera::start) and returns
+// its exit status and standard output.
+inline std::pair<int, std::string> runProgram(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return {-1, {}};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string output;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
 class FfmpegCamera {
 public:
     explicit FfmpegCamera(int port) : port_(port) {}
     ~FfmpegCamera() { stop(); }
 
+    // Started with fork and exec (not QProcess, whose way of starting a child hides
+    // it from ThreadSanitizer and upsets its view of this thread).
     void start() {
         stop();
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_->start(
-            QStringLiteral(VESPIN_FFMPEG),
-            {u"-hide_banner"_qs, u"-loglevel"_qs, u"fatal"_qs, u"-re"_qs, u"-f"_qs, u"lavfi"_qs,
-             u"-i"_qs, u"testsrc=size=320x240:rate=15"_qs, u"-f"_qs, u"mpjpeg"_qs, u"-listen"_qs,
-             u"1"_qs, QStringLiteral("http://127.0.0.1:%1/videostream.cgi").arg(port_)});
-        process_->waitForStarted();
+        const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/videostream.cgi";
+        std::vector<std::string> args = {
+            VESPIN_FFMPEG, "-nostdin", "-hide_banner", "-loglevel", "fatal",
+            "-re",         "-f",       "lavfi",        "-i",        "testsrc=size=320x240:rate=15",
+            "-f",          "mpjpeg",   "-listen",      "1",         url};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
     }
     void stop() {
-        if (process_) {
-            process_->kill();
-            process_->waitForFinished(5000);
-            process_.reset();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
     int port() const { return port_; }
 
 private:
     int port_;
-    std::unique_ptr<QProcess> process_;
+    pid_t pid_ = -1;
 };
 
+// The command page of a camera of the CGI kind: answers every request with 200 and
+// keeps the query of each /decoder_control.cgi request, one connection at a time.
 class PanTiltPeer {
 public:
     PanTiltPeer() {
-        server_.Get("/decoder_control.cgi",
-                    [this](const httplib::Request& request, httplib::Response& response) {
-                        std::lock_guard lock(mutex_);
-                        commands_.push_back(request.get_param_value("command") + " " +
-                                            request.get_param_value("user") + " " +
-                                            request.get_param_value("pwd"));
-                        response.set_content("ok", "text/plain");
-                    });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::yield();
-        }
+        fd_ = boundLoopbackSocket(&port_, true);
+        thread_ = std::thread([this] { serve(); });
     }
     ~PanTiltPeer() {
-        server_.stop();
+        ::shutdown(fd_, SHUT_RDWR);
         thread_.join();
+        ::close(fd_);
     }
     int port() const { return port_; }
+    // "command user pwd" of each request, the query values percent-decoded.
     std::vector<std::string> commands() const {
         std::lock_guard lock(mutex_);
         return commands_;
     }
 
 private:
-    httplib::Server server_;
+    void serve() {
+        while (true) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            std::string request;
+            char buffer[1024];
+            ssize_t n = 0;
+            while (request.find("\r\n\r\n") == std::string::npos &&
+                   (n = ::read(client, buffer, sizeof buffer)) > 0) {
+                request.append(buffer, static_cast<size_t>(n));
+            }
+            const std::string answer = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            [[maybe_unused]] const ssize_t written = ::write(client, answer.data(), answer.size());
+            ::close(client);
+            record(request);
+        }
+    }
+    void record(const std::string& request) {
+        const size_t start = request.find("GET /decoder_control.cgi?");
+        if (start == std::string::npos) {
+            return;
+        }
+        const size_t end = request.find(' ', start + 4);
+        const QUrlQuery query(QString::fromStdString(request.substr(start + 25, end - start - 25)));
+        const auto value = [&query](const char* key) {
+            return query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded).toStdString();
+        };
+        std::lock_guard lock(mutex_);
+        commands_.push_back(value("command") + " " + value("user") + " " + value("pwd"));
+    }
+
+    int fd_ = -1;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

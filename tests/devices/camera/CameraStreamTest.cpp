@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QMouseEvent>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +16,7 @@
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraStream.h"
 #include "devices/camera/CameraThread.h"
+#include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
 
@@ -132,16 +133,13 @@ TEST_F(CameraViewFixture, LivePictureRecordingAndSnapshotFromAnMjpegCamera) {
     EXPECT_EQ(picture.size(), QSize(320, 240));
     EXPECT_TRUE(showsAPicture(picture));
 
-    QProcess probe;
-    probe.start(
-        QStringLiteral(VESPIN_FFPROBE),
-        {u"-v"_qs, u"error"_qs, u"-count_frames"_qs, u"-select_streams"_qs, u"v:0"_qs,
-         u"-show_entries"_qs, u"stream=codec_name,nb_read_frames"_qs, u"-of"_qs,
-         u"default=noprint_wrappers=1"_qs, conditions.recordingFolder + camera.recordingFile()});
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QString info = QString::fromLatin1(probe.readAllStandardOutput());
-    EXPECT_EQ(probe.exitCode(), 0) << info.toStdString();
-    EXPECT_TRUE(info.contains(u"codec_name=mjpeg"_qs)) << info.toStdString();
+    const auto [status, output] = runProgram(
+        {VESPIN_FFPROBE, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,nb_read_frames", "-of", "default=noprint_wrappers=1",
+         (conditions.recordingFolder + camera.recordingFile()).toStdString()});
+    const QString info = QString::fromStdString(output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(info.contains(u"codec_name=mjpeg"_qs)) << output;
     const QRegularExpression frames(QStringLiteral(R"(nb_read_frames=(\d+))"));
     const auto m = frames.match(info);
     ASSERT_TRUE(m.hasMatch()) << info.toStdString();
@@ -312,6 +310,16 @@ TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingEndsItsThreads) {
     for (auto& thread : threads) {
         EXPECT_TRUE(thread->waitEnded(std::chrono::milliseconds(kWaitMs)));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraComponentTest, ThisFfmpegProvidesWhatTheCamerasNeed) {
+    EXPECT_EQ(missingFfmpegParts(), QStringList());
+    EXPECT_TRUE(cameraComponentReady());
+    EXPECT_TRUE(cameraComponentName().startsWith(u"FFmpeg "_qs));
 }
 
 }  // namespace
