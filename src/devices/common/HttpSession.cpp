@@ -38,6 +38,7 @@ struct HttpSession::Impl {
     size_t begin = 0;
     size_t end = 0;
     std::stop_token stop;
+    long connections = 0;
     std::optional<std::stop_callback<std::function<void()>>> onStop;
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
@@ -117,6 +118,9 @@ struct HttpSession::Impl {
     void detach() {
         onStop.reset();  // waits for a callback running on another thread
         if (attached) {
+            long opened = 0;
+            curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &opened);
+            connections += opened;
             curl_multi_remove_handle(multi, easy);
             attached = false;
         }
@@ -171,6 +175,10 @@ HttpSession::~HttpSession() {
         curl_multi_cleanup(d.multi);
     }
     curl_slist_free_all(d.headers);
+}
+
+long HttpSession::connectionsOpened() const {
+    return impl_->connections;
 }
 
 const char* HttpSession::userAgent() {

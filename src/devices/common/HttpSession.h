@@ -39,6 +39,10 @@ public:
     // session still open. The response must be destroyed before the session.
     std::unique_ptr<HttpResponse> open(const QString& url, std::stop_token stop = {});
 
+    // How many connections the session's requests have opened so far (requests
+    // that reused a kept-alive connection open none).
+    long connectionsOpened() const;
+
     // The User-Agent every request carries: "Vespin/" and the version.
     static const char* userAgent();
 
