@@ -23,12 +23,13 @@ constexpr int kFramePx = 15;
 constexpr int kSideMarginPx = 200;
 constexpr int kHitMarginPx = 7;
 
-// Copies the icon body into the file; a body that fails or grows too large leaves
-// no file behind.
+// Copies the icon body into the file. An error page (status 400 or above), a body
+// that fails or one that grows too large leaves no file behind, so the next loading
+// tries again instead of keeping the error page as the icon for good.
 bool downloadIcon(const QString& url, const QString& path, HttpSession& session,
                   std::stop_token stop) {
     auto body = OpenUrl(session, url, stop);
-    if (!body) {
+    if (!body || body->statusCode() >= 400) {
         return false;
     }
     const QString partPath = path + QStringLiteral(".part");
