@@ -82,6 +82,7 @@ void SimServer::log(const QString& service, const std::string& target) {
 
 bool SimServer::bindEndpoint(Endpoint& e, QString* error) {
     e.configure(e.server);
+    e.server.set_tcp_nodelay(true);  // answers leave at once, as a device sends them
     const QString service = e.service;
     e.server.set_pre_routing_handler(
         [this, service](const httplib::Request& request, httplib::Response&) {
