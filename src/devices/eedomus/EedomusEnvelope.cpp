@@ -20,10 +20,42 @@ void EnvelopeFields::clear() {
     }
 }
 
+namespace {
+
+// FoldLower(name) == lowerAscii for an ASCII name, without making a new text.
+bool asciiFoldedEquals(const QString& name, const QString& lowerAscii) {
+    if (name.size() != lowerAscii.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c = char16_t(c + (u'a' - u'A'));
+        }
+        if (c != lowerAscii[i].unicode()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void EnvelopeFields::take(const QString& name, const QString& value) {
-    const QString folded = FoldLower(name);
+    // Names of the controller are ASCII; others (accented letters) take the full
+    // folding.
+    const QString folded = isAscii(name) ? name : FoldLower(name);
     for (size_t i = 0; i < names_.size(); ++i) {
-        if (folded == names_[i]) {
+        if (asciiFoldedEquals(folded, names_[i])) {
             values_[i] = value;
             present_[i] = true;
             return;

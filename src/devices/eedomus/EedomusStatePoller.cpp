@@ -7,11 +7,22 @@
 
 namespace vespin {
 
-void EedomusStatePoller::startGeneration(uint64_t generation) {
-    if (!haveGeneration_ || generation != generation_) {
+void EedomusStatePoller::startGeneration(const PublishedSnapshot& snapshot) {
+    if (!haveGeneration_ || snapshot.generation != generation_) {
         haveGeneration_ = true;
-        generation_ = generation;
+        generation_ = snapshot.generation;
         lastPosted_.clear();
+        indexed_ = nullptr;
+    }
+    if (indexed_ != &snapshot) {
+        indexed_ = &snapshot;
+        byPeriph_.clear();
+        for (size_t i = 0; i < snapshot.objects.size(); ++i) {
+            const PublishedObject& object = snapshot.objects[i];
+            if (object.nature == ObjectNature::Eedomus) {
+                byPeriph_[object.eedomusPeriphId].push_back(i);
+            }
+        }
     }
 }
 
@@ -36,7 +47,7 @@ EedomusStatePoller::PassResult EedomusStatePoller::pass(const PublishedSnapshot&
 
 void EedomusStatePoller::readAnswer(ByteStream& answer, const PublishedSnapshot& snapshot,
                                     const Cancelled& cancelled, const Post& post) {
-    startGeneration(snapshot.generation);
+    startGeneration(snapshot);
     enum { kId, kValue, kText };
     EnvelopeFields fields{"periph_id", "last_value", "last_value_text"};
     readEedomusEnvelope(
@@ -47,13 +58,15 @@ void EedomusStatePoller::readAnswer(ByteStream& answer, const PublishedSnapshot&
             }
             const int periphId = TextToInt(f.value(kId));
             const double value = TextToDouble(f.value(kValue));
-            for (const PublishedObject& object : snapshot.objects) {
+            const auto bound = byPeriph_.find(periphId);
+            if (bound == byPeriph_.end()) {
+                return;
+            }
+            for (size_t index : bound->second) {
                 if (cancelled && cancelled()) {
                     return;
                 }
-                if (object.nature != ObjectNature::Eedomus || object.eedomusPeriphId != periphId) {
-                    continue;
-                }
+                const PublishedObject& object = snapshot.objects[index];
                 const auto it = lastPosted_.try_emplace(object.ref.uid, object.value).first;
                 if (NearlyEqual(it->second, value)) {
                     continue;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <stop_token>
 #include <unordered_map>
+#include <vector>
 
 #include "config/ByteStream.h"
 #include "panel/PublishedState.h"
@@ -44,11 +45,14 @@ public:
                     const Cancelled& cancelled, const Post& post);
 
 private:
-    void startGeneration(uint64_t generation);
+    void startGeneration(const PublishedSnapshot& snapshot);
 
     bool haveGeneration_ = false;
     uint64_t generation_ = 0;
+    const PublishedSnapshot* indexed_ = nullptr;       // what byPeriph_ indexes
     std::unordered_map<uint64_t, double> lastPosted_;  // by object uid
+    // The Eedomus objects of the snapshot by peripheral, in snapshot order.
+    std::unordered_map<int, std::vector<size_t>> byPeriph_;
 };
 
 }  // namespace vespin
