@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "config/ByteStream.h"
-#include "panel/PublishedState.h"
+#include "panel/contract/PublishedState.h"
 
 namespace vespin {
 

@@ -16,7 +16,7 @@
 
 #include "devices/ipx800/IpxAddressing.h"
 #include "devices/ipx800/IpxStatusParser.h"
-#include "panel/PublishedState.h"
+#include "panel/contract/PublishedState.h"
 
 namespace vespin {
 
