@@ -9,6 +9,8 @@
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
 #include "app/FrameEvents.h"
+#include "app/ViewDeviceAccess.h"
+#include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
@@ -73,6 +75,10 @@ void CVespinApp::setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> s
     camera_ = std::move(setup);
 }
 
+void CVespinApp::setCameraDevices(std::unique_ptr<CameraDevices> cameras) {
+    cameraDevices_ = std::move(cameras);
+}
+
 void CVespinApp::setMessageHook(std::function<void(const QString&)> show) {
     message_ = std::move(show);
 }
@@ -128,6 +134,13 @@ CVespinApp::StartResult CVespinApp::initInstance() {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
+    // The devices: the view owns the suite, which reaches the view through the
+    // access object kept here (the view goes first, see the destructor).
+    auto devices = std::make_unique<DeviceSuite>(ProgramDirectory(), std::move(cameraDevices_));
+    deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
+    devices->setView(deviceView_.get());
+    view->setDeviceGestures(devices.get());
+    view->setDeviceHooks(std::move(devices));
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {
