@@ -36,6 +36,11 @@ void sortCatalogue(PeripheralCatalogue& catalogue) {
 
 PeripheralCatalogue LoadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
                                             std::stop_token stop) {
+    // Without any API credentials no controller is configured: a panel without
+    // eedomus asks nothing (and never the cloud).
+    if (settings.apiUser.isEmpty() && settings.apiSecret.isEmpty()) {
+        return {};
+    }
     auto answer = OpenUrl(session, eedomusCatalogueUrl(settings), stop);
     if (!answer) {
         return {};

@@ -31,7 +31,8 @@ PeripheralCatalogue readPeripheralList(ByteStream& answer);
 void sortCatalogue(PeripheralCatalogue& catalogue);
 
 // Requests the catalogue and returns it sorted; empty when the controller cannot
-// be reached or does not accept the request.
+// be reached or does not accept the request. With neither API user nor secret no
+// request is made.
 PeripheralCatalogue LoadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
                                             std::stop_token stop = {});
 
