@@ -3,11 +3,16 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
 #include "app/FfmpegCameraSetup.h"
 #include "app/FrameEvents.h"
+#include "app/ViewDeviceAccess.h"
+#include "devices/camera/FfmpegCameraDevices.h"
+#include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
@@ -72,6 +77,10 @@ void CVespinApp::setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> s
     camera_ = std::move(setup);
 }
 
+void CVespinApp::setCameraDevices(std::unique_ptr<CameraDevices> cameras) {
+    cameraDevices_ = std::move(cameras);
+}
+
 void CVespinApp::setMessageHook(std::function<void(const QString&)> show) {
     message_ = std::move(show);
 }
@@ -85,7 +94,39 @@ int CVespinApp::run() {
         case StartResult::Run:
             break;
     }
-    return exec();
+    const int code = exec();
+    if (frame_ != nullptr) {
+        leaveIfWorkersLeftRunning(*frame_->view(), code);
+    }
+    return code;
+}
+
+void CVespinApp::leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode) {
+    const std::vector<QString> left = view.workersLeftRunning();
+    if (left.empty()) {
+        return;
+    }
+    QString names;
+    for (const QString& name : left) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    }
+    std::fprintf(stderr, "vespin: leaving without waiting for the worker(s): %s\n",
+                 qPrintable(names));
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(exitCode);
+}
+
+std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view) {
+    FfmpegCameraDevices::Host host;
+    host.viewBusy = [&view] { return view.state().busy != 0; };
+    host.viewNotReady = [&view] { return view.state().notReady != 0; };
+    host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
+    host.recordingFolder = [&view] { return view.settings().recordingFolder; };
+    host.clientRect = [&view] { return view.state().clientRect; };
+    host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
+    host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
+    return std::make_unique<FfmpegCameraDevices>(std::move(host));
 }
 
 CVespinApp::StartResult CVespinApp::initInstance() {
@@ -107,6 +148,16 @@ CVespinApp::StartResult CVespinApp::initInstance() {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
+    // The devices: the view owns the suite, which reaches the view through the
+    // access object kept here (the view goes first, see the destructor).
+    if (!cameraDevices_) {
+        cameraDevices_ = createCameraDevices(*view);
+    }
+    auto devices = std::make_unique<DeviceSuite>(ProgramDirectory(), std::move(cameraDevices_));
+    deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
+    devices->setView(deviceView_.get());
+    view->setDeviceGestures(devices.get());
+    view->setDeviceHooks(std::move(devices));
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {

@@ -4,7 +4,6 @@
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -13,8 +12,9 @@ namespace {
 
 constexpr int kStopStepMs = 100;
 constexpr int kBusyStepMs = 10;
-// A component that never reports idle must not hold the shutdown for ever.
-constexpr int kBusyLimitMs = 5000;
+// Cameras that never report idle must not hold the shutdown for ever: the wait for
+// all of them together.
+constexpr int kBusyLimitMs = 3000;
 
 }  // namespace
 
@@ -32,58 +32,98 @@ void CameraWindowSet::createFor(const std::vector<PlanObject*>& objects, const F
             continue;
         }
         if (factory) {
-            std::unique_ptr<CameraWindow> window =
-                factory(*object, controlId, windowName(controlId));
-            if (window) {
-                object->camera = window.get();
-                windows_.push_back(std::move(window));
-            }
+            adopt(*object, factory(*object, controlId, windowName(controlId)));
         }
         ++controlId;
     }
 }
 
-void CameraWindowSet::destroyAll(const std::vector<PlanObject*>& objects, const Wait& wait) {
+CameraWindow* CameraWindowSet::adopt(PlanObject& object, std::unique_ptr<CameraWindow> window) {
+    if (!window) {
+        return nullptr;
+    }
+    entries_.push_back(Entry{&object, std::move(window), false});
+    return entries_.back().window.get();
+}
+
+CameraWindow* CameraWindowSet::windowOf(const PlanObject& object) const {
+    for (const Entry& entry : entries_) {
+        if (entry.object == &object && !entry.retired) {
+            return entry.window.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<CameraBinding> CameraWindowSet::bindings() const {
+    std::vector<CameraBinding> current;
+    for (const Entry& entry : entries_) {
+        if (!entry.retired) {
+            current.push_back({const_cast<PlanObject*>(entry.object), entry.window.get()});
+        }
+    }
+    return current;
+}
+
+void CameraWindowSet::retire(const PlanObject& object) {
+    for (Entry& entry : entries_) {
+        if (entry.object == &object && !entry.retired) {
+            entry.retired = true;
+            entry.window->setHidden(true);
+            entry.window->hideWindow();
+        }
+    }
+}
+
+void CameraWindowSet::destroyAll(const Wait& wait) {
     const auto pause = [&wait](int ms) {
         if (wait) {
             wait(ms);
         }
     };
-    for (PlanObject* object : objects) {
-        if (object->nature != ObjectNature::IpCamera || object->camera == nullptr) {
-            continue;
-        }
-        CameraWindow* window = object->camera;
-        window->stopRecording();
-        pause(kStopStepMs);
-        window->stopStream();
-        pause(kStopStepMs);
-        window->closeStream();
-        for (int waitedMs = 0; window->isBusy() && waitedMs < kBusyLimitMs;
-             waitedMs += kBusyStepMs) {
-            pause(kBusyStepMs);
-        }
-        pause(kStopStepMs);
-        object->camera = nullptr;
-        const auto it = std::find_if(windows_.begin(), windows_.end(),
-                                     [window](const auto& w) { return w.get() == window; });
-        if (it != windows_.end()) {
-            windows_.erase(it);
-        }
+    // The waits handle events: take the windows out first, so that nothing reaches
+    // one while it stops.
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    if (entries.empty()) {
+        return;
     }
-    // Windows whose objects are gone already (none in normal use).
-    windows_.clear();
+    // Every camera is asked to stop at once and they stop in parallel; the wait for
+    // them is bounded in all, so a camera that never reports cannot hold the panel.
+    for (Entry& entry : entries) {
+        entry.window->stopRecording();
+    }
+    pause(kStopStepMs);
+    for (Entry& entry : entries) {
+        entry.window->stopStream();
+    }
+    pause(kStopStepMs);
+    for (Entry& entry : entries) {
+        entry.window->closeStream();
+    }
+    const auto anyBusy = [&entries] {
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const Entry& entry) { return entry.window->isBusy(); });
+    };
+    for (int waitedMs = 0; anyBusy() && waitedMs < kBusyLimitMs; waitedMs += kBusyStepMs) {
+        pause(kBusyStepMs);
+    }
+    pause(kStopStepMs);
+    entries.clear();
 }
 
-void CameraWindowSet::setPlanCamerasVisible(Plan* plan, bool visible) {
+void CameraWindowSet::setPlanCamerasVisible(const Plan* plan, bool visible) const {
     if (plan == nullptr) {
         return;
     }
     for (const auto& object : plan->objects) {
-        if (object->nature != ObjectNature::IpCamera || object->camera == nullptr) {
+        if (object->nature != ObjectNature::IpCamera) {
             continue;
         }
-        CameraWindow* window = object->camera;
+        CameraWindow* window = windowOf(*object);
+        if (window == nullptr) {
+            continue;
+        }
         if (visible) {
             window->setHidden(false);
             window->moveWindow(object->rect);

@@ -1,8 +1,8 @@
 #include "panel/GestureDispatcher.h"
 
 #include "model/PlanObject.h"
-#include "panel/DeviceGestures.h"
 #include "panel/PlanNavigator.h"
+#include "panel/contract/DeviceGestures.h"
 
 namespace vespin {
 
@@ -48,6 +48,10 @@ void GestureDispatcher::dispatchGesture(GestureKind gesture, PlanObject* object)
         case ObjectNature::Image:
             break;
     }
+}
+
+void GestureDispatcher::valuePopupPress(PlanObject& object, int x, int y) {
+    devices_->valuePopupPress(object, x, y);
 }
 
 }  // namespace vespin

@@ -18,7 +18,7 @@
 
 #include "devices/camera/CameraAddress.h"
 #include "devices/camera/CameraStream.h"
-#include "panel/CameraWindow.h"
+#include "panel/contract/CameraWindow.h"
 
 namespace vespin {
 

@@ -1,13 +1,12 @@
 #include "devices/camera/CameraGestures.h"
 
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
+#include "panel/contract/CameraWindow.h"
 
 namespace vespin {
 
-void cameraGesture(GestureKind gesture, PlanObject& object, const Rect& clientRect,
-                   const std::function<void()>& showCurrentPlan) {
-    CameraWindow* camera = object.camera;
+void cameraGesture(GestureKind gesture, PlanObject& object, CameraWindow* camera,
+                   const Rect& clientRect, const std::function<void()>& showCurrentPlan) {
     if (camera == nullptr || camera->isHidden()) {
         return;
     }

@@ -12,12 +12,14 @@
 
 namespace vespin {
 
+class CameraWindow;
 class PlanObject;
 
 constexpr int kCameraPadSize = 80;
 
-// showCurrentPlan lays the plan out anew (the camera window follows its rect).
-void cameraGesture(GestureKind gesture, PlanObject& object, const Rect& clientRect,
-                   const std::function<void()>& showCurrentPlan);
+// camera: the object's window (none: nothing happens). showCurrentPlan lays the plan
+// out anew (the camera window follows its rect).
+void cameraGesture(GestureKind gesture, PlanObject& object, CameraWindow* camera,
+                   const Rect& clientRect, const std::function<void()>& showCurrentPlan);
 
 }  // namespace vespin

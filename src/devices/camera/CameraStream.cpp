@@ -255,6 +255,8 @@ void CameraStream::run(std::stop_token stop) {
             runSession(stop, sessionId, address);
         }
     }
+    // Whoever waits for the control to stop (the panel's stop sequence) learns it has.
+    raise(Event::Stopped);
 }
 
 void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,

@@ -12,10 +12,9 @@ struct GestureFixture : testing::Test {
     GestureFixture() {
         object.nature = ObjectNature::IpCamera;
         object.rect = Rect{600, 400, 920, 640};
-        object.camera = &camera;
     }
     void gesture(GestureKind kind) {
-        cameraGesture(kind, object, client, [this] { ++layouts; });
+        cameraGesture(kind, object, &camera, client, [this] { ++layouts; });
     }
 
     const Rect client{0, 0, 1025, 769};

@@ -87,7 +87,6 @@ struct CameraViewFixture : testing::Test {
         auto camera = std::make_unique<CDDVM_IPCam2>(
             &view, *object, controlId, QStringLiteral("CAM%1").arg(controlId),
             [this] { return conditions; }, quickTiming());
-        object->camera = camera.get();
         router->add(camera.get());
         CDDVM_IPCam2& result = *camera;
         objects.push_back(std::move(object));

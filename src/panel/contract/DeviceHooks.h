@@ -1,0 +1,57 @@
+#pragma once
+
+// The device side of the view's life: the loading stages that talk to devices,
+// the camera windows, the recording restart and the worker threads. The device
+// clients fill it in; the default does nothing (a panel without devices). Every
+// method is called on the user-interface thread.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "panel/contract/CameraWindow.h"
+
+class QWidget;
+
+namespace vespin {
+
+class PlanObject;
+class WorkerControl;
+struct AppSettings;
+
+class DeviceHooks {
+public:
+    virtual ~DeviceHooks() = default;
+
+    // The eedomus peripheral catalogue (loading sequence, and cleared before a reload
+    // and at shutdown).
+    virtual void loadCatalogue(const AppSettings& /*settings*/) {}
+    virtual void clearCatalogue() {}
+
+    // Value lists, icons and states of the Eedomus objects.
+    virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,
+                                const AppSettings& /*settings*/) {}
+
+    // A camera window for an IpCamera object, created as a visible child of the view
+    // on the object's rect and connected; null when there is no camera component.
+    // The view owns it and destroys it after its stop sequence.
+    virtual std::unique_ptr<CameraWindow> createCameraWindow(QWidget& /*view*/,
+                                                             PlanObject& /*object*/,
+                                                             int /*controlId*/,
+                                                             const QString& /*name*/,
+                                                             const AppSettings& /*settings*/) {
+        return nullptr;
+    }
+
+    // The document title once loaded (the eedomus base address).
+    virtual QString documentTitle(const AppSettings& /*settings*/) { return {}; }
+
+    // Timer 11: restarts the recordings of the camera windows of the current load.
+    virtual void restartRecording(const std::vector<CameraBinding>& /*cameras*/) {}
+
+    // Starts the device workers with control.start(name, body), once, after the
+    // first loading. The control joins them; the view stops them at shutdown.
+    virtual void startWorkers(WorkerControl& /*control*/) {}
+};
+
+}  // namespace vespin
