@@ -74,6 +74,7 @@ const std::vector<DemoPlan>& demoPlans() {
           {N::IpxGate, 1},
           {N::IpxLamp, 2},
           {N::Image, 1},
+          {N::IpCamera, 1},
           {N::Eedomus, 2}}},
     };
     return plans;

@@ -1,6 +1,7 @@
 // vespin-sim: an eedomus controller and IPX800 boards on 127.0.0.1, for the demo
 // and the tests.
-//   vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] [--log FILE]
+//   vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] [--camera-port P]
+//              [--log FILE]
 // A port of 0 takes any free port. Once listening it prints one line,
 // "vespin-sim ready eedomus=P ipx=P1,P2", and serves until SIGINT or SIGTERM.
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "SimCamera.h"
 #include "SimServer.h"
 #include "SimState.h"
 
@@ -20,6 +22,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] "
+                 "[--camera-port P] "
                  "[--log FILE]\n");
     return 2;
 }
@@ -35,6 +38,7 @@ bool readPort(const char* text, int& port) {
 int main(int argc, char** argv) {
     QString stateFile = QStringLiteral(VESPIN_SIM_DEFAULT_STATE);
     vespin::sim::SimOptions options;
+    int cameraPort = 8084;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -56,6 +60,10 @@ int main(int argc, char** argv) {
                     return usage();
                 }
                 options.ipxPorts.push_back(port);
+            }
+        } else if (std::strcmp(arg, "--camera-port") == 0) {
+            if (!readPort(value, cameraPort)) {
+                return usage();
             }
         } else if (std::strcmp(arg, "--log") == 0) {
             options.logFile = QString::fromLocal8Bit(value);
@@ -79,6 +87,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     vespin::sim::SimServer server(state, options);
+    vespin::sim::SimCamera camera;
+    server.addServer(QStringLiteral("camera"), cameraPort,
+                     [&camera](httplib::Server& http) { camera.install(http); });
     if (!server.start(&error)) {
         std::fprintf(stderr, "vespin-sim: %s\n", qPrintable(error));
         return 1;
@@ -87,8 +98,8 @@ int main(int argc, char** argv) {
     for (int port : server.ipxPorts()) {
         ipx << QString::number(port);
     }
-    std::printf("vespin-sim ready eedomus=%d ipx=%s\n", server.eedomusPort(),
-                qPrintable(ipx.join(u',')));
+    std::printf("vespin-sim ready eedomus=%d ipx=%s camera=%d\n", server.eedomusPort(),
+                qPrintable(ipx.join(u',')), server.extraPorts().front());
     std::fflush(stdout);
 
     int received = 0;
