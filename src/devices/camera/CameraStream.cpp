@@ -429,7 +429,7 @@ void CameraStream::deliverPicture(Session& session) {
     session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
                                               static_cast<AVPixelFormat>(frame.format),
                                               size.width(), size.height(), AV_PIX_FMT_RGB32,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!session.scaler) {
         return;
     }
