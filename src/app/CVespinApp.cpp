@@ -14,7 +14,11 @@
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
+#include "app/FfmpegCameraSetup.h"
 #include "app/FrameEvents.h"
+#include "app/ViewDeviceAccess.h"
+#include "devices/camera/FfmpegCameraDevices.h"
+#include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
@@ -76,7 +80,7 @@ private:
 }  // namespace
 
 CVespinApp::CVespinApp(int& argc, char** argv)
-    : QApplication(argc, argv), camera_(CameraComponentSetup::createDefault()) {
+    : QApplication(argc, argv), camera_(std::make_unique<FfmpegCameraSetup>()) {
     sinceStart_.start();
     setApplicationName(QStringLiteral("Vespin"));
     setApplicationVersion(QLatin1String(kVespinVersion));
@@ -91,6 +95,10 @@ CVespinApp::~CVespinApp() {
 
 void CVespinApp::setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> setup) {
     camera_ = std::move(setup);
+}
+
+void CVespinApp::setCameraDevices(std::unique_ptr<CameraDevices> cameras) {
+    cameraDevices_ = std::move(cameras);
 }
 
 void CVespinApp::setMessageHook(std::function<void(const QString&)> show) {
@@ -129,6 +137,18 @@ void CVespinApp::leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode)
     std::_Exit(exitCode);
 }
 
+std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view) {
+    FfmpegCameraDevices::Host host;
+    host.viewBusy = [&view] { return view.state().busy != 0; };
+    host.viewNotReady = [&view] { return view.state().notReady != 0; };
+    host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
+    host.recordingFolder = [&view] { return view.settings().recordingFolder; };
+    host.clientRect = [&view] { return view.state().clientRect; };
+    host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
+    host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
+    return std::make_unique<FfmpegCameraDevices>(std::move(host));
+}
+
 CVespinApp::StartResult CVespinApp::initInstance() {
     // From here on a stop signal waits for the event loop, which then stops in order.
     watchStopSignals();
@@ -160,6 +180,16 @@ CVespinApp::StartResult CVespinApp::initInstance() {
     }
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
+    // The devices: the view owns the suite, which reaches the view through the
+    // access object kept here (the view goes first, see the destructor).
+    if (!cameraDevices_) {
+        cameraDevices_ = createCameraDevices(*view);
+    }
+    auto devices = std::make_unique<DeviceSuite>(ProgramDirectory(), std::move(cameraDevices_));
+    deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
+    devices->setView(deviceView_.get());
+    view->setDeviceGestures(devices.get());
+    view->setDeviceHooks(std::move(devices));
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {

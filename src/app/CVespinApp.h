@@ -14,6 +14,8 @@ namespace vespin {
 class CMainFrame;
 class CNimboView;
 class CameraComponentSetup;
+class CameraDevices;
+class ViewDeviceAccess;
 class SingleInstance;
 
 class CVespinApp : public QApplication {
@@ -33,6 +35,8 @@ public:
     // Before run: another camera component check, another way to tell the user.
     void setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> setup);
     void setMessageHook(std::function<void(const QString&)> show);
+    // Before run: the camera part of the devices (none: a panel without cameras).
+    void setCameraDevices(std::unique_ptr<CameraDevices> cameras);
 
     // The instance initialisation, then the event loop; the process exit code.
     int run();
@@ -56,6 +60,11 @@ private:
 
     QElapsedTimer sinceStart_;
     std::unique_ptr<CameraComponentSetup> camera_;
+    // The cameras on the FFmpeg component, over the view.
+    static std::unique_ptr<CameraDevices> createCameraDevices(CNimboView& view);
+
+    std::unique_ptr<CameraDevices> cameraDevices_;
+    std::unique_ptr<ViewDeviceAccess> deviceView_;
     std::function<void(const QString&)> message_;
     SingleInstance* instance_ = nullptr;
     CMainFrame* frame_ = nullptr;

@@ -12,6 +12,11 @@ struct Ipx800Board {
     friend bool operator==(const Ipx800Board&, const Ipx800Board&) = default;
 };
 
+// Where the eedomus cloud serves its API and its icons, unless Run.Cfg says
+// otherwise.
+inline constexpr const char* kDefaultEedomusCloudUrl = "https://api.eedomus.com";
+inline constexpr const char* kDefaultEedomusIconServer = "https://secure.eedomus.com";
+
 // The station and installation settings. Run.Cfg gives the station part, the root
 // of Trans.Cfg the installation part.
 struct AppSettings {
@@ -33,6 +38,9 @@ struct AppSettings {
     int ipx800LanMode = 0;
     int cameraMinThreshold = 20;
     int cameraMargin = 10;
+    // HTTPS roots, without a trailing slash.
+    QString eedomusCloudUrl = QLatin1String(kDefaultEedomusCloudUrl);
+    QString eedomusIconServer = QLatin1String(kDefaultEedomusIconServer);
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 

@@ -22,6 +22,9 @@ inline constexpr const char* kSleepDelay2Alias = "TempsVeille2";
 inline constexpr const char* kSleepDelay3Alias = "TempsVeille3";
 inline constexpr const char* kCameraMinThreshold = "SeuilMiniCamera";
 inline constexpr const char* kCameraMargin = "MargeCamera";
+// Optional, written only when they differ from the defaults.
+inline constexpr const char* kEedomusCloudUrl = "AdresseApiEedomus";
+inline constexpr const char* kEedomusIconServer = "AdresseIconesEedomus";
 
 // A plan object of Trans.Cfg, in the order they are written.
 inline constexpr const char* kLabel = "Libelle";

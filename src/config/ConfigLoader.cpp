@@ -30,6 +30,8 @@ enum class Key {
     SleepDelay3,
     CameraMinThreshold,
     CameraMargin,
+    EedomusCloudUrl,
+    EedomusIconServer,
     // plan
     Label,
     Image,
@@ -99,6 +101,8 @@ const KeyTable& runKeys() {
         {kSleepDelay3Alias, Key::SleepDelay3},
         {kCameraMinThreshold, Key::CameraMinThreshold},
         {kCameraMargin, Key::CameraMargin},
+        {kEedomusCloudUrl, Key::EedomusCloudUrl},
+        {kEedomusIconServer, Key::EedomusIconServer},
     });
     return table;
 }
@@ -235,6 +239,16 @@ QString withHttp(const QString& address) {
         return QStringLiteral("http://") + address;
     }
     return address;
+}
+
+// A root address of the eedomus cloud: the default when empty, never a trailing
+// slash (the request paths begin with one).
+QString cloudRoot(const QString& value, const char* fallback) {
+    QString root = TrimSpaces(value);
+    while (root.endsWith(u'/')) {
+        root.chop(1);
+    }
+    return root.isEmpty() ? QString::fromLatin1(fallback) : root;
 }
 
 Rect rectFrom(const QString& text) {
@@ -452,6 +466,12 @@ void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
             break;
         case Key::CameraMargin:
             settings_.cameraMargin = TextToInt(v);
+            break;
+        case Key::EedomusCloudUrl:
+            settings_.eedomusCloudUrl = cloudRoot(v, kDefaultEedomusCloudUrl);
+            break;
+        case Key::EedomusIconServer:
+            settings_.eedomusIconServer = cloudRoot(v, kDefaultEedomusIconServer);
             break;
         default:
             break;

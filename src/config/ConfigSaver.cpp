@@ -72,6 +72,12 @@ void ConfigSaver::writeRun(CEcrireJSON& w) {
     w.writeRawPair(key(kSleepDelay3), IntToText(s.sleepDelay3));
     w.writeRawPair(key(kCameraMinThreshold), IntToText(s.cameraMinThreshold));
     w.writeRawPair(key(kCameraMargin), IntToText(s.cameraMargin));
+    if (s.eedomusCloudUrl != QLatin1String(kDefaultEedomusCloudUrl)) {
+        w.writePair(key(kEedomusCloudUrl), s.eedomusCloudUrl);
+    }
+    if (s.eedomusIconServer != QLatin1String(kDefaultEedomusIconServer)) {
+        w.writePair(key(kEedomusIconServer), s.eedomusIconServer);
+    }
     w.endObject();
 }
 

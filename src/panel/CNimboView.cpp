@@ -481,10 +481,18 @@ bool CNimboView::openObjectDialog(PlanObject& /*copy*/) {
     return false;
 }
 
-void CNimboView::pickPopupValue(int /*x*/, int /*y*/) {
-    // The value popup comes with the value lists: for now a press just closes it.
+void CNimboView::openValuePopup(PlanObject& object, const Rect& popupRect) {
+    state_.popupObject = &object;
+    state_.popupRect = popupRect;
+    invalidate(popupRect);
+}
+
+void CNimboView::pickPopupValue(int x, int y) {
+    // Any press closes the popup; one on an entry sends its value first.
     if (state_.popupObject != nullptr) {
+        PlanObject& object = *state_.popupObject;
         state_.popupObject = nullptr;
+        dispatcher_->valuePopupPress(object, x, y);
         invalidatePlan();
     }
 }

@@ -150,6 +150,9 @@ public:
     void closeMainWindow() override;
     bool openObjectDialog(PlanObject& copy) override;
     void pickPopupValue(int x, int y) override;
+    // The "Par défaut" action: shows the object's value popup (its entries laid out
+    // already) framed by popupRect until the next press.
+    void openValuePopup(PlanObject& object, const Rect& popupRect);
 
 signals:
     // Each progress text, when it is shown.

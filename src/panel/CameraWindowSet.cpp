@@ -12,8 +12,9 @@ namespace {
 
 constexpr int kStopStepMs = 100;
 constexpr int kBusyStepMs = 10;
-// A component that never reports idle must not hold the shutdown for ever.
-constexpr int kBusyLimitMs = 5000;
+// Cameras that never report idle must not hold the shutdown for ever: the wait for
+// all of them together.
+constexpr int kBusyLimitMs = 3000;
 
 }  // namespace
 
@@ -84,20 +85,31 @@ void CameraWindowSet::destroyAll(const Wait& wait) {
     // one while it stops.
     std::vector<Entry> entries = std::move(entries_);
     entries_.clear();
-    for (Entry& entry : entries) {
-        CameraWindow& window = *entry.window;
-        window.stopRecording();
-        pause(kStopStepMs);
-        window.stopStream();
-        pause(kStopStepMs);
-        window.closeStream();
-        for (int waitedMs = 0; window.isBusy() && waitedMs < kBusyLimitMs;
-             waitedMs += kBusyStepMs) {
-            pause(kBusyStepMs);
-        }
-        pause(kStopStepMs);
-        entry.window.reset();
+    if (entries.empty()) {
+        return;
     }
+    // Every camera is asked to stop at once and they stop in parallel; the wait for
+    // them is bounded in all, so a camera that never reports cannot hold the panel.
+    for (Entry& entry : entries) {
+        entry.window->stopRecording();
+    }
+    pause(kStopStepMs);
+    for (Entry& entry : entries) {
+        entry.window->stopStream();
+    }
+    pause(kStopStepMs);
+    for (Entry& entry : entries) {
+        entry.window->closeStream();
+    }
+    const auto anyBusy = [&entries] {
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const Entry& entry) { return entry.window->isBusy(); });
+    };
+    for (int waitedMs = 0; anyBusy() && waitedMs < kBusyLimitMs; waitedMs += kBusyStepMs) {
+        pause(kBusyStepMs);
+    }
+    pause(kStopStepMs);
+    entries.clear();
 }
 
 void CameraWindowSet::setPlanCamerasVisible(const Plan* plan, bool visible) const {

@@ -45,9 +45,9 @@ public:
     // destroyAll, which stops it like the others.
     void retire(const PlanObject& object);
 
-    // Stops and destroys every window, in creation order: stop recording, wait
-    // 100 ms, stop the stream, wait 100 ms, close it, wait while the window is busy
-    // (10 ms steps, 5 s at most), wait 100 ms, destroy.
+    // Stops and destroys every window, all of them at once: stop recording of each,
+    // wait 100 ms, stop each stream, wait 100 ms, close each, wait while any window
+    // is busy (10 ms steps, 3 s at most in all), wait 100 ms, destroy them.
     void destroyAll(const Wait& wait);
 
     // Hides or shows the windows of the plan's IpCamera objects, setting their hidden

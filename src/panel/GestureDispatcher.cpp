@@ -50,4 +50,8 @@ void GestureDispatcher::dispatchGesture(GestureKind gesture, PlanObject* object)
     }
 }
 
+void GestureDispatcher::valuePopupPress(PlanObject& object, int x, int y) {
+    devices_->valuePopupPress(object, x, y);
+}
+
 }  // namespace vespin

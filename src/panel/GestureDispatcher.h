@@ -20,6 +20,8 @@ public:
 
     // A null object does nothing.
     void dispatchGesture(GestureKind gesture, PlanObject* object);
+    // A press while the value popup of the object is open.
+    void valuePopupPress(PlanObject& object, int x, int y);
 
 private:
     PlanNavigator& navigator_;

@@ -131,6 +131,12 @@ QString num(int n) {
 }
 
 const KeyCase kKeyCases[] = {
+    {"run", R"("AdresseApiEedomus" : "http://127.0.0.1:8081/")",
+     [](const Loaded& c) { return c.settings.eedomusCloudUrl; }, "http://127.0.0.1:8081"},
+    {"run", R"("AdresseApiEedomus" : "")",
+     [](const Loaded& c) { return c.settings.eedomusCloudUrl; }, "https://api.eedomus.com"},
+    {"run", R"("adresseiconeseedomus" : "http://h:1")",
+     [](const Loaded& c) { return c.settings.eedomusIconServer; }, "http://h:1"},
     {"run", R"("Resident" : O)", [](const Loaded& c) { return num(c.settings.resident); }, "1"},
     {"run", R"("Resident" : "o")", [](const Loaded& c) { return num(c.settings.resident); }, "1"},
     {"run", R"("Resident" : Oui)", [](const Loaded& c) { return num(c.settings.resident); }, "0"},

@@ -228,6 +228,22 @@ TEST_F(ConfigSave, RoundTripKeepsTreeAndSettings) {
     EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("TempsVeille"));
 }
 
+TEST_F(ConfigSave, CloudRootsAreWrittenOnlyWhenNotTheDefaults) {
+    Recorder r;
+    Plan root;
+    AppSettings settings;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("AdresseApiEedomus"));
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("AdresseIconesEedomus"));
+
+    settings.eedomusCloudUrl = QStringLiteral("http://127.0.0.1:8081");
+    settings.eedomusIconServer = QStringLiteral("https://icons.example:8443");
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    const auto loaded = test::loadDir(folder());
+    EXPECT_EQ(loaded->settings.eedomusCloudUrl, settings.eedomusCloudUrl);
+    EXPECT_EQ(loaded->settings.eedomusIconServer, settings.eedomusIconServer);
+}
+
 TEST_F(ConfigSave, SaveLoadSaveGivesTheSameBytes) {
     auto loaded = test::loadDir(test::dataDir("full"));
     // Protected secrets differ at each save (fresh nonce): compare without them.

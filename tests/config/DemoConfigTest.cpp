@@ -74,6 +74,7 @@ const std::vector<DemoPlan>& demoPlans() {
           {N::IpxGate, 1},
           {N::IpxLamp, 2},
           {N::Image, 1},
+          {N::IpCamera, 1},
           {N::Eedomus, 2}}},
     };
     return plans;
@@ -116,6 +117,9 @@ TEST(DemoConfig, SettingsUseLoopbackDevicesWithoutSecrets) {
     EXPECT_TRUE(s.apiSecret.isEmpty());
     EXPECT_EQ(s.ipx800Boards[1].lanAddress, QStringLiteral("127.0.0.1:8082"));
     EXPECT_EQ(s.ipx800Boards[2].lanAddress, QStringLiteral("127.0.0.1:8083"));
+    // The cloud roots too: the demo reaches nothing but the simulator.
+    EXPECT_EQ(s.eedomusCloudUrl, QStringLiteral("http://127.0.0.1:8081"));
+    EXPECT_EQ(s.eedomusIconServer, QStringLiteral("http://127.0.0.1:8081"));
     // The files hold no secret at all, neither protected nor plain.
     for (const char* name : {"Run.Cfg", "Trans.Cfg"}) {
         const QByteArray bytes = test::readBytes(kDemoFolder + QLatin1String(name));

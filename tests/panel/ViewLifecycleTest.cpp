@@ -490,13 +490,22 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     EXPECT_EQ(view.root(), nullptr);
     EXPECT_TRUE(view.allObjects().empty());
     EXPECT_EQ(view.state().currentPlan, nullptr);
-    // Each camera is stopped in order before it goes; the catalogue is cleared.
-    const Log cameraStop = {u"CAM5000 stopRecording"_qs, u"CAM5000 stopStream"_qs,
-                            u"CAM5000 closeStream"_qs, u"CAM5000 destroyed"_qs};
-    const auto first = std::find(log_.begin(), log_.end(), cameraStop[0]);
-    ASSERT_NE(first, log_.end());
-    EXPECT_TRUE(std::equal(cameraStop.begin(), cameraStop.end(), first));
-    EXPECT_NE(std::find(log_.begin(), log_.end(), u"CAM5002 destroyed"_qs), log_.end());
+    // Every camera goes through its stop sequence in order; all are asked to stop
+    // before the first goes (they stop in parallel); the catalogue is cleared.
+    const auto at = [this](const QString& entry) {
+        return std::find(log_.begin(), log_.end(), entry) - log_.begin();
+    };
+    int cameras = 0;
+    for (const QString& name : {u"CAM5000"_qs, u"CAM5001"_qs, u"CAM5002"_qs}) {
+        if (at(name + u" destroyed"_qs) == static_cast<long>(log_.size())) {
+            continue;
+        }
+        ++cameras;
+        EXPECT_LT(at(name + u" stopRecording"_qs), at(name + u" stopStream"_qs));
+        EXPECT_LT(at(name + u" stopStream"_qs), at(name + u" closeStream"_qs));
+        EXPECT_LT(at(name + u" closeStream"_qs), at(u"CAM5000 destroyed"_qs));
+    }
+    EXPECT_GE(cameras, 2);
     EXPECT_NE(std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs), log_.end());
 
     EXPECT_TRUE(waitUntil([&] { return !frame.isVisible(); }));

@@ -17,6 +17,9 @@ public:
     // IpxLamp, IpxGate, IpxShutter and IpxMode objects.
     virtual void relayGesture(GestureKind /*gesture*/, PlanObject& /*object*/) {}
     virtual void cameraGesture(GestureKind /*gesture*/, PlanObject& /*object*/) {}
+    // A press at (x, y) while the value popup of the object is open: the value under
+    // the press, if any, is sent. The view closes the popup afterwards.
+    virtual void valuePopupPress(PlanObject& /*object*/, int /*x*/, int /*y*/) {}
 };
 
 }  // namespace vespin

@@ -1,0 +1,217 @@
+// Device clients against the simulator on loopback (a process of its own, so its
+// CPU time is not counted): the CPU time of one eedomus poll pass for 100 polled
+// peripherals beside its floor, a bare libcurl fetch of the same URL whose body is
+// dropped unread; and the time from a relay press to the new state reported by the
+// IPX800 poller. Prints the ratio to the floor at the end.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "devices/common/HttpSession.h"
+#include "devices/eedomus/EedomusStatePoller.h"
+#include "devices/eedomus/EedomusUrls.h"
+#include "devices/ipx800/IpxAddressing.h"
+#include "devices/ipx800/IpxStatusPoller.h"
+
+namespace {
+
+using namespace vespin;
+
+constexpr int kPeripherals = 100;
+
+class Simulator {
+public:
+    bool start() {
+        QString list = QStringLiteral("[");
+        for (int i = 1; i <= kPeripherals; ++i) {
+            list +=
+                QStringLiteral(R"(%1{"id": %2, "name": "Capteur %2", "value": %3, "unit": "W"})")
+                    .arg(i > 1 ? QStringLiteral(",") : QString())
+                    .arg(1000 + i)
+                    .arg(i * 1.5);
+        }
+        list += u']';
+        const QByteArray state =
+            (QStringLiteral(R"({"apiUser": "demo", "apiSecret": "demo-secret", "peripherals": )") +
+             list + QStringLiteral(R"(, "boards": [{"outputs": [1, 0]}, {"outputs": []}]})"))
+                .toUtf8();
+        const QString path = dir_.filePath(QStringLiteral("state.json"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(state) != state.size()) {
+            return false;
+        }
+        file.close();
+        process_.start(QStringLiteral(VESPIN_SIM_BINARY),
+                       {QStringLiteral("--state"), path, QStringLiteral("--eedomus-port"),
+                        QStringLiteral("0"), QStringLiteral("--ipx-ports"), QStringLiteral("0,0")});
+        QByteArray out;
+        QDeadlineTimer deadline(15000);
+        while (!out.contains('\n') && !deadline.hasExpired() &&
+               process_.state() != QProcess::NotRunning) {
+            process_.waitForReadyRead(100);
+            out += process_.readAllStandardOutput();
+        }
+        static const QRegularExpression ready(QStringLiteral("eedomus=(\\d+) ipx=(\\d+),"));
+        const auto match = ready.match(QString::fromLatin1(out));
+        if (!match.hasMatch()) {
+            return false;
+        }
+        settings.eedomusLanMode = 1;
+        settings.eedomusLanAddress = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+        settings.apiUser = QStringLiteral("demo");
+        settings.apiSecret = QStringLiteral("demo-secret");
+        settings.ipx800LanMode = 1;
+        settings.ipx800Boards[1].lanAddress = QStringLiteral("127.0.0.1:") + match.captured(2);
+        return true;
+    }
+    ~Simulator() {
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+
+    AppSettings settings;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+Simulator* gSim = nullptr;
+
+PublishedSnapshot pollSnapshot() {
+    PublishedSnapshot snapshot;
+    snapshot.generation = 1;
+    snapshot.settings = gSim->settings;
+    QStringList ids;
+    for (int i = 1; i <= kPeripherals; ++i) {
+        ids << QString::number(1000 + i);
+        PublishedObject o;
+        o.ref = {uint64_t(i), 1};
+        o.nature = ObjectNature::Eedomus;
+        o.eedomusPeriphId = 1000 + i;
+        snapshot.objects.push_back(o);
+    }
+    snapshot.eedomusIdList = ids.join(u',');
+    return snapshot;
+}
+
+void BM_PollPass100(benchmark::State& state) {
+    const PublishedSnapshot snapshot = pollSnapshot();
+    EedomusStatePoller poller;
+    HttpSession session;
+    int64_t posts = 0;
+    for (auto _ : state) {
+        poller.pass(snapshot, session, {}, {}, [&](ValueUpdate) { ++posts; });
+    }
+    state.counters["posts"] = double(posts);
+}
+BENCHMARK(BM_PollPass100)->Unit(benchmark::kMicrosecond);
+
+size_t dropBody(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+void BM_BareCurlFetch(benchmark::State& state) {
+    const QByteArray url =
+        eedomusStatesUrl(gSim->settings, pollSnapshot().eedomusIdList).toLatin1();
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &dropBody);
+    for (auto _ : state) {
+        curl_easy_perform(curl);
+    }
+    curl_easy_cleanup(curl);
+}
+BENCHMARK(BM_BareCurlFetch)->Unit(benchmark::kMicrosecond);
+
+// A press on relay 1 of board 1 (the command request), then poller passes until
+// the new state is reported. Wall-clock time.
+void BM_RelayPressToReportedState(benchmark::State& state) {
+    PublishedSnapshot snapshot;
+    snapshot.generation = 1;
+    snapshot.settings = gSim->settings;
+    PublishedObject lamp;
+    lamp.ref = {1, 1};
+    lamp.nature = ObjectNature::IpxLamp;
+    lamp.ipxBoard = 1;
+    lamp.ipxRelay = {1, 0, 0, 0, 0};
+    snapshot.objects = {lamp};
+    IpxStatusPoller poller;
+    HttpSession pollSession;
+    HttpSession commandSession;
+    double shown = -1;
+    poller.pass(snapshot, pollSession, {}, {}, false, [&](RelayStateUpdate u) { shown = u.value; });
+    const QString command = ipxRelayCommandUrl(gSim->settings, 1, 1);
+    for (auto _ : state) {
+        const double before = shown;
+        if (auto answer = commandSession.open(command)) {
+            drainResponse(*answer);
+        }
+        for (int i = 0; i < 100 && shown == before; ++i) {
+            poller.pass(snapshot, pollSession, {}, {}, false,
+                        [&](RelayStateUpdate u) { shown = u.value; });
+        }
+    }
+}
+BENCHMARK(BM_RelayPressToReportedState)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+                cpu_[run.run_name.function_name] =
+                    run.cpu_accumulated_time / double(run.iterations);
+                real_[run.run_name.function_name] =
+                    run.real_accumulated_time / double(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        const auto pass = cpu_.find("BM_PollPass100");
+        const auto floor = cpu_.find("BM_BareCurlFetch");
+        if (pass != cpu_.end() && floor != cpu_.end() && floor->second > 0) {
+            std::printf("ratio BM_PollPass100 / BM_BareCurlFetch (CPU): %.2f (goal: at most 2)\n",
+                        pass->second / floor->second);
+        }
+        const auto press = real_.find("BM_RelayPressToReportedState");
+        if (press != real_.end()) {
+            std::printf("press to reported state: %.1f ms (goal: under 1000 ms)\n",
+                        press->second * 1000.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpu_;
+    std::map<std::string, double> real_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Simulator sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "the device simulator did not start\n");
+        return 1;
+    }
+    gSim = &sim;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Handles the events of the camera controls for the panel: restart the picture
+// after a picture error, reconnect after a lost connection, follow the control's
+// busy state, and turn a click on the picture into a press on its object. Only the
+// control ids 5000 to 5010 are handled; the events of any further camera are
+// ignored. User-interface thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+
+class QWidget;
+
+namespace vespin {
+
+class CDDVM_IPCam2;
+
+class CameraEventRouter : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kFirstHandledId = 5000;
+    static constexpr int kLastHandledId = 5010;
+
+    struct Host {
+        std::function<bool()> viewBusy;         // loading or shutting down
+        std::function<bool()> mainWindowShown;  // not hidden in the notification area
+        QWidget* view = nullptr;                // receives the press of a click
+    };
+
+    explicit CameraEventRouter(Host host, QObject* parent = nullptr);
+
+    // Routes the camera's events here (the camera may be destroyed first).
+    void add(CDDVM_IPCam2* camera);
+    void clear();
+
+    // One event of a control.
+    void handle(int controlId, int event, int argument);
+
+private:
+    Host host_;
+    std::map<int, QPointer<CDDVM_IPCam2>> cameras_;
+};
+
+}  // namespace vespin

@@ -1,0 +1,445 @@
+#include "devices/camera/CameraStream.h"
+
+#include <QCoreApplication>
+
+#include "devices/camera/AviRecorder.h"
+#include "devices/camera/FfmpegPtr.h"
+#include "devices/camera/FfmpegSupport.h"
+#include "devices/camera/SnapshotWriter.h"
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
+namespace vespin {
+
+// What one connection holds; lives on the camera thread's stack.
+struct CameraStream::Session {
+    CameraStream* stream = nullptr;
+    std::stop_token stop;
+    uint64_t id = 0;
+    Clock::time_point deadline;
+
+    ffmpeg::InputPtr input;
+    ffmpeg::CodecContextPtr decoder;
+    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    ffmpeg::FramePtr newest = ffmpeg::makeFrame();  // the newest decoded picture
+    bool hasPicture = false;
+    ffmpeg::SwsPtr scaler;
+    int videoIndex = -1;
+    AviRecorder recorder;
+};
+
+namespace {
+
+// A notice: "something waits in the stream". The hand-over of the event object
+// itself goes through Qt's queue, whose lock ThreadSanitizer does not see (the
+// system Qt is not built with it), so it is declared to it here and in received().
+class NoticeEvent : public QEvent {
+public:
+    NoticeEvent() : QEvent(CameraStream::noticeEventType()) {
+#if defined(__SANITIZE_THREAD__)
+        __tsan_release(this);
+#endif
+    }
+};
+
+}  // namespace
+
+QEvent::Type CameraStream::noticeEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void CameraStream::received([[maybe_unused]] QEvent* event) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(event);
+#endif
+}
+
+CameraStream::CameraStream(Timing timing) : timing_(timing) {
+    initialiseFfmpeg();
+    noticeEventType();
+}
+
+CameraStream::~CameraStream() = default;
+
+// ---- User-interface thread ----
+
+void CameraStream::setReceiver(QObject* receiver) {
+    std::lock_guard lock(mutex_);
+    receiver_ = receiver;
+    // A notice posted to an earlier receiver is gone with it.
+    noticePending_ = false;
+    if (receiver_ != nullptr && (picture_ || !events_.empty())) {
+        postNoticeLocked();
+    }
+}
+
+void CameraStream::cancelSessionLocked() {
+    sessionId_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void CameraStream::connectTo(const CameraAddress& address) {
+    {
+        std::lock_guard lock(mutex_);
+        address_ = address;
+        sessionWanted_ = true;
+        cancelSessionLocked();
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::restart() {
+    {
+        std::lock_guard lock(mutex_);
+        sessionWanted_ = true;
+        cancelSessionLocked();
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::stopStreaming() {
+    {
+        std::lock_guard lock(mutex_);
+        sessionWanted_ = false;
+        stopReport_ = true;
+        cancelSessionLocked();
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        sessionWanted_ = false;
+        stopReport_ = true;
+        recordPath_.reset();
+        closeRecording_ = true;
+        snapshotPath_.reset();
+        cancelSessionLocked();
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::end() {
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        sessionWanted_ = false;
+        cancelSessionLocked();
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::recordTo(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        recordPath_ = path;
+        closeRecording_ = false;
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::closeVideo() {
+    {
+        std::lock_guard lock(mutex_);
+        recordPath_.reset();
+        closeRecording_ = true;
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::snapshotTo(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        snapshotPath_ = path;
+    }
+    changed_.notify_all();
+}
+
+void CameraStream::setTargetSize(QSize size) {
+    std::lock_guard lock(mutex_);
+    targetSize_ = size;
+}
+
+void CameraStream::setShown(bool shown) {
+    std::lock_guard lock(mutex_);
+    shown_ = shown;
+}
+
+CameraStream::Drained CameraStream::drain() {
+    std::lock_guard lock(mutex_);
+    Drained drained;
+    drained.picture = std::move(picture_);
+    picture_.reset();
+    drained.events.swap(events_);
+    noticePending_ = false;
+    return drained;
+}
+
+void CameraStream::postNoticeLocked() {
+    if (noticePending_ || receiver_ == nullptr) {
+        return;
+    }
+    noticePending_ = true;
+    QCoreApplication::postEvent(receiver_, new NoticeEvent());
+}
+
+void CameraStream::raise(Event event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    postNoticeLocked();
+}
+
+// ---- Camera thread ----
+
+int CameraStream::interruptCallback(void* opaque) {
+    const auto* session = static_cast<const Session*>(opaque);
+    return session->stop.stop_requested() ||
+           session->stream->sessionId_.load(std::memory_order_acquire) != session->id ||
+           Clock::now() > session->deadline;
+}
+
+void CameraStream::run(std::stop_token stop) {
+    // Taking the lock first: a waiter is either before its check or asleep.
+    std::stop_callback wakeOnStop(stop, [this] {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    });
+    const auto ended = [this] {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    };
+    while (!stop.stop_requested() && !ended()) {
+        uint64_t sessionId = 0;
+        CameraAddress address;
+        bool report = false;
+        bool start = false;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this, &stop] {
+                return stop.stop_requested() || ended_ || sessionWanted_ || stopReport_ ||
+                       closeRecording_ || snapshotPath_;
+            });
+            if (stop.stop_requested() || ended_) {
+                break;
+            }
+            // Requests that need a picture are dropped while there is no stream.
+            closeRecording_ = false;
+            snapshotPath_.reset();
+            report = std::exchange(stopReport_, false);
+            if (!report && sessionWanted_) {
+                // After a failure the next try waits a little (a dead camera is not
+                // hammered); any new command or the stop cuts the wait short.
+                const uint64_t seen = sessionId_.load(std::memory_order_acquire);
+                changed_.wait_until(lock, notBefore_, [this, seen, &stop] {
+                    return stop.stop_requested() ||
+                           sessionId_.load(std::memory_order_acquire) != seen;
+                });
+                if (stop.stop_requested() || !sessionWanted_ || stopReport_ ||
+                    sessionId_.load(std::memory_order_acquire) != seen) {
+                    continue;
+                }
+                sessionId = seen;
+                address = address_;
+                start = true;
+            }
+        }
+        if (report) {
+            raise(Event::Stopped);
+            continue;
+        }
+        if (start) {
+            runSession(stop, sessionId, address);
+        }
+    }
+    // Whoever waits for the control to stop (the panel's stop sequence) learns it has.
+    raise(Event::Stopped);
+}
+
+void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
+                              const CameraAddress& address) {
+    Session session;
+    session.stream = this;
+    session.stop = stop;
+    session.id = sessionId;
+    session.deadline = Clock::now() + timing_.openLimit;
+
+    const auto cancelled = [&] {
+        return stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId;
+    };
+    // The session ends on its own: the panel decides whether to try again. Not when a
+    // command ended it, the command says what comes next.
+    const auto failed = [&](Event event) {
+        std::lock_guard lock(mutex_);
+        if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
+            return;
+        }
+        notBefore_ = Clock::now() + timing_.retryDelay;
+        sessionWanted_ = false;
+        events_.push_back(event);
+        postNoticeLocked();
+    };
+
+    raise(Event::Busy);
+    if (address.isEmpty()) {
+        failed(Event::PictureError);
+        return;
+    }
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        failed(Event::PictureError);
+        return;
+    }
+    raw->interrupt_callback.callback = &CameraStream::interruptCallback;
+    raw->interrupt_callback.opaque = &session;
+    // Low latency: no buffering beyond what a picture needs.
+    raw->flags |= AVFMT_FLAG_NOBUFFER;
+    ffmpeg::Options options;
+    options.set("probesize", "1000000");
+    options.set("analyzeduration", "500000");
+    options.set("fflags", "nobuffer");
+    options.set("rw_timeout", "5000000");
+    options.set("reconnect", "0");
+    const std::string url = streamUrl(address).toStdString();
+    const AVInputFormat* format = nullptr;
+    if (isCgiCamera(address)) {
+        format = av_find_input_format("mpjpeg");
+    } else if (url.rfind("rtsp", 0) == 0) {
+        options.set("rtsp_transport", "tcp");
+    }
+    // On failure avformat_open_input frees the context itself.
+    if (ffmpeg::Error(avformat_open_input(&raw, url.c_str(), format, options.address())).failed()) {
+        failed(Event::PictureError);
+        return;
+    }
+    session.input.reset(raw);
+    if (avformat_find_stream_info(session.input.get(), nullptr) < 0 && cancelled()) {
+        return;
+    }
+    const AVCodec* codec = nullptr;
+    session.videoIndex =
+        av_find_best_stream(session.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (session.videoIndex < 0 || codec == nullptr) {
+        failed(Event::PictureError);
+        return;
+    }
+    const AVStream* video = session.input->streams[session.videoIndex];
+    session.decoder.reset(avcodec_alloc_context3(codec));
+    if (!session.decoder ||
+        avcodec_parameters_to_context(session.decoder.get(), video->codecpar) < 0) {
+        failed(Event::PictureError);
+        return;
+    }
+    session.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    session.decoder->thread_count = 1;
+    if (avcodec_open2(session.decoder.get(), codec, nullptr) < 0) {
+        failed(Event::PictureError);
+        return;
+    }
+    opened_.fetch_add(1, std::memory_order_acq_rel);
+
+    ffmpeg::PacketPtr packet = ffmpeg::makePacket();
+    bool lost = false;
+    while (!cancelled()) {
+        session.deadline = Clock::now() + timing_.stallLimit;
+        const ffmpeg::Error read(av_read_frame(session.input.get(), packet.get()));
+        if (read.failed()) {
+            lost = true;
+            break;
+        }
+        const Clock::time_point arrival = Clock::now();
+        if (packet->stream_index != session.videoIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        applyRequests(session);
+        if (session.recorder.isOpen()) {
+            session.recorder.write(*packet, arrival);
+            recordedPackets_.store(session.recorder.packetsWritten(), std::memory_order_release);
+            if (!session.recorder.isOpen()) {
+                recording_.store(false, std::memory_order_release);
+            }
+        }
+        if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
+            while (avcodec_receive_frame(session.decoder.get(), session.frame.get()) >= 0) {
+                av_frame_unref(session.newest.get());
+                av_frame_move_ref(session.newest.get(), session.frame.get());
+                session.hasPicture = true;
+                decoded_.fetch_add(1, std::memory_order_acq_rel);
+                deliverPicture(session);
+            }
+        }
+        av_packet_unref(packet.get());
+        // A snapshot asked for before the first picture is written with it.
+        applyRequests(session);
+    }
+    session.recorder.close();
+    recording_.store(false, std::memory_order_release);
+    if (lost) {
+        failed(Event::ConnectionLost);
+    }
+}
+
+void CameraStream::applyRequests(Session& session) {
+    std::optional<std::string> record;
+    std::optional<std::string> snapshot;
+    bool close = false;
+    {
+        std::lock_guard lock(mutex_);
+        close = std::exchange(closeRecording_, false);
+        record = std::move(recordPath_);
+        recordPath_.reset();
+        if (session.hasPicture) {
+            snapshot = std::move(snapshotPath_);
+            snapshotPath_.reset();
+        }
+    }
+    if (close || record) {
+        session.recorder.close();
+        recording_.store(false, std::memory_order_release);
+    }
+    if (record) {
+        const bool opened =
+            session.recorder.open(*record, *session.input->streams[session.videoIndex]);
+        recordedPackets_.store(0, std::memory_order_release);
+        recording_.store(opened, std::memory_order_release);
+    }
+    if (snapshot) {
+        writeJpegSnapshot(*session.newest, *snapshot);
+    }
+}
+
+void CameraStream::deliverPicture(Session& session) {
+    QSize size;
+    {
+        std::lock_guard lock(mutex_);
+        if (!shown_) {
+            return;
+        }
+        size = targetSize_;
+    }
+    if (size.isEmpty()) {
+        return;
+    }
+    const AVFrame& frame = *session.newest;
+    session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
+                                              static_cast<AVPixelFormat>(frame.format),
+                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    if (!session.scaler) {
+        return;
+    }
+    QImage picture(size, QImage::Format_RGB32);
+    uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+    sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    std::lock_guard lock(mutex_);
+    picture_ = std::move(picture);
+    postNoticeLocked();
+}
+
+}  // namespace vespin

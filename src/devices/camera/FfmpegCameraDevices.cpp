@@ -1,0 +1,162 @@
+#include "devices/camera/FfmpegCameraDevices.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include "config/AppSettings.h"
+#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraEventRouter.h"
+#include "devices/camera/CameraGestures.h"
+#include "devices/camera/FfmpegSupport.h"
+#include "devices/camera/RecordingHousekeeper.h"
+#include "devices/camera/SnapshotLoop.h"
+#include "devices/camera/WorkerPacing.h"
+#include "model/PlanObject.h"
+#include "panel/contract/PublishedState.h"
+#include "panel/contract/WorkerControl.h"
+#include "panel/contract/WorkerSink.h"
+
+namespace vespin {
+
+namespace {
+
+// The waits of a camera worker on the panel's worker control.
+class ControlPacing : public WorkerPacing {
+public:
+    explicit ControlPacing(const WorkerContext& context) : context_(context) {}
+    bool stopWithin(std::chrono::milliseconds timeout) override {
+        return context_.control.waitForStop(context_.id, timeout);
+    }
+    void waitForWake(std::optional<std::chrono::milliseconds> timeout) override {
+        context_.control.pause(context_.id, timeout);
+    }
+
+private:
+    const WorkerContext& context_;
+};
+
+}  // namespace
+
+FfmpegCameraDevices::FfmpegCameraDevices(Host host, CameraStream::Timing timing)
+    : host_(std::move(host)), timing_(timing) {}
+
+FfmpegCameraDevices::~FfmpegCameraDevices() = default;
+
+QString FfmpegCameraDevices::componentPath() const {
+    return cameraComponentName();
+}
+
+bool FfmpegCameraDevices::install() {
+    return cameraComponentReady();
+}
+
+void FfmpegCameraDevices::startThread(const QString& name,
+                                      std::function<void(std::stop_token)> body) {
+    if (control_ == nullptr) {
+        pending_.emplace_back(name, std::move(body));
+        return;
+    }
+    control_->start(
+        name, [body = std::move(body)](std::stop_token stop, const WorkerContext&) { body(stop); });
+}
+
+std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& view,
+                                                                      PlanObject& object,
+                                                                      int controlId,
+                                                                      const QString& name,
+                                                                      const AppSettings& settings) {
+    if (!cameraComponentReady()) {
+        return nullptr;
+    }
+    if (!router_) {
+        CameraEventRouter::Host routerHost;
+        routerHost.viewBusy = host_.viewBusy;
+        routerHost.mainWindowShown = host_.mainWindowShown;
+        routerHost.view = &view;
+        router_ = std::make_unique<CameraEventRouter>(routerHost);
+    }
+    const Host host = host_;
+    auto conditions = [host] {
+        CDDVM_IPCam2::Conditions c;
+        c.recordingFolder = host.recordingFolder ? host.recordingFolder() : QString();
+        c.viewNotReady = host.viewNotReady && host.viewNotReady();
+        c.viewBusy = host.viewBusy && host.viewBusy();
+        return c;
+    };
+    auto camera = std::make_unique<CDDVM_IPCam2>(
+        &view, object, controlId, name, std::move(conditions), timing_,
+        [this](const QString& threadName, CDDVM_IPCam2::ThreadBody body) {
+            startThread(threadName, std::move(body));
+        });
+    router_->add(camera.get());
+    camera->show();
+    const bool lan = settings.cameraLanMode != 0;
+    camera->connectCamera(lan ? object.cameraLanHost : object.cameraWanHost,
+                          lan ? object.cameraLanPort : object.cameraWanPort, object.cameraUser,
+                          object.cameraPassword);
+    return camera;
+}
+
+void FfmpegCameraDevices::cameraGesture(GestureKind gesture, PlanObject& object) {
+    CameraWindow* camera = host_.cameraOf ? host_.cameraOf(object) : nullptr;
+    const Rect client = host_.clientRect ? host_.clientRect() : Rect{};
+    vespin::cameraGesture(gesture, object, camera, client, host_.showCurrentPlan);
+}
+
+void FfmpegCameraDevices::restartRecording(const std::vector<CameraBinding>& cameras) {
+    CDDVM_IPCam2::Conditions conditions;
+    conditions.recordingFolder = host_.recordingFolder ? host_.recordingFolder() : QString();
+    conditions.viewNotReady = host_.viewNotReady && host_.viewNotReady();
+    conditions.viewBusy = host_.viewBusy && host_.viewBusy();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CameraBinding& binding : cameras) {
+        if (auto* camera = dynamic_cast<CDDVM_IPCam2*>(binding.window)) {
+            camera->restartRecording(conditions, now);
+        }
+    }
+}
+
+void FfmpegCameraDevices::startWorkers(WorkerControl& control) {
+    if (control_ != nullptr) {
+        return;
+    }
+    // The housekeeper first, then the snapshot loop.
+    control.start(QStringLiteral("housekeeper"), [](std::stop_token, const WorkerContext& context) {
+        ControlPacing pacing(context);
+        const RecordingHousekeeper housekeeper;
+        housekeeper.run(pacing, [&context] {
+            RecordingHousekeeper::Settings settings;
+            // While the view loads or edits, the pass does nothing.
+            if (context.published.notReady()) {
+                return settings;
+            }
+            const auto snapshot = context.published.snapshot();
+            settings.recordingFolder = snapshot->settings.recordingFolder;
+            settings.cameraMinThreshold = snapshot->settings.cameraMinThreshold;
+            settings.cameraMargin = snapshot->settings.cameraMargin;
+            return settings;
+        });
+    });
+    control.start(QStringLiteral("snapshot loop"),
+                  [](std::stop_token stop, const WorkerContext& context) {
+                      ControlPacing pacing(context);
+                      SnapshotLoop::Hooks hooks;
+                      hooks.recordingFolderSet = [&context] {
+                          return !context.published.notReady() &&
+                                 !context.published.snapshot()->settings.recordingFolder.isEmpty();
+                      };
+                      hooks.snapshotAllCameras = [&context, stop] {
+                          return context.sink.sendToViewAndWait(stop);
+                      };
+                      SnapshotLoop::run(pacing, hooks);
+                  });
+    control_ = &control;
+    // The cameras made by the first loading get their threads now.
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [name, body] : pending) {
+        startThread(name, std::move(body));
+    }
+}
+
+}  // namespace vespin

@@ -1,0 +1,63 @@
+#pragma once
+
+// The cameras of the panel on the FFmpeg camera component: the start-up check, one
+// CDDVM_IPCam2 per camera object, the handling of their events, camera gestures,
+// the recording restart, and the two camera workers (the recording-folder
+// housekeeper and the snapshot loop).
+//
+// Threads: every method is called on the user-interface thread. Each camera's
+// picture and pan-tilt threads are workers of the panel's WorkerControl, started
+// with startWorkers (cameras created before it get theirs then); a camera that
+// goes ends them, and the control joins them.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "devices/camera/CameraStream.h"
+#include "devices/common/CameraDevices.h"
+#include "model/Rect.h"
+
+namespace vespin {
+
+class CameraEventRouter;
+
+class FfmpegCameraDevices : public CameraDevices {
+public:
+    // What the cameras need of the panel.
+    struct Host {
+        std::function<bool()> viewBusy;         // loading or shutting down
+        std::function<bool()> viewNotReady;     // loading, editing or shutting down
+        std::function<bool()> mainWindowShown;  // not hidden in the notification area
+        std::function<QString()> recordingFolder;
+        std::function<Rect()> clientRect;
+        std::function<void()> showCurrentPlan;
+        std::function<CameraWindow*(const PlanObject&)> cameraOf;
+    };
+
+    explicit FfmpegCameraDevices(Host host, CameraStream::Timing timing = {});
+    ~FfmpegCameraDevices() override;
+
+    QString componentPath() const override;
+    bool isPresent() override { return true; }
+    bool install() override;
+
+    std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
+                                                     int controlId, const QString& name,
+                                                     const AppSettings& settings) override;
+    void cameraGesture(GestureKind gesture, PlanObject& object) override;
+    void restartRecording(const std::vector<CameraBinding>& cameras) override;
+    void startWorkers(WorkerControl& control) override;
+
+private:
+    void startThread(const QString& name, std::function<void(std::stop_token)> body);
+
+    Host host_;
+    CameraStream::Timing timing_;
+    std::unique_ptr<CameraEventRouter> router_;
+    WorkerControl* control_ = nullptr;
+    std::vector<std::pair<QString, std::function<void(std::stop_token)>>> pending_;
+};
+
+}  // namespace vespin

@@ -1,0 +1,62 @@
+#pragma once
+
+// Value lists of the Eedomus objects bound to a list-valued peripheral, with their
+// icons kept as files in the icon folder (downloaded once, never refreshed), and
+// the value popup that shows one object's list. The load runs during the loading
+// sequence on the thread that owns the objects; the popup functions on the
+// user-interface thread.
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+#include "config/AppSettings.h"
+#include "config/ByteStream.h"
+#include "devices/eedomus/PeripheralCatalogue.h"
+#include "model/PlanObject.h"
+#include "model/Rect.h"
+
+namespace vespin {
+
+class HttpSession;
+
+// One element of a "periph.value_list" answer.
+struct ValueListItem {
+    int value = 0;
+    QString description;
+    QString icon;
+    friend bool operator==(const ValueListItem&, const ValueListItem&) = default;
+};
+
+// The elements of an answer, in answer order (at most kMaxValueListItems).
+inline constexpr int kMaxValueListItems = 1000;
+std::vector<ValueListItem> readValueListAnswer(ByteStream& answer);
+
+// A name that can only ever be a file of the icon folder: not empty, no "/", "\",
+// ":", "*" or "?", not made of dots only.
+bool isPlainIconName(const QString& name);
+
+// Sorts by the value written on five zero-filled characters, character codes
+// compared (so 123456 comes before 99999, and -50 before -5).
+void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values);
+
+// Fills the values of the Eedomus objects whose peripheral the catalogue marks as
+// list-valued. An icon missing from iconFolder is downloaded from the icon server;
+// an entry whose icon file is not there in the end is left out.
+void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
+                    const AppSettings& settings, const QString& iconFolder, HttpSession& session,
+                    std::stop_token stop = {});
+
+// Lays the cells of the object's values out in rows (75-pixel cells, 15 pixels
+// apart, rows 115 pixels apart, at most client width - 200 wide), centred in the
+// client area. Sets each entry's popupRect; returns the popup's frame.
+Rect LayoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect);
+
+// The entry whose cell, widened by 7 pixels left, above and right and extended
+// over its 25-pixel caption band, holds the point; the first in list order.
+const ValueEntry* PickPopupValue(const std::vector<std::unique_ptr<ValueEntry>>& values, int x,
+                                 int y);
+
+}  // namespace vespin

@@ -1,0 +1,88 @@
+#include "devices/ipx800/IpxStatusPoller.h"
+
+#include "devices/common/HttpSession.h"
+
+namespace vespin {
+
+namespace {
+
+bool isIpxNature(ObjectNature nature) {
+    return nature == ObjectNature::IpxLamp || nature == ObjectNature::IpxGate ||
+           nature == ObjectNature::IpxShutter || nature == ObjectNature::IpxMode;
+}
+
+}  // namespace
+
+void IpxStatusPoller::startGeneration(uint64_t generation) {
+    if (!haveGeneration_ || generation != generation_) {
+        haveGeneration_ = true;
+        generation_ = generation;
+        for (auto& table : previous_) {
+            table.reset();
+        }
+    }
+}
+
+IpxStatusPoller::PassResult IpxStatusPoller::pass(const PublishedSnapshot& snapshot,
+                                                  HttpSession& session, std::stop_token stop,
+                                                  const Cancelled& cancelled, bool skipBoards,
+                                                  const Post& post,
+                                                  const std::function<bool()>& betweenBoards) {
+    startGeneration(snapshot.generation);
+    bool someBoard = false;
+    for (int board = 1; board <= kIpxBoardCount; ++board) {
+        const QString url = ipxStatusUrl(snapshot.settings, board);
+        someBoard = someBoard || !url.isEmpty();
+        if (betweenBoards && betweenBoards()) {
+            break;
+        }
+        if (url.isEmpty() || skipBoards || stop.stop_requested()) {
+            continue;
+        }
+        auto page = OpenUrl(session, url, stop);
+        if (!page || (cancelled && cancelled())) {
+            continue;
+        }
+        OutputStateTable fresh{};
+        if (!readStatusPage(*page, fresh, cancelled)) {
+            continue;  // failed while being read: like an unreachable board
+        }
+        page.reset();
+        applyPage(board, fresh, snapshot, cancelled, post);
+    }
+    return someBoard ? PassResult::Polled : PassResult::Idle;
+}
+
+void IpxStatusPoller::applyPage(int board, const OutputStateTable& fresh,
+                                const PublishedSnapshot& snapshot, const Cancelled& cancelled,
+                                const Post& post) {
+    if (board < 1 || board > kIpxBoardCount) {
+        return;
+    }
+    startGeneration(snapshot.generation);
+    std::optional<OutputStateTable>& previous = previous_[size_t(board)];
+    for (int k = 0; k < kIpxOutputCount; ++k) {
+        if (previous && (*previous)[size_t(k)] == fresh[size_t(k)]) {
+            continue;
+        }
+        const int relay = k + 1;
+        for (const PublishedObject& object : snapshot.objects) {
+            if (cancelled && cancelled()) {
+                return;  // the table stays: what was not posted is posted next time
+            }
+            if (!isIpxNature(object.nature) || object.ipxBoard != board) {
+                continue;
+            }
+            bool bound = false;
+            for (int r : object.ipxRelay) {
+                bound = bound || r == relay;
+            }
+            if (bound) {
+                post(RelayStateUpdate{object.ref, relay, double(fresh[size_t(k)])});
+            }
+        }
+    }
+    previous = fresh;
+}
+
+}  // namespace vespin

@@ -1,0 +1,197 @@
+#include "devices/suite/DeviceSuite.h"
+
+#include <array>
+
+#include "devices/common/CommandQueue.h"
+#include "devices/eedomus/EedomusGestures.h"
+#include "devices/eedomus/EedomusStatePoller.h"
+#include "devices/eedomus/EedomusUrls.h"
+#include "devices/eedomus/ValueLists.h"
+#include "devices/ipx800/IpxStatusPoller.h"
+#include "devices/ipx800/RelayGestures.h"
+#include "model/PlanObject.h"
+#include "panel/contract/WorkerControl.h"
+#include "panel/contract/WorkerSink.h"
+
+namespace vespin {
+
+// What the workers and the suite share. The ids are written on the user-interface
+// thread before the workers that read them start.
+struct DeviceSuite::Shared {
+    CommandQueue eedomusCommands;
+    std::array<CommandQueue, kIpxBoardCount + 1> boardCommands;  // [1], [2]
+    WorkerControl* control = nullptr;
+    WorkerId eedomusPoller;
+    WorkerId ipxPoller;
+};
+
+namespace {
+
+void runEedomusPoller(std::stop_token stop, const WorkerContext& c) {
+    HttpSession session;
+    EedomusStatePoller poller;
+    const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
+    for (;;) {
+        const auto snapshot = c.published.snapshot();
+        const AppSettings& s = snapshot->settings;
+        auto result = s.apiUser.isEmpty() || s.apiSecret.isEmpty()
+                          ? EedomusStatePoller::PassResult::Idle
+                          : EedomusStatePoller::PassResult::Polled;
+        if (!cancelled()) {
+            result = poller.pass(*snapshot, session, stop, cancelled,
+                                 [&](ValueUpdate update) { c.sink.post(std::move(update)); });
+        }
+        const auto pause = result == EedomusStatePoller::PassResult::Idle
+                               ? EedomusStatePoller::kIdlePause
+                               : EedomusStatePoller::kPause;
+        if (c.control.pause(c.id, pause) == WorkerControl::PauseResult::Stop) {
+            return;
+        }
+    }
+}
+
+void runIpxPoller(std::stop_token stop, const WorkerContext& c) {
+    HttpSession session;
+    IpxStatusPoller poller;
+    const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
+    for (;;) {
+        const auto snapshot = c.published.snapshot();
+        const auto result = poller.pass(
+            *snapshot, session, stop, cancelled, c.published.editMode() || c.published.notReady(),
+            [&](RelayStateUpdate update) { c.sink.post(update); },
+            [&] { return c.control.waitForStop(c.id, IpxStatusPoller::kBetweenBoards); });
+        const auto pause = result == IpxStatusPoller::PassResult::Idle ? IpxStatusPoller::kIdlePause
+                                                                       : IpxStatusPoller::kPause;
+        if (c.control.pause(c.id, pause) == WorkerControl::PauseResult::Stop) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevices> cameras)
+    : iconFolder_(iconFolder), cameras_(std::move(cameras)), shared_(std::make_shared<Shared>()) {}
+
+DeviceSuite::~DeviceSuite() = default;
+
+void DeviceSuite::loadCatalogue(const AppSettings& settings) {
+    catalogue_ = LoadPeripheralCatalogue(settings, loadingSession_);
+}
+
+void DeviceSuite::clearCatalogue() {
+    catalogue_.clear();
+}
+
+void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
+                                 const AppSettings& settings) {
+    LoadValueLists(allObjects, catalogue_, settings, iconFolder_, loadingSession_);
+}
+
+std::unique_ptr<CameraWindow> DeviceSuite::createCameraWindow(QWidget& view, PlanObject& object,
+                                                              int controlId, const QString& name,
+                                                              const AppSettings& settings) {
+    return cameras_ ? cameras_->createCameraWindow(view, object, controlId, name, settings)
+                    : nullptr;
+}
+
+QString DeviceSuite::documentTitle(const AppSettings& settings) {
+    return EedomusBaseUrl(settings);
+}
+
+void DeviceSuite::restartRecording(const std::vector<CameraBinding>& cameras) {
+    if (cameras_) {
+        cameras_->restartRecording(cameras);
+    }
+}
+
+void DeviceSuite::startWorkers(WorkerControl& control) {
+    if (shared_->control != nullptr) {
+        return;  // once
+    }
+    shared_->control = &control;
+    if (cameras_) {
+        cameras_->startWorkers(control);
+    }
+    shared_->ipxPoller = control.start(QStringLiteral("ipx800"), &runIpxPoller);
+    shared_->eedomusPoller = control.start(QStringLiteral("eedomus"), &runEedomusPoller);
+    auto serve = [shared = shared_](CommandQueue* queue) -> WorkerBody {
+        return [shared, queue](std::stop_token stop, const WorkerContext&) {
+            HttpSession session;
+            queue->serve(stop, session);
+        };
+    };
+    control.start(QStringLiteral("eedomus commands"), serve(&shared_->eedomusCommands));
+    for (int board = 1; board <= kIpxBoardCount; ++board) {
+        control.start(QStringLiteral("ipx800 %1 commands").arg(board),
+                      serve(&shared_->boardCommands[size_t(board)]));
+    }
+}
+
+void DeviceSuite::sendEedomusCommand(const QString& url) {
+    // After the settling pause the state poller asks for the new states at once,
+    // whether or not the controller could be reached.
+    std::weak_ptr<Shared> weak = shared_;
+    shared_->eedomusCommands.push({url, kEedomusSettle, [weak](bool) {
+                                       if (auto shared = weak.lock(); shared && shared->control) {
+                                           shared->control->wake(shared->eedomusPoller);
+                                       }
+                                   }});
+}
+
+void DeviceSuite::eedomusGesture(GestureKind gesture, PlanObject& object) {
+    if (view_ == nullptr) {
+        return;
+    }
+    const EedomusGestureAction action = eedomusGestureAction(gesture, object, view_->settings());
+    switch (action.kind) {
+        case EedomusGestureAction::Kind::Send:
+            sendEedomusCommand(action.url);
+            break;
+        case EedomusGestureAction::Kind::OpenPopup:
+            view_->openValuePopup(object, LayoutValuePopup(object.values, view_->clientRect()));
+            break;
+        case EedomusGestureAction::Kind::Nothing:
+            break;
+    }
+    if (action.repaint) {
+        view_->invalidate(object.rect);
+    }
+}
+
+void DeviceSuite::relayGesture(GestureKind gesture, PlanObject& object) {
+    if (view_ == nullptr) {
+        return;
+    }
+    const QString url = relayGestureUrl(gesture, object, view_->settings());
+    if (url.isEmpty()) {
+        return;
+    }
+    // A board that accepted the command is read again at once.
+    std::weak_ptr<Shared> weak = shared_;
+    shared_->boardCommands[size_t(object.ipxBoard)].push(
+        {url, std::chrono::milliseconds(0), [weak](bool opened) {
+             auto shared = weak.lock();
+             if (opened && shared && shared->control) {
+                 shared->control->wake(shared->ipxPoller);
+             }
+         }});
+}
+
+void DeviceSuite::cameraGesture(GestureKind gesture, PlanObject& object) {
+    if (cameras_) {
+        cameras_->cameraGesture(gesture, object);
+    }
+}
+
+void DeviceSuite::valuePopupPress(PlanObject& object, int x, int y) {
+    if (view_ == nullptr) {
+        return;
+    }
+    if (const ValueEntry* entry = PickPopupValue(object.values, x, y)) {
+        sendEedomusCommand(eedomusSetValueUrl(view_->settings(), object.eedomusPeriphId,
+                                              QString::number(entry->value)));
+    }
+}
+
+}  // namespace vespin

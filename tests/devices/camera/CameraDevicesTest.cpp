@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QWidget>
+
+#include "CameraPeers.h"
+#include "FakeCameraWindow.h"
+#include "FakeDevices.h"
+#include "config/AppSettings.h"
+#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/FfmpegCameraDevices.h"
+#include "model/PlanObject.h"
+#include "panel/contract/PublishedState.h"
+#include "panel/contract/WorkerControl.h"
+
+using namespace vespin;
+using namespace vespin::test;
+
+namespace {
+
+// The cameras as the panel drives them: a view, the worker control with what its
+// workers read and write, and the host functions over a few view flags.
+struct CameraDevicesFixture : testing::Test {
+    CameraDevicesFixture() : control(published, sink) {
+        view.resize(1024, 768);
+        FfmpegCameraDevices::Host host;
+        host.viewBusy = [this] { return viewBusy; };
+        host.viewNotReady = [] { return false; };
+        host.mainWindowShown = [] { return true; };
+        host.recordingFolder = [this] { return folder; };
+        host.clientRect = [] { return Rect{0, 0, 1024, 768}; };
+        host.showCurrentPlan = [this] { ++layouts; };
+        host.cameraOf = [this](const PlanObject&) { return &fakeWindow; };
+        devices = std::make_unique<FfmpegCameraDevices>(host);
+    }
+    ~CameraDevicesFixture() override {
+        windows.clear();
+        control.stopAndJoin();
+    }
+    PlanObject& addObject(const QString& lanHost, const QString& wanHost) {
+        auto object = std::make_unique<PlanObject>();
+        object->nature = ObjectNature::IpCamera;
+        object->rect = Rect{0, 0, 160, 120};
+        object->label = u"Porte"_qs;
+        object->continuousRecording = 1;
+        object->cameraLanHost = lanHost;
+        object->cameraLanPort = 81;
+        object->cameraWanHost = wanHost;
+        object->cameraWanPort = 8081;
+        object->cameraUser = u"u"_qs;
+        object->cameraPassword = u"p"_qs;
+        objects.push_back(std::move(object));
+        return *objects.back();
+    }
+    CDDVM_IPCam2& create(PlanObject& object, int controlId, const AppSettings& settings) {
+        windows.push_back(devices->createCameraWindow(
+            view, object, controlId, QStringLiteral("CAM%1").arg(controlId), settings));
+        return dynamic_cast<CDDVM_IPCam2&>(*windows.back());
+    }
+
+    QWidget view;
+    PublishedState published;
+    CountingSink sink;
+    WorkerControl control;
+    bool viewBusy = false;
+    QString folder;
+    int layouts = 0;
+    FakeCameraWindow fakeWindow;
+    std::unique_ptr<FfmpegCameraDevices> devices;
+    std::vector<std::unique_ptr<PlanObject>> objects;
+    std::vector<std::unique_ptr<CameraWindow>> windows;
+};
+
+TEST_F(CameraDevicesFixture, ConnectsToTheLanOrWanAddressOfTheObject) {
+    PlanObject& object = addObject(u"127.0.0.1"_qs, u"127.0.0.2"_qs);
+    AppSettings lan;
+    lan.cameraLanMode = 1;
+    AppSettings wan;
+    wan.cameraLanMode = 0;
+    const CDDVM_IPCam2& viaLan = create(object, 5000, lan);
+    const CDDVM_IPCam2& viaWan = create(object, 5001, wan);
+    EXPECT_EQ(viaLan.address().host, u"127.0.0.1"_qs);
+    EXPECT_EQ(viaLan.address().port, 81);
+    EXPECT_EQ(viaWan.address().host, u"127.0.0.2"_qs);
+    EXPECT_EQ(viaWan.address().port, 8081);
+    EXPECT_EQ(viaLan.address().password, u"p"_qs);
+    EXPECT_EQ(viaLan.geometry(), object.rect.toQRect());
+}
+
+TEST_F(CameraDevicesFixture, WorkersStartInOrderAndTheStopEndsEveryCameraThread) {
+    SilentPeer peer;
+    AppSettings settings;
+    settings.cameraLanMode = 1;
+    // Two cameras before the workers start, one after: all get their threads.
+    create(addObject(u"127.0.0.1"_qs, QString()), 5000, settings)
+        .connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
+    create(addObject(u"127.0.0.1"_qs, QString()), 5001, settings);
+    EXPECT_EQ(control.count(), 0);
+    devices->startWorkers(control);
+    create(addObject(u"127.0.0.1"_qs, QString()), 5002, settings)
+        .connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
+    ASSERT_EQ(control.count(), 2 + 3 * 2);
+    EXPECT_EQ(control.name(WorkerId{0}), u"housekeeper"_qs);
+    EXPECT_EQ(control.name(WorkerId{1}), u"snapshot loop"_qs);
+    EXPECT_EQ(control.name(WorkerId{2}), u"CAM5000"_qs);
+
+    // Cameras waiting on a peer that never answers do not hold the stop.
+    const std::vector<QString> left = control.stopAndJoin(WorkerControl::kStopDeadline, [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(control.anyRunning());
+}
+
+TEST_F(CameraDevicesFixture, GestureUsesTheViewsWindowAndLayout) {
+    PlanObject& object = addObject(u"127.0.0.1"_qs, QString());
+    const Rect normal = object.rect;
+    devices->cameraGesture(GestureKind::Press, object);
+    EXPECT_EQ(object.rect, (Rect{0, 0, 512, 384}));
+    EXPECT_EQ(layouts, 1);
+    devices->cameraGesture(GestureKind::SwipeRight, object);
+    EXPECT_EQ(fakeWindow.panTiltCodes, std::vector<int>{4});
+    devices->cameraGesture(GestureKind::Press, object);  // stops the move only
+    devices->cameraGesture(GestureKind::Press, object);
+    EXPECT_EQ(fakeWindow.panTiltCodes, (std::vector<int>{4, 1}));
+    EXPECT_EQ(object.rect, normal);
+}
+
+TEST_F(CameraDevicesFixture, RecordingRestartFollowsTheFolderAndTheViewState) {
+    AppSettings settings;
+    PlanObject& object = addObject(u"127.0.0.1"_qs, QString());
+    CDDVM_IPCam2& camera = create(object, 5000, settings);
+    const std::vector<CameraBinding> bindings = {{&object, &camera}};
+
+    devices->restartRecording(bindings);
+    EXPECT_TRUE(camera.recordingFile().isEmpty());
+    folder = u"/tmp/rec/"_qs;
+    viewBusy = true;
+    devices->restartRecording(bindings);
+    EXPECT_TRUE(camera.recordingFile().isEmpty());
+    viewBusy = false;
+    devices->restartRecording(bindings);
+    EXPECT_TRUE(camera.recordingFile().endsWith(u"_Porte.Avi"_qs))
+        << camera.recordingFile().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <memory>
+
+#include "CameraPeers.h"
+#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraEventRouter.h"
+#include "devices/camera/CameraStream.h"
+#include "devices/camera/CameraThread.h"
+#include "devices/camera/FfmpegSupport.h"
+#include "devices/camera/PanTiltSender.h"
+#include "model/PlanObject.h"
+
+using namespace vespin;
+using namespace vespin::test;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// Handles events until the condition holds; false when it did not within the time.
+template <typename Pred>
+bool waitFor(Pred pred, int timeoutMs = kWaitMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+CameraStream::Timing quickTiming() {
+    CameraStream::Timing timing;
+    timing.retryDelay = std::chrono::milliseconds(200);
+    timing.openLimit = std::chrono::milliseconds(5000);
+    timing.stallLimit = std::chrono::milliseconds(3000);
+    return timing;
+}
+
+// Many colours: a picture, not an empty or uniform window.
+bool showsAPicture(const QImage& image) {
+    if (image.isNull()) {
+        return false;
+    }
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8) {
+        for (int x = 0; x < image.width(); x += 8) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return colours.size() > 16;
+}
+
+// A view with camera windows on it, their events handled as the panel does.
+struct CameraViewFixture : testing::Test {
+    CameraViewFixture() {
+        view.resize(1024, 768);
+        CameraEventRouter::Host host;
+        host.viewBusy = [this] { return viewBusy; };
+        host.mainWindowShown = [] { return true; };
+        host.view = &view;
+        router = std::make_unique<CameraEventRouter>(host);
+    }
+    ~CameraViewFixture() override {
+        router->clear();
+        cameras.clear();
+    }
+
+    CDDVM_IPCam2& addCamera(int controlId, const Rect& rect = Rect{0, 0, 320, 240}) {
+        auto object = std::make_unique<PlanObject>();
+        object->nature = ObjectNature::IpCamera;
+        object->rect = rect;
+        object->label = QStringLiteral("Cam %1").arg(controlId);
+        object->continuousRecording = 1;
+        auto camera = std::make_unique<CDDVM_IPCam2>(
+            &view, *object, controlId, QStringLiteral("CAM%1").arg(controlId),
+            [this] { return conditions; }, quickTiming());
+        router->add(camera.get());
+        CDDVM_IPCam2& result = *camera;
+        objects.push_back(std::move(object));
+        cameras.push_back(std::move(camera));
+        return result;
+    }
+
+    QWidget view;
+    bool viewBusy = false;
+    CDDVM_IPCam2::Conditions conditions;
+    std::unique_ptr<CameraEventRouter> router;
+    std::vector<std::unique_ptr<PlanObject>> objects;
+    std::vector<std::unique_ptr<CDDVM_IPCam2>> cameras;
+};
+
+TEST_F(CameraViewFixture, LivePictureRecordingAndSnapshotFromAnMjpegCamera) {
+    FfmpegCamera server(freeLoopbackPort());
+    server.start();
+    CDDVM_IPCam2& camera = addCamera(5000, Rect{10, 20, 250, 200});
+    camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"admin"_qs, u"pw"_qs);
+
+    // The picture arrives, scaled to the window.
+    ASSERT_TRUE(waitFor([&] { return showsAPicture(camera.picture()); }));
+    EXPECT_EQ(camera.picture().size(), QSize(240, 180));
+    EXPECT_TRUE(camera.isControlBusy());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    conditions.recordingFolder = dir.path() + u"/"_qs;
+
+    // A recording through the panel's restart: named after the time and label.
+    const QDateTime start(QDate(2026, 5, 6), QTime(7, 8, 9));
+    camera.restartRecording(conditions, start);
+    EXPECT_EQ(camera.recordingFile(), u"20260506_070809_Cam 5000.Avi"_qs);
+    ASSERT_TRUE(waitFor([&] { return camera.stream().packetsRecorded() >= 20; }));
+    camera.takeSnapshot(conditions, start);
+    const QString snapshot = conditions.recordingFolder + camera.snapshotFile();
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(snapshot).size() > 0; }));
+    camera.stopRecording();
+    ASSERT_TRUE(waitFor([&] { return !camera.stream().isRecording(); }));
+
+    const QImage picture(snapshot);
+    EXPECT_EQ(picture.size(), QSize(320, 240));
+    EXPECT_TRUE(showsAPicture(picture));
+
+    const auto [status, output] = runProgram(
+        {VESPIN_FFPROBE, "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,nb_read_frames", "-of", "default=noprint_wrappers=1",
+         (conditions.recordingFolder + camera.recordingFile()).toStdString()});
+    const QString info = QString::fromStdString(output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_TRUE(info.contains(u"codec_name=mjpeg"_qs)) << output;
+    const QRegularExpression frames(QStringLiteral(R"(nb_read_frames=(\d+))"));
+    const auto m = frames.match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_GE(m.captured(1).toInt(), 20);
+
+    // The stop: the control reports it has stopped and is no longer busy.
+    viewBusy = true;
+    camera.stopStreaming();
+    camera.stopControl();
+    ASSERT_TRUE(waitFor([&] { return !camera.isControlBusy(); }));
+}
+
+TEST_F(CameraViewFixture, NoRecordingWithoutFolderContinuousRecordingOrWhileBusy) {
+    CDDVM_IPCam2& camera = addCamera(5000);
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* what;
+        QString folder;
+        int continuous;
+        bool notReady;
+        bool busy;
+    } cases[] = {
+        {"no folder", QString(), 1, false, false},
+        {"not continuous", u"/tmp/"_qs, 0, false, false},
+        {"view not ready", u"/tmp/"_qs, 1, true, false},
+        {"view busy", u"/tmp/"_qs, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        camera.owner().continuousRecording = c.continuous;
+        camera.restartRecording({c.folder, c.notReady, c.busy}, now);
+        EXPECT_TRUE(camera.recordingFile().isEmpty()) << c.what;
+    }
+    // Snapshots do not depend on continuous recording.
+    camera.owner().continuousRecording = 0;
+    camera.takeSnapshot({u"/tmp/"_qs, false, false}, now);
+    EXPECT_TRUE(camera.snapshotFile().endsWith(u"_Cam 5000.Jpg"_qs));
+    camera.takeSnapshot({QString(), false, false}, now);
+    EXPECT_TRUE(camera.snapshotFile().isEmpty());
+}
+
+TEST_F(CameraViewFixture, CameraReconnectsAfterItsServerRestarts) {
+    FfmpegCamera server(freeLoopbackPort());
+    server.start();
+    CDDVM_IPCam2& camera = addCamera(5000);
+    camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"u"_qs, u"p"_qs);
+    ASSERT_TRUE(waitFor([&] { return showsAPicture(camera.picture()); }));
+    const uint64_t opened = camera.stream().sessionsOpened();
+
+    server.stop();
+    server.start();
+    ASSERT_TRUE(waitFor([&] { return camera.stream().sessionsOpened() > opened; }));
+    const uint64_t decoded = camera.stream().picturesDecoded();
+    ASSERT_TRUE(waitFor([&] { return camera.stream().picturesDecoded() > decoded + 5; }));
+}
+
+TEST_F(CameraViewFixture, PanTiltCodesReachTheCameraAndTwoSwipesStartThenStop) {
+    PanTiltPeer peer;
+    CDDVM_IPCam2& camera = addCamera(5000);
+    camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"admin"_qs, u"p&w"_qs);
+    camera.panTilt(GestureKind::SwipeLeft);
+    EXPECT_TRUE(camera.isMoving());
+    camera.panTilt(GestureKind::SwipeUp);
+    EXPECT_FALSE(camera.isMoving());
+    camera.panTilt(GestureKind::SwipeDown);
+    camera.panTilt(GestureKind::Press);
+    ASSERT_TRUE(waitFor([&] { return peer.commands().size() == size_t{4}; }));
+    EXPECT_EQ(peer.commands(), (std::vector<std::string>{"6 admin p&w", "1 admin p&w",
+                                                         "2 admin p&w", "1 admin p&w"}));
+    EXPECT_EQ(camera.panTiltSender().failed(), 0);
+}
+
+TEST_F(CameraViewFixture, EventsOfTheTwelfthCameraAreIgnored) {
+    CDDVM_IPCam2& first = addCamera(5000);
+    CDDVM_IPCam2& eleventh = addCamera(5010);
+    CDDVM_IPCam2& twelfth = addCamera(5011);
+    for (CDDVM_IPCam2* camera : {&first, &eleventh, &twelfth}) {
+        emit camera->controlEvent(camera->controlId(), CDDVM_IPCam2::Busy, 0);
+    }
+    EXPECT_TRUE(first.isControlBusy());
+    EXPECT_TRUE(eleventh.isControlBusy());
+    EXPECT_FALSE(twelfth.isControlBusy());
+    // An id that names no camera is ignored too.
+    router->handle(5003, CDDVM_IPCam2::Busy, 0);
+    emit first.controlEvent(5000, CDDVM_IPCam2::Stopped, 0);
+    EXPECT_FALSE(first.isControlBusy());
+}
+
+// Records the mouse events the view receives.
+class MouseLog : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            events.push_back({event->type(), mouse->position().toPoint()});
+        }
+        return false;
+    }
+    std::vector<std::pair<QEvent::Type, QPoint>> events;
+};
+
+TEST_F(CameraViewFixture, ClickOnThePictureIsAPressAtTheCentreOfTheCamera) {
+    CDDVM_IPCam2& camera = addCamera(5000, Rect{100, 50, 421, 291});
+    MouseLog log;
+    view.installEventFilter(&log);
+    view.show();
+    QTest::mouseClick(&camera, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    ASSERT_TRUE(waitFor([&] { return log.events.size() == size_t{2}; }));
+    const QPoint centre(100 + 321 / 2, 50 + 241 / 2);
+    EXPECT_EQ(log.events[0], std::make_pair(QEvent::MouseButtonPress, centre));
+    EXPECT_EQ(log.events[1], std::make_pair(QEvent::MouseButtonRelease, centre));
+}
+
+// Counts the events a stream raised, taking them as a window would.
+struct EventCounter {
+    explicit EventCounter(CameraStream& s) : stream(s) {}
+    long count(CameraStream::Event e) {
+        for (const auto got : stream.drain().events) {
+            events.push_back(got);
+        }
+        return std::count(events.begin(), events.end(), e);
+    }
+    CameraStream& stream;
+    std::vector<CameraStream::Event> events;
+};
+
+// The camera thread ends on the stop even while FFmpeg waits on a camera that
+// never answers, and a stop of the control reports Stopped.
+TEST(CameraStreamStopTest, SilentCameraDoesNotHoldTheStop) {
+    SilentPeer peer;
+    auto stream = std::make_shared<CameraStream>(quickTiming());
+    CameraThread thread;
+    thread.start([stream](std::stop_token stop) { stream->run(stop); });
+    const CameraAddress address{u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs};
+    EventCounter counter(*stream);
+
+    stream->connectTo(address);
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Busy) == 1L; }));
+    stream->stop();
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Stopped) == 1L; }));
+    // Ended by the stop, not by a failure.
+    EXPECT_EQ(counter.count(CameraStream::Event::PictureError), 0);
+
+    stream->connectTo(address);
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Busy) == 2L; }));
+    EXPECT_TRUE(thread.stopAndJoin(std::chrono::milliseconds(kWaitMs)));
+}
+
+// Threads started by someone else (the panel's worker owner) end when their
+// window goes, without their stop being requested.
+TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingEndsItsThreads) {
+    SilentPeer peer;
+    QWidget view;
+    PlanObject object;
+    object.rect = Rect{0, 0, 100, 100};
+    std::vector<std::unique_ptr<CameraThread>> threads;
+    const auto starter = [&threads](const QString&, CDDVM_IPCam2::ThreadBody body) {
+        threads.push_back(std::make_unique<CameraThread>());
+        threads.back()->start(std::move(body));
+    };
+    auto camera =
+        std::make_unique<CDDVM_IPCam2>(&view, object, 5000, u"CAM5000"_qs,
+                                       CDDVM_IPCam2::ConditionsSource{}, quickTiming(), starter);
+    ASSERT_EQ(threads.size(), 2u);
+    camera->connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
+    camera->sendPanTilt(CDDVM_IPCam2::Up);
+    camera.reset();
+    for (auto& thread : threads) {
+        EXPECT_TRUE(thread->waitEnded(std::chrono::milliseconds(kWaitMs)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CameraComponentTest, ThisFfmpegProvidesWhatTheCamerasNeed) {
+    EXPECT_EQ(missingFfmpegParts(), QStringList());
+    EXPECT_TRUE(cameraComponentReady());
+    EXPECT_TRUE(cameraComponentName().startsWith(u"FFmpeg "_qs));
+}
+
+}  // namespace

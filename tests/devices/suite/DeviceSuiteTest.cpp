@@ -1,0 +1,198 @@
+// The device suite in a real panel view against the simulator: presses command
+// the devices through their queues and the pollers bring the effect back to the
+// objects; a controller that never answers holds back neither the panel nor the
+// boards, and does not delay the stop.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SilentServer.h"
+#include "SimProcess.h"
+#include "app/ViewDeviceAccess.h"
+#include "devices/suite/DeviceSuite.h"
+#include "panel/CNimboView.h"
+#include "panel/GestureDispatcher.h"
+
+namespace vespin {
+namespace {
+
+using test::SimProcess;
+
+const QString kPeripherals = QStringLiteral(R"([
+    {"id": 13, "name": "Prise", "value": 0},
+    {"id": 21, "name": "Mode", "valueType": "list", "value": 0, "values": [
+        {"value": 0, "description": "Arret", "icon": "arret.png"},
+        {"value": 1, "description": "Confort", "icon": "confort.png"},
+        {"value": 2, "description": "Eco", "icon": "eco.png"}]}])");
+const QString kBoards = QStringLiteral(R"([{"outputs": [1, 0]}, {"outputs": [0, 0]}])");
+const QString kIcons = QStringLiteral(R"({"arret.png": "#555555", "confort.png": "#ff8800",
+                                         "eco.png": "#00aa00"})");
+
+QString objectEntry(const QString& label, int nature, const QString& rect, int pressAction,
+                    const QString& extra) {
+    return QStringLiteral(R"({"Libelle" : "%1", "Nature" : %2, "Detection" : O, "Ecran" : "%3",
+        "ActionAppuie" : %4, %5})")
+        .arg(label)
+        .arg(nature)
+        .arg(rect)
+        .arg(pressAction)
+        .arg(extra);
+}
+
+class DeviceSuiteTest : public testing::Test {
+protected:
+    // A plan with an eedomus switch, an eedomus object with a value popup and a lamp
+    // on each board; the eedomus controller at eedomusAddress.
+    void writeConfig(const QString& eedomusAddress, const SimProcess& sim) {
+        const QString objects =
+            objectEntry(QStringLiteral("Prise"), 2, QStringLiteral("10,10,110,110"), 3,
+                        QStringLiteral(R"("APIEedomus" : 13)")) +
+            u',' +
+            objectEntry(QStringLiteral("Mode"), 2, QStringLiteral("120,10,220,110"), 4,
+                        QStringLiteral(R"("APIEedomus" : 21)")) +
+            u',' +
+            objectEntry(QStringLiteral("Lampe1"), 7, QStringLiteral("10,200,80,270"), 3,
+                        QStringLiteral(R"("NumeroIPX" : 1, "IPXAppuie" : 1)")) +
+            u',' +
+            objectEntry(QStringLiteral("Lampe2"), 7, QStringLiteral("100,200,170,270"), 3,
+                        QStringLiteral(R"("NumeroIPX" : 2, "IPXAppuie" : 2)"));
+        const QString trans = QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
+            "Ecran" : "0,0,800,600", "AdresseLanEedomus" : "%1", "APIUser" : demo,
+            "APISecret" : demo-secret,
+            "IPX800" : [{"Numero" : 1, "Lan" : "%2"}, {"Numero" : 2, "Lan" : "%3"}],
+            "Objets" : [%4]})")
+                                  .arg(eedomusAddress, sim.ipxLan(1), sim.ipxLan(2), objects);
+        const QString run = QStringLiteral(R"({"ModeLanEedomus" : O, "ModeLanIPX800" : O,
+            "AdresseApiEedomus" : "%1", "AdresseIconesEedomus" : "%1"})")
+                                .arg(sim.eedomusLan());
+        write(QStringLiteral("Trans.Cfg"), trans);
+        write(QStringLiteral("Run.Cfg"), run);
+    }
+
+    void write(const QString& name, const QString& text) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toLatin1());
+    }
+
+    CNimboView& makeView() {
+        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+        auto suite = std::make_unique<DeviceSuite>(dir_.path());
+        access_ = std::make_unique<ViewDeviceAccess>(*view_);
+        suite->setView(access_.get());
+        view_->setDeviceGestures(suite.get());
+        view_->setDeviceHooks(std::move(suite));
+        view_->setNotifier([](const QString&) {});
+        view_->resize(800, 600);
+        return *view_;
+    }
+
+    PlanObject* object(const QString& label) const {
+        for (PlanObject* o : view_->allObjects()) {
+            if (o->label == label) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+
+    void press(const QString& label) {
+        view_->gestureDispatcher().dispatchGesture(GestureKind::Press, object(label));
+    }
+
+    void TearDown() override {
+        if (view_) {
+            view_->stopWorkersAndWait();
+        }
+        view_.reset();
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<ViewDeviceAccess> access_;
+};
+
+TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim);
+    CNimboView& view = makeView();
+    view.initialUpdate();
+    ASSERT_NE(object(QStringLiteral("Lampe1")), nullptr);
+
+    // The first reports: every bound output and every polled value.
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe2"))->value, 0.0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Prise"))->value, 0.0, 10000);
+
+    press(QStringLiteral("Lampe1"));
+    press(QStringLiteral("Lampe2"));
+    press(QStringLiteral("Prise"));
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe2"))->value, 100.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Prise"))->value, 100.0, 5000);
+    const QStringList requests = sim.requests();
+    EXPECT_TRUE(requests.contains(QStringLiteral("ipx1 /leds.cgi?led=0")));
+    EXPECT_TRUE(requests.contains(QStringLiteral("ipx2 /leds.cgi?led=1")));
+    EXPECT_TRUE(requests.contains(QStringLiteral(
+        "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=13&"
+        "value=TOGGLE[0|100]")));
+}
+
+TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnderIt) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim);
+    CNimboView& view = makeView();
+    view.initialUpdate();
+    PlanObject* mode = object(QStringLiteral("Mode"));
+    ASSERT_NE(mode, nullptr);
+    ASSERT_EQ(mode->values.size(), 3u);
+
+    press(QStringLiteral("Mode"));
+    ASSERT_EQ(view.state().popupObject, mode);
+    EXPECT_FALSE(view.state().popupRect.isEmpty());
+    const Rect eco = mode->values[2]->popupRect;
+    view.pickPopupValue(eco.left + 5, eco.bottom + 10);  // on its caption
+    EXPECT_EQ(view.state().popupObject, nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(mode->value, 2.0, 5000);
+    EXPECT_TRUE(sim.requests().contains(QStringLiteral(
+        "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=21&"
+        "value=2")));
+
+    // A press outside every cell only closes the popup.
+    press(QStringLiteral("Mode"));
+    view.pickPopupValue(1, 599);
+    EXPECT_EQ(view.state().popupObject, nullptr);
+    EXPECT_EQ(sim.requests().filter(QStringLiteral("periph_id=21&value")).size(), 1);
+}
+
+TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTheBoards) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    test::SilentServer deadController;
+    writeConfig(QStringLiteral("http://127.0.0.1:%1").arg(deadController.port()), sim);
+    CNimboView& view = makeView();
+    // The catalogue stage ends with the request's time-outs.
+    view.initialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
+
+    // The press on the dead controller returns at once; the relay pressed right
+    // after it still reaches its board and shows.
+    press(QStringLiteral("Prise"));
+    press(QStringLiteral("Lampe1"));
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
+
+    // The stop ends the requests in flight: every worker ends before a one-second
+    // deadline.
+    view.setStopDeadline(std::chrono::milliseconds(1000));
+    view.stopWorkersAndWait();
+    EXPECT_TRUE(view.workersLeftRunning().empty());
+}
+
+}  // namespace
+}  // namespace vespin

@@ -1,0 +1,131 @@
+#include "SimProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace vespin::test {
+
+SimProcess::SimProcess(const QByteArray& stateJson) {
+    const QString statePath = dir_.filePath(QStringLiteral("state.json"));
+    logPath_ = dir_.filePath(QStringLiteral("requests.log"));
+    QFile state(statePath);
+    if (!state.open(QIODevice::WriteOnly) || state.write(stateJson) != stateJson.size()) {
+        return;
+    }
+    state.close();
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral(VESPIN_SIM_BINARY),
+                   {QStringLiteral("--state"), statePath, QStringLiteral("--eedomus-port"),
+                    QStringLiteral("0"), QStringLiteral("--ipx-ports"), QStringLiteral("0,0"),
+                    QStringLiteral("--log"), logPath_});
+    QByteArray out;
+    QDeadlineTimer deadline(15000);
+    while (!out.contains('\n') && !deadline.hasExpired() &&
+           process_.state() != QProcess::NotRunning) {
+        process_.waitForReadyRead(100);
+        out += process_.readAllStandardOutput();
+    }
+    static const QRegularExpression ready(QStringLiteral("eedomus=(\\d+) ipx=(\\d+),(\\d+)"));
+    const auto match = ready.match(QString::fromLatin1(out));
+    if (match.hasMatch()) {
+        eedomusPort_ = match.captured(1).toInt();
+        ipxPorts_ = {match.captured(2).toInt(), match.captured(3).toInt()};
+    }
+}
+
+SimProcess::~SimProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+QString SimProcess::eedomusLan() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(eedomusPort_);
+}
+
+QString SimProcess::ipxLan(int board) const {
+    if (board < 1 || board > int(ipxPorts_.size())) {
+        return {};
+    }
+    return QStringLiteral("127.0.0.1:%1").arg(ipxPorts_[size_t(board - 1)]);
+}
+
+AppSettings SimProcess::settings(const QString& user, const QString& secret) const {
+    AppSettings s;
+    s.eedomusLanMode = 1;
+    s.eedomusLanAddress = eedomusLan();
+    s.apiUser = user;
+    s.apiSecret = secret;
+    s.ipx800LanMode = 1;
+    s.ipx800Boards[1].lanAddress = ipxLan(1);
+    s.ipx800Boards[2].lanAddress = ipxLan(2);
+    s.eedomusCloudUrl = eedomusLan();
+    s.eedomusIconServer = eedomusLan();
+    return s;
+}
+
+QStringList SimProcess::requests() const {
+    QFile log(logPath_);
+    if (!log.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines;
+    for (const QByteArray& line : log.read(16 * 1024 * 1024).split('\n')) {
+        if (!line.isEmpty()) {
+            lines << QString::fromLatin1(line);
+        }
+    }
+    return lines;
+}
+
+bool SimProcess::waitForRequest(const QString& line, int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (requests().contains(line)) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+}
+
+void SimProcess::clearLog() const {
+    QFile log(logPath_);
+    log.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QByteArray SimProcess::get(const QString& target) const {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(eedomusPort_));
+    if (!socket.waitForConnected(5000)) {
+        return {};
+    }
+    socket.write("GET " + target.toLatin1() +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000)) {
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    return body < 0 ? QByteArray() : answer.mid(body + 4);
+}
+
+QByteArray simState(const QString& peripheralsJson, const QString& boardsJson,
+                    const QString& iconsJson) {
+    return (QStringLiteral(R"({"apiUser": "demo", "apiSecret": "demo-secret", "peripherals": )") +
+            peripheralsJson + QStringLiteral(R"(, "boards": )") + boardsJson +
+            QStringLiteral(R"(, "icons": )") + iconsJson + u'}')
+        .toUtf8();
+}
+
+}  // namespace vespin::test
