@@ -195,16 +195,17 @@ void BM_RelayPressToReportedState(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayPressToReportedState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Counts the view's paints.
-class PaintCounter : public QObject {
+// The lamp's value at the view's latest paint.
+class PaintWatcher : public QObject {
 public:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
+        if (event->type() == QEvent::Paint && lamp != nullptr) {
+            paintedValue = lamp->value;
         }
         return false;
     }
-    int paints = 0;
+    const PlanObject* lamp = nullptr;
+    double paintedValue = noValue;
 };
 
 // A press on the lamp (the gesture the input recognises) until the view has painted
@@ -220,9 +221,10 @@ void BM_PressToPaintedState(benchmark::State& state) {
     view.resize(800, 600);
     view.show();
     view.initialUpdate();
-    PaintCounter counter;
-    view.installEventFilter(&counter);
+    PaintWatcher watcher;
+    view.installEventFilter(&watcher);
     PlanObject* lamp = view.allObjects().empty() ? nullptr : view.allObjects().front();
+    watcher.lamp = lamp;
     const auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer timer;
         timer.start();
@@ -238,12 +240,11 @@ void BM_PressToPaintedState(benchmark::State& state) {
     for (auto _ : state) {
         const double before = lamp->value;
         view.gestureDispatcher().dispatchGesture(GestureKind::Press, lamp);
-        if (!waitFor([&] { return lamp->value != before; })) {
-            state.SkipWithError("the press did not take effect");
+        if (!waitFor(
+                [&] { return lamp->value != before && watcher.paintedValue == lamp->value; })) {
+            state.SkipWithError("the new state was not painted");
             break;
         }
-        const int paints = counter.paints;
-        waitFor([&] { return counter.paints > paints; });
     }
     view.stopWorkersAndWait();
 }
