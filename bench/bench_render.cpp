@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     gPlan = &plan;
     if (savePath != nullptr) {
         plan.renderer.compose(plan.plan, kScreen, plan.state);
-        plan.plan.composeSurface.save(QString::fromLocal8Bit(savePath));
+        plan.renderer.surfacesOf(plan.plan)->compose.save(QString::fromLocal8Bit(savePath));
     }
     benchmark::Initialize(&count, args.data());
     GoalReporter reporter;

@@ -65,10 +65,12 @@ void writePicture(const QString& path, int width, int height, int seed) {
 // turn, a background picture per plan.
 bool generateInstallation(const QString& folder) {
     QDir().mkpath(folder + QStringLiteral("pictures"));
-    for (int i = 0; i < kPlanCount; ++i)
+    for (int i = 0; i < kPlanCount; ++i) {
         writePicture(folder + QStringLiteral("pictures/plan%1.png").arg(i), 1280, 800, i);
-    for (int i = 0; i < kPictureCount; ++i)
+    }
+    for (int i = 0; i < kPictureCount; ++i) {
         writePicture(folder + QStringLiteral("pictures/icon%1.png").arg(i), 96, 96, i + 7);
+    }
 
     const ObjectNature natures[] = {
         ObjectNature::Eedomus, ObjectNature::Image,  ObjectNature::Date,    ObjectNature::Eedomus,
@@ -85,12 +87,14 @@ bool generateInstallation(const QString& folder) {
             const int x = 40 + (i % 5) * 240;
             const int y = 200 + (i / 5) * 260;
             object->rect = Rect{x, y, x + 200, y + 120};
-            if (object->nature == ObjectNature::Image)
+            if (object->nature == ObjectNature::Image) {
                 object->imagePath =
                     folder +
                     QStringLiteral("pictures/icon%1.png").arg(objectNumber % kPictureCount);
-            if (object->nature == ObjectNature::Eedomus)
+            }
+            if (object->nature == ObjectNature::Eedomus) {
                 object->eedomusPeriphId = 1000 + objectNumber;
+            }
             plan.addObject(std::move(object));
         }
     };
@@ -115,8 +119,9 @@ QProcessEnvironment childEnvironment(bool exitAfterFirstPaint) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // A runtime folder of its own: a panel that runs on this desktop is not reached.
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), gRuntimeFolder);
-    if (exitAfterFirstPaint)
+    if (exitAfterFirstPaint) {
         environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    }
     return environment;
 }
 
@@ -137,8 +142,9 @@ double runToEnd(const QString& program, const QStringList& arguments, bool exitA
         return -1.0;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
-    if (output)
+    if (output) {
         *output = process.readAllStandardOutput();
+    }
     return seconds;
 }
 
@@ -198,16 +204,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--keep") == 0) {
             keep = QString::fromLocal8Bit(argv[i + 1]);
-            for (int j = i; j + 2 < argc; ++j)
+            for (int j = i; j + 2 < argc; ++j) {
                 argv[j] = argv[j + 2];
+            }
             argc -= 2;
             break;
         }
     }
     QTemporaryDir temporary;
     QTemporaryDir runtime;
-    if (!temporary.isValid() || !runtime.isValid())
+    if (!temporary.isValid() || !runtime.isValid()) {
         return 1;
+    }
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     gRuntimeFolder = runtime.path();
     gFolder = QDir(keep.isEmpty() ? temporary.path() : keep).absolutePath() + QLatin1Char('/');
@@ -219,8 +227,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (gPanelMs > 0 && gCheckMs > 0)
+    if (gPanelMs > 0 && gCheckMs > 0) {
         std::printf("panel start to first paint %.0f ms = %.1f x vespin-cfg check (%.0f ms)\n",
                     gPanelMs, gPanelMs / gCheckMs, gCheckMs);
+    }
     return 0;
 }

@@ -26,8 +26,9 @@ constexpr int kSizeWaitMs = 1000;
 
 QIcon programIcon() {
     QIcon icon(PanelPictures::programIconPath());
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         return icon;
+    }
     // Without the embedded picture the notification area still needs something to
     // show, or the icon could not be clicked.
     QPixmap pixmap(32, 32);
@@ -88,11 +89,13 @@ void CMainFrame::setTrayAvailability(TrayAvailability available) {
 
 void CMainFrame::togglePanelVisibility() {
     if (panelShown_) {
-        if (mediaCentre_->find() && mediaCentre_->isMinimised())
+        if (mediaCentre_->find() && mediaCentre_->isMinimised()) {
             mediaCentre_->restore();
+        }
     } else {
-        if (mediaCentre_->find() && !mediaCentre_->isMinimised())
+        if (mediaCentre_->find() && !mediaCentre_->isMinimised()) {
             mediaCentre_->minimise();
+        }
     }
     panelShown_ = panelShown_ ? 0 : 1;
     QCoreApplication::postEvent(this, new QEvent(toQEventType(FrameEventType::ApplyPanelShown)));
@@ -117,15 +120,17 @@ bool CMainFrame::event(QEvent* event) {
 void CMainFrame::onTrayNotification(int reason) {
     // Only a plain click on the icon counts; the context menu, double clicks and
     // middle clicks do nothing.
-    if (reason == QSystemTrayIcon::Trigger)
+    if (reason == QSystemTrayIcon::Trigger) {
         togglePanelVisibility();
+    }
 }
 
 void CMainFrame::onSecondStart() {
-    if (view_->settings().resident)
+    if (view_->settings().resident) {
         togglePanelVisibility();
-    else
+    } else {
         close();
+    }
 }
 
 void CMainFrame::applyPanelShown() {
@@ -134,27 +139,31 @@ void CMainFrame::applyPanelShown() {
     const bool camerasFollow = view_->settings().recordingFolder.isEmpty();
     view_->setPanelHidden(!panelShown_);
     if (panelShown_) {
-        if (camerasFollow)
+        if (camerasFollow) {
             view_->setCameraWindowsVisible(true);
+        }
         showFullScreenNow();
         repaint();
         raise();
         activateWindow();
     } else {
-        if (camerasFollow)
+        if (camerasFollow) {
             view_->setCameraWindowsVisible(false);
-        if (trayAvailable_())
+        }
+        if (trayAvailable_()) {
             hide();
-        else
+        } else {
             showMinimized();  // no notification area: the task bar brings it back
+        }
     }
 }
 
 void CMainFrame::showFullScreenNow() {
     // Without a window manager nobody honours the full-screen request: the frame
     // takes the whole screen itself.
-    if (const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen())
+    if (const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen()) {
         setGeometry(target->geometry());
+    }
     showFullScreen();
 }
 
@@ -162,8 +171,10 @@ void CMainFrame::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Without a notification area the hidden panel is a minimised window; when the
     // user brings it back from the task bar, it is shown again for good.
-    if (event->type() == QEvent::WindowStateChange && !panelShown_ && isVisible() && !isMinimized())
+    if (event->type() == QEvent::WindowStateChange && !panelShown_ && isVisible() &&
+        !isMinimized()) {
         togglePanelVisibility();
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -184,16 +195,19 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The first update runs the loading sequence, which handles events while it
     // waits: not from inside a resize.
-    if (started_ && !initialUpdateDone_)
+    if (started_ && !initialUpdateDone_) {
         QTimer::singleShot(0, this, [this] { runInitialUpdate(SizeWait::UntilFullScreen); });
+    }
 }
 
 void CMainFrame::runInitialUpdate(SizeWait wait) {
-    if (initialUpdateDone_ || view_->isShutdownFinished())
+    if (initialUpdateDone_ || view_->isShutdownFinished()) {
         return;
+    }
     const QScreen* shownOn = screen();
-    if (wait == SizeWait::UntilFullScreen && shownOn && size() != shownOn->geometry().size())
+    if (wait == SizeWait::UntilFullScreen && shownOn && size() != shownOn->geometry().size()) {
         return;  // the full-screen size is still to come
+    }
     initialUpdateDone_ = true;
     view_->initialUpdate();
 }

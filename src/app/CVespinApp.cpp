@@ -23,8 +23,9 @@ namespace {
 // conversion) keep the C locale the configuration files rely on.
 void setFrenchTimeLocale() {
     for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_FR"}) {
-        if (std::setlocale(LC_TIME, name))
+        if (std::setlocale(LC_TIME, name)) {
             return;
+        }
     }
 }
 
@@ -124,14 +125,16 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     // A panel already runs for this user: it decides what a second start means.
     instance_ = new SingleInstance(SingleInstance::defaultServerName(), this);
-    if (instance_->start(kSecondStartMessage) == SingleInstance::Role::Secondary)
+    if (instance_->start(kSecondStartMessage) == SingleInstance::Role::Secondary) {
         return StartResult::AlreadyRunning;
+    }
     // Failed: the socket could not be made; this panel runs without being found.
 
     setFrenchTimeLocale();
 
-    if (!camera_->install())
+    if (!camera_->install()) {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
+    }
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
     // The devices: the view owns the suite, which reaches the view through the
@@ -144,14 +147,16 @@ CVespinApp::StartResult CVespinApp::initInstance() {
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {
-        if (message == kSecondStartMessage)
+        if (message == kSecondStartMessage) {
             postEvent(frame_, new QEvent(toQEventType(FrameEventType::SecondStart)));
+        }
     });
     // Whatever ends the event loop, the workers stop before the view goes.
     connect(this, &QCoreApplication::aboutToQuit, view, &CNimboView::stopWorkersAndWait);
 
-    if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1)
+    if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1) {
         new FirstPaintWatcher(view, [this] { exitAfterFirstPaint(); });
+    }
 
     frame_->start();
     return StartResult::Run;

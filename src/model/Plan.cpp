@@ -1,8 +1,17 @@
 #include "model/Plan.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vespin {
+
+namespace {
+
+std::atomic<uint64_t> nextPlanUid{1};
+
+}  // namespace
+
+Plan::Plan() : uid(nextPlanUid.fetch_add(1, std::memory_order_relaxed)) {}
 
 Plan* Plan::addChild(std::unique_ptr<Plan> child) {
     if (!child) {

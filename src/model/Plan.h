@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,7 +14,7 @@ namespace vespin {
 // One screen of the panel. A plan owns its child plans and its objects.
 class Plan {
 public:
-    Plan() = default;
+    Plan();
     Plan(const Plan&) = delete;
     Plan& operator=(const Plan&) = delete;
 
@@ -26,17 +26,18 @@ public:
 
     Plan* root();
 
+    // Unique for the life of the process, never reused: caches kept outside the
+    // model (the renderer's surfaces) are keyed by it, so a new plan never finds
+    // what an earlier one at the same address left.
+    const uint64_t uid;
+
     QString label;
     Plan* parent = nullptr;
     CGdiImage background;
     std::vector<std::unique_ptr<Plan>> children;
     std::vector<std::unique_ptr<PlanObject>> objects;
-    Rect preparedRect;
     QString imagePath;
     int number = 0;
-    int prepared = 0;
-    QImage composeSurface;
-    QImage backgroundSurface;
 };
 
 // Gives every child numbered 0 the next number above the highest of its siblings.

@@ -28,7 +28,6 @@ namespace vespin {
 CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource ticks, WaitFn wait)
     : QWidget(parent),
       configFolder_(WithTrailingSeparator(configFolder)),
-      natureNames_(natureDisplayNames()),
       wait_(std::move(wait)),
       devices_(std::make_unique<DeviceHooks>()),
       displayPower_(createDisplayPower()),
@@ -195,6 +194,7 @@ void CNimboView::clearLoadedTree() {
     state_.popupObject = nullptr;
     state_.pressedPadObject = nullptr;
     registry_.clear();
+    renderer_->forgetSurfaces();
     root_.reset();
 }
 

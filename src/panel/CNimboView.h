@@ -121,16 +121,12 @@ public:
     Plan* root() const { return root_.get(); }
     const ObjectRegistry& registry() const { return registry_; }
     const std::vector<PlanObject*>& allObjects() const { return registry_.allObjects(); }
-    const QStringList& natureNames() const { return natureNames_; }
     const QString& configFolder() const { return configFolder_; }
     AppSettings& mutableSettings() { return settings_; }
-    std::vector<ShortcutEntry>& mutableShortcuts() { return shortcuts_; }
 
     PlanRenderer& renderer() { return *renderer_; }
     PanelInput& input() { return *input_; }
-    PlanNavigator& navigator() { return *navigator_; }
     SleepController& sleepController() { return *sleep_; }
-    GestureDispatcher& gestureDispatcher() { return *dispatcher_; }
     QTimer& recordTimer() { return recordTimer_; }
 
     // PanelHost.
@@ -191,7 +187,6 @@ private:
     void onRecordTimer();
 
     QString configFolder_;
-    QStringList natureNames_;
     ViewState state_;
     AppSettings settings_;
     std::vector<ShortcutEntry> shortcuts_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "model/CGdiImage.h"
 #include "model/Plan.h"
@@ -125,6 +126,7 @@ bool selectableInEditMode(const PlanObject& object, const ViewState& state) {
 struct PlanRenderer::Impl {
     PanelPictures pictures;
     PanelFonts fonts;
+    mutable std::unordered_map<uint64_t, PlanSurfaces> surfaces;  // by plan uid
     Clock clock = [] { return QDateTime::currentDateTime(); };
 
     void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object) const;
@@ -181,22 +183,23 @@ void PlanRenderer::drawCaption(QPainter& painter, const QString& text, int hPerc
 // Surfaces
 
 void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
-    if (plan.prepared) {
-        if (plan.preparedRect == rect) {
+    const auto found = impl_->surfaces.find(plan.uid);
+    if (found != impl_->surfaces.end()) {
+        if (found->second.rect == rect) {
             return;
         }
-        plan.composeSurface = QImage();
-        plan.backgroundSurface = QImage();
-        plan.prepared = 0;
+        impl_->surfaces.erase(found);
     }
+    PlanSurfaces& surfaces = impl_->surfaces[plan.uid];
+    surfaces.rect = rect;
     if (!rect.isEmpty()) {
         // The refresh leaves the background's file to be decoded here, when the plan
         // is first shown.
         plan.background.loadPending();
-        plan.composeSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
-        plan.backgroundSurface = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
-        plan.composeSurface.fill(kBlack);
-        QPainter painter(&plan.backgroundSurface);
+        surfaces.compose = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+        surfaces.background = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+        surfaces.compose.fill(kBlack);
+        QPainter painter(&surfaces.background);
         painter.translate(-rect.left, -rect.top);
         if (plan.background.loaded) {
             plan.background.draw(painter, rect);
@@ -204,8 +207,19 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
             impl_->drawHintScreen(painter, rect);
         }
     }
-    plan.preparedRect = rect;
-    plan.prepared = 1;
+}
+
+const PlanSurfaces* PlanRenderer::surfacesOf(const Plan& plan) const {
+    const auto found = impl_->surfaces.find(plan.uid);
+    return found != impl_->surfaces.end() ? &found->second : nullptr;
+}
+
+void PlanRenderer::forgetSurfaces(const Plan& plan) {
+    impl_->surfaces.erase(plan.uid);
+}
+
+void PlanRenderer::forgetSurfaces() {
+    impl_->surfaces.clear();
 }
 
 void PlanRenderer::Impl::drawHintScreen(QPainter& painter, const Rect& rect) const {
@@ -238,21 +252,23 @@ void PlanRenderer::Impl::drawHintScreen(QPainter& painter, const Rect& rect) con
 }
 
 void PlanRenderer::compose(Plan& plan, const Rect& clip, const ViewState& state) const {
-    if (state.notReady || !plan.prepared || plan.composeSurface.isNull()) {
+    const auto found = impl_->surfaces.find(plan.uid);
+    if (state.notReady || found == impl_->surfaces.end() || found->second.compose.isNull()) {
         return;
     }
-    const Rect area = intersection(clip, plan.preparedRect);
+    PlanSurfaces& surfaces = found->second;
+    const Rect area = intersection(clip, surfaces.rect);
     if (area.isEmpty()) {
         return;
     }
-    QPainter painter(&plan.composeSurface);
-    painter.translate(-plan.preparedRect.left, -plan.preparedRect.top);
+    QPainter painter(&surfaces.compose);
+    painter.translate(-surfaces.rect.left, -surfaces.rect.top);
     painter.setClipRect(area.toQRect());
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    const QRect source = area.toQRect().translated(-plan.preparedRect.left, -plan.preparedRect.top);
+    const QRect source = area.toQRect().translated(-surfaces.rect.left, -surfaces.rect.top);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.toQRect(), plan.backgroundSurface, source);
+    painter.drawImage(area.toQRect(), surfaces.background, source);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     painter.setPen(QPen(kBlack, 3));
@@ -282,18 +298,18 @@ void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& s
         return;
     }
     compose(*plan, clip, state);
-    if (plan->composeSurface.isNull()) {
+    const PlanSurfaces* surfaces = surfacesOf(*plan);
+    if (surfaces == nullptr || surfaces->compose.isNull()) {
         return;
     }
-    const Rect area = intersection(clip, plan->preparedRect);
+    const Rect area = intersection(clip, surfaces->rect);
     if (area.isEmpty()) {
         return;
     }
-    const QRect source =
-        area.toQRect().translated(-plan->preparedRect.left, -plan->preparedRect.top);
+    const QRect source = area.toQRect().translated(-surfaces->rect.left, -surfaces->rect.top);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.toQRect(), plan->composeSurface, source);
+    painter.drawImage(area.toQRect(), surfaces->compose, source);
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +19,14 @@ class PanelPictures;
 class Plan;
 struct ViewState;
 
+// The two off-screen surfaces of a prepared plan: the background drawn once, and the
+// plan composed over it for each paint.
+struct PlanSurfaces {
+    Rect rect;  // the screen rectangle they were made for
+    QImage compose;
+    QImage background;
+};
+
 // Draws the panel: the current plan through its two off-screen surfaces, the
 // progress screen, the sleep screen, the edit-mode overlay and the value popup.
 // Everything is drawn in plan (client) coordinates. Owned by the view and used on
@@ -33,8 +42,15 @@ public:
     PlanRenderer& operator=(const PlanRenderer&) = delete;
 
     // Builds the plan's compose and background surfaces for a screen rectangle;
-    // nothing happens when they already exist for that rectangle.
+    // nothing happens when they already exist for that rectangle. The renderer keeps
+    // them, keyed by the plan's uid.
     void preparePlan(Plan& plan, const Rect& rect) const;
+    // The plan's surfaces, or null when it was not prepared.
+    const PlanSurfaces* surfacesOf(const Plan& plan) const;
+    // Drops the surfaces of one plan (its background changed, or it goes), or of
+    // every plan (the tree goes).
+    void forgetSurfaces(const Plan& plan);
+    void forgetSurfaces();
 
     // Redraws the clip area of the plan into its compose surface: background,
     // objects meeting the clip, edit-mode overlay, value popup. Nothing while the

@@ -54,8 +54,9 @@ public:
     }
 
     bool isMinimised() override {
-        if (window_ == None)
+        if (window_ == None) {
             return false;
+        }
         XErrorTrap trap;
         const bool minimised = hasIconicState() || hasHiddenState();
         XSync(display_, False);
@@ -63,16 +64,18 @@ public:
     }
 
     void minimise() override {
-        if (window_ == None)
+        if (window_ == None) {
             return;
+        }
         XErrorTrap trap;
         XIconifyWindow(display_, window_, DefaultScreen(display_));
         XSync(display_, False);
     }
 
     void restore() override {
-        if (window_ == None)
+        if (window_ == None) {
             return;
+        }
         XErrorTrap trap;
         XMapRaised(display_, window_);
         XSync(display_, False);
@@ -81,14 +84,17 @@ public:
 private:
     bool matches(Window window) {
         XClassHint hint{};
-        if (!XGetClassHint(display_, window, &hint))
+        if (!XGetClassHint(display_, window, &hint)) {
             return false;
+        }
         const bool found =
             hint.res_class && std::strcmp(hint.res_class, kMediaCentreClassName) == 0;
-        if (hint.res_name)
+        if (hint.res_name) {
             XFree(hint.res_name);
-        if (hint.res_class)
+        }
+        if (hint.res_class) {
             XFree(hint.res_class);
+        }
         return found;
     }
 
@@ -99,17 +105,21 @@ private:
         Window parentOfParent = None;
         Window* children = nullptr;
         unsigned int count = 0;
-        if (!XQueryTree(display_, parent, &root, &parentOfParent, &children, &count))
+        if (!XQueryTree(display_, parent, &root, &parentOfParent, &children, &count)) {
             return None;
+        }
         Window found = None;
         for (unsigned int i = 0; i < count && found == None; ++i) {
-            if (matches(children[i]))
+            if (matches(children[i])) {
                 found = children[i];
+            }
         }
-        for (unsigned int i = 0; i < count && found == None && depth > 1; ++i)
+        for (unsigned int i = 0; i < count && found == None && depth > 1; ++i) {
             found = search(children[i], depth - 1);
-        if (children)
+        }
+        if (children) {
             XFree(children);
+        }
         return found;
     }
 
@@ -157,8 +167,9 @@ private:
 
 std::unique_ptr<MediaCentreWindow> MediaCentreWindow::create() {
 #ifdef VESPIN_HAVE_X11
-    if (Display* display = XOpenDisplay(nullptr))
+    if (Display* display = XOpenDisplay(nullptr)) {
         return std::make_unique<X11MediaCentreWindow>(display);
+    }
 #endif
     return std::make_unique<NoMediaCentreWindow>();
 }

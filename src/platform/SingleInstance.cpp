@@ -20,8 +20,9 @@ constexpr int kPeerTimeoutMs = 2000;
 constexpr qint64 kMaxLineBytes = 32;
 
 QString lockPathFor(const QString& serverName) {
-    if (serverName.contains(QLatin1Char('/')))
+    if (serverName.contains(QLatin1Char('/'))) {
         return serverName + QStringLiteral(".lock");
+    }
     return QDir::tempPath() + QLatin1Char('/') + serverName + QStringLiteral(".lock");
 }
 
@@ -37,8 +38,9 @@ QString SingleInstance::defaultServerName() {
     // The runtime folder belongs to the user alone (Qt creates it with mode 0700
     // when the session has none), so no one else can take or reach the socket.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
+    if (runtime.isEmpty()) {
         return name;
+    }
     return runtime + QLatin1Char('/') + name;
 }
 
@@ -49,8 +51,9 @@ SingleInstance::Role SingleInstance::start(int message) {
     lock.setStaleLockTime(kLockTimeoutMs * 2);
     const bool locked = lock.tryLock(kLockTimeoutMs);
 
-    if (deliver(message))
+    if (deliver(message)) {
         return Role::Secondary;
+    }
 
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -59,8 +62,9 @@ SingleInstance::Role SingleInstance::start(int message) {
     // without cleaning up.
     QLocalServer::removeServer(serverName_);
     const bool listening = server_->listen(serverName_);
-    if (locked)
+    if (locked) {
         lock.unlock();
+    }
     if (!listening) {
         delete server_;
         server_ = nullptr;
@@ -72,14 +76,17 @@ SingleInstance::Role SingleInstance::start(int message) {
 bool SingleInstance::deliver(int message) {
     QLocalSocket socket;
     socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(kConnectTimeoutMs))
+    if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return false;
+    }
     socket.write(QByteArray::number(message) + '\n');
-    if (!socket.waitForBytesWritten(kWriteTimeoutMs) && socket.bytesToWrite() > 0)
+    if (!socket.waitForBytesWritten(kWriteTimeoutMs) && socket.bytesToWrite() > 0) {
         return false;
+    }
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
+    if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(kWriteTimeoutMs);
+    }
     return true;
 }
 
@@ -89,21 +96,24 @@ void SingleInstance::acceptConnections() {
         QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
         auto readLine = [this, peer] {
             if (!peer->canReadLine()) {
-                if (peer->bytesAvailable() > kMaxLineBytes)
+                if (peer->bytesAvailable() > kMaxLineBytes) {
                     peer->abort();
+                }
                 return;
             }
             const QByteArray line = peer->readLine(kMaxLineBytes).trimmed();
             peer->disconnectFromServer();
             bool ok = false;
             const int message = line.toInt(&ok);
-            if (ok)
+            if (ok) {
                 emit messageReceived(message);
+            }
         };
         connect(peer, &QLocalSocket::readyRead, this, readLine);
         // The line may have arrived together with the connection.
-        if (peer->bytesAvailable() > 0)
+        if (peer->bytesAvailable() > 0) {
             readLine();
+        }
     }
 }
 

@@ -26,7 +26,8 @@ protected:
     void startPanel(const AppSettings& settings = {}, RootCamera camera = RootCamera::No) {
         ASSERT_TRUE(folder_.isValid());
         ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4, camera));
-        view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'));
+        view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'), CNimboView::TickSource{},
+                               [](int) { QCoreApplication::processEvents(); });
         auto devices = std::make_unique<FakeDevices>();
         for (const char* name : {"housekeeper", "snapshots", "ipx800", "eedomus"}) {
             devices->workers.emplace_back(QString::fromLatin1(name),
@@ -44,15 +45,29 @@ protected:
     }
 
     void TearDown() override {
-        if (frame_ && !view_->isShutdownFinished())
+        if (frame_ && !view_->isShutdownFinished()) {
             view_->requestShutdown();
+        }
         frame_.reset();
     }
 
-    // Lets the posted events be handled: 1332 posts 1333, 1334 may too.
-    void settle() {
-        for (int round = 0; round < 3; ++round)
-            QCoreApplication::processEvents();
+    // Waits until the frame shows the panel (or hides it): the window follows the
+    // state once command 1333 has been handled.
+    bool waitShown(bool shown) {
+        return QTest::qWaitFor(
+            [&] { return frame_->panelShown() == shown && frame_->isVisible() == shown; }, kWaitMs);
+    }
+
+    // Waits until every event posted to the frame so far has been handled, and those
+    // they post in turn (1332 posts 1333): a marker queued behind them has run, then
+    // a second one queued behind whatever the first round posted.
+    void handlePostedEvents() {
+        for (int round = 0; round < 2; ++round) {
+            bool reached = false;
+            QMetaObject::invokeMethod(
+                frame_.get(), [&reached] { reached = true; }, Qt::QueuedConnection);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reached; }, kWaitMs));
+        }
     }
 
     WorkerControl& workers() { return *devices_->control; }
@@ -85,12 +100,12 @@ TEST_F(MainFrameTest, OnlyAPlainClickOnTheIconToggles) {
     for (auto reason : {QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick,
                         QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
         emit frame_->trayIcon()->activated(reason);
-        settle();
+        handlePostedEvents();
         EXPECT_TRUE(frame_->panelShown()) << reason;
         EXPECT_TRUE(frame_->isVisible()) << reason;
     }
     emit frame_->trayIcon()->activated(QSystemTrayIcon::Trigger);
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
 }
@@ -100,7 +115,7 @@ TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     media_->minimised = true;
 
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
     EXPECT_FALSE(view_->isShutdownFinished());
@@ -108,7 +123,7 @@ TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     EXPECT_EQ(view_->state().panelHidden, 1);  // and does not blank the screen
 
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_EQ(view_->state().panelHidden, 0);
     EXPECT_TRUE(frame_->isVisible());
@@ -122,16 +137,16 @@ TEST_F(MainFrameTest, MediaCentreIsLeftAloneWhenAlreadyInTheRightState) {
     startPanel();
     media_->minimised = false;  // shown although the panel is: not touched on hiding
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     media_->minimised = true;  // minimised by its user meanwhile: not touched on return
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_EQ(media_->restoreCalls, 0);
     EXPECT_EQ(media_->minimiseCalls, 0);
 
     media_->exists = false;
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->isVisible());
 }
 
@@ -139,14 +154,15 @@ TEST_F(MainFrameTest, WithoutANotificationAreaHidingMinimises) {
     trayAvailable_ = false;
     startPanel();
     frame_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame_->isMinimized(); }, kWaitMs));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->isMinimized());
 
     // Brought back from the task bar: the panel counts as shown again.
     frame_->showFullScreen();
-    settle();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frame_->panelShown() && !frame_->isMinimized(); }, kWaitMs));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_FALSE(frame_->isMinimized());
 }
@@ -163,12 +179,12 @@ TEST_F(MainFrameTest, CameraWindowsFollowThePanelUnlessItRecords) {
         const bool follows = recordingFolder.isEmpty();
 
         frame_->togglePanelVisibility();
-        settle();
+        ASSERT_TRUE(waitShown(false));
         EXPECT_EQ(camera.visible, !follows);
         EXPECT_EQ(camera.hidden, follows);
 
         frame_->togglePanelVisibility();
-        settle();
+        ASSERT_TRUE(waitShown(true));
         EXPECT_TRUE(camera.visible);
         EXPECT_FALSE(camera.hidden);
         TearDown();
@@ -184,19 +200,19 @@ TEST_F(MainFrameTest, ResidentSecondStartTogglesInsteadOfClosing) {
 
     QCoreApplication::postEvent(frame_.get(),
                                 new QEvent(toQEventType(FrameEventType::SecondStart)));
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
 
     QCoreApplication::postEvent(frame_.get(),
                                 new QEvent(toQEventType(FrameEventType::SecondStart)));
-    settle();
+    ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
     EXPECT_TRUE(frame_->isVisible());
 
     // The Previous object of the root, pressed, hides the panel the same way.
     view_->togglePanelVisibility();
-    settle();
+    ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_EQ(closed.count(), 0);

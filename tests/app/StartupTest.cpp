@@ -35,9 +35,10 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder_.path());
         environment.remove(QStringLiteral("DISPLAY"));
-        if (exitAfterFirstPaint)
+        if (exitAfterFirstPaint) {
             environment.insert(QStringLiteral("VESPIN_EXIT_AFTER_FIRST_PAINT"),
                                QStringLiteral("1"));
+        }
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workFolder_.path());
         process.start(program(), {});

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "config/AppSettings.h"
+#include "config/Configuration.h"
+#include "config/SecretBox.h"
 #include "model/ObjectNature.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
@@ -123,41 +130,20 @@ protected:
     ValueEntry* keptEntry_ = nullptr;
 };
 
-TEST_F(CopyFromTest, CopiesEveryFieldButFontHandlePictureAndValues) {
+TEST_F(CopyFromTest, KeepsTheDestinationsIdentityRunTimeStateAndResources) {
     const uint64_t destinationUid = destination_.uid;
+    // A value that arrived while the copy was being edited.
+    destination_.value = 3.0;
+    destination_.valueText = QStringLiteral("3");
+    destination_.lastRelay = 2;
     destination_.copyFrom(source_);
 
-    EXPECT_EQ(destination_.plan, source_.plan);
     EXPECT_EQ(destination_.label, source_.label);
-    EXPECT_EQ(destination_.rect, source_.rect);
-    EXPECT_EQ(destination_.padRect, source_.padRect);
-    EXPECT_EQ(destination_.padVisible, source_.padVisible);
-    EXPECT_EQ(destination_.font, source_.font);
-    EXPECT_EQ(destination_.textColor, source_.textColor);
-    EXPECT_EQ(destination_.nature, source_.nature);
-    EXPECT_EQ(destination_.detection, source_.detection);
-    EXPECT_EQ(destination_.scenario, source_.scenario);
-    EXPECT_EQ(destination_.action, source_.action);
-    EXPECT_EQ(destination_.ipxRelay, source_.ipxRelay);
-    EXPECT_EQ(destination_.ipxBoard, source_.ipxBoard);
-    EXPECT_EQ(destination_.eedomusPeriphId, source_.eedomusPeriphId);
-    EXPECT_EQ(destination_.cameraLanHost, source_.cameraLanHost);
-    EXPECT_EQ(destination_.cameraWanHost, source_.cameraWanHost);
-    EXPECT_EQ(destination_.cameraLanPort, source_.cameraLanPort);
-    EXPECT_EQ(destination_.cameraWanPort, source_.cameraWanPort);
-    EXPECT_EQ(destination_.cameraUser, source_.cameraUser);
-    EXPECT_EQ(destination_.cameraPassword, source_.cameraPassword);
-    EXPECT_EQ(destination_.showIcon, source_.showIcon);
-    EXPECT_EQ(destination_.showTitle, source_.showTitle);
-    EXPECT_EQ(destination_.showValue, source_.showValue);
-    EXPECT_EQ(destination_.resizable, source_.resizable);
-    EXPECT_EQ(destination_.keepAspect, source_.keepAspect);
-    EXPECT_EQ(destination_.targetPlanNumber, source_.targetPlanNumber);
-    EXPECT_EQ(destination_.continuousRecording, source_.continuousRecording);
-    EXPECT_EQ(destination_.imagePath, source_.imagePath);
-
-    // The destination keeps its identity and its run-time resources.
+    EXPECT_EQ(destination_.plan, source_.plan);
     EXPECT_EQ(destination_.uid, destinationUid);
+    EXPECT_EQ(destination_.value, 3.0);
+    EXPECT_EQ(destination_.valueText, QStringLiteral("3"));
+    EXPECT_EQ(destination_.lastRelay, 2);
     ASSERT_TRUE(destination_.fontHandle.has_value());
     EXPECT_EQ(destination_.fontHandle->family(), QStringLiteral("Kept font"));
     EXPECT_EQ(destination_.picture.loaded, 1);
@@ -166,6 +152,95 @@ TEST_F(CopyFromTest, CopiesEveryFieldButFontHandlePictureAndValues) {
     ASSERT_EQ(destination_.values.size(), 1u);
     EXPECT_EQ(destination_.values.front().get(), keptEntry_);
     EXPECT_EQ(keptEntry_->text, QStringLiteral("On"));
+}
+
+// Gives every configured field of the object a value of its own.
+void fillConfigured(PlanObject& object, ObjectNature nature) {
+    object.nature = nature;
+    object.label = QStringLiteral("Objet %1").arg(static_cast<int>(nature));
+    object.rect = Rect{11, 12, 113, 114};
+    object.padRect = Rect{15, 16, 117, 118};
+    object.padVisible = 1;
+    object.font.height = -13;
+    object.font.width = 5;
+    object.font.escapement = 1;
+    object.font.orientation = 2;
+    object.font.weight = 700;
+    object.font.italic = 1;
+    object.font.underline = 1;
+    object.font.strikeOut = 1;
+    object.font.charSet = 2;
+    object.font.outPrecision = 3;
+    object.font.clipPrecision = 4;
+    object.font.quality = 5;
+    object.font.pitchAndFamily = 6;
+    object.font.faceName = QStringLiteral("DejaVu Sans");
+    object.textColor = 0x00ff8040;
+    object.detection = 0;
+    object.scenario = {u"s1"_qs, u"s2"_qs, u"s3"_qs, u"s4"_qs, u"s5"_qs};
+    object.action = {1, 2, 3, 4, 5};
+    object.ipxRelay = {6, 7, 8, 9, 10};
+    object.ipxBoard = 2;
+    object.eedomusPeriphId = 123456;
+    object.cameraLanHost = QStringLiteral("192.168.1.20");
+    object.cameraWanHost = QStringLiteral("example.net");
+    object.cameraLanPort = 80;
+    object.cameraWanPort = 8080;
+    object.cameraUser = QStringLiteral("user");
+    object.cameraPassword = QStringLiteral("secret");
+    object.showIcon = 0;
+    object.showTitle = 1;
+    object.showValue = 1;
+    object.resizable = 0;
+    object.keepAspect = 0;
+    object.targetPlanNumber = 4;
+    object.continuousRecording = 1;
+    object.imagePath = QStringLiteral("Images/salon.png");
+}
+
+// The plan file written by the saver for a root holding one object set up by
+// prepare; protected secrets (sealed with a fresh nonce each time) are masked.
+QByteArray savedWith(const std::function<void(PlanObject&)>& prepare) {
+    QTemporaryDir folder;
+    Plan root;
+    prepare(*root.addObject(std::make_unique<PlanObject>()));
+    const SaveResult result = saveConfiguration(
+        folder.path() + QLatin1Char('/'), AppSettings{}, Rect{0, 0, 800, 600}, root,
+        [](const QString&) { return true; }, [](const QString&) {});
+    EXPECT_EQ(result, SaveResult::Saved);
+    QFile file(folder.filePath(QStringLiteral("Trans.Cfg")));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromLatin1(file.readAll());
+    text.replace(QRegularExpression(QStringLiteral("%1[^\"]*").arg(SecretBox::kProtectedPrefix)),
+                 QStringLiteral("<sealed>"));
+    return text.toLatin1();
+}
+
+TEST(CopyFromSaveTest, ACopySavesLikeItsSourceForEveryNature) {
+    for (int n = 0; n < kNatureCount; ++n) {
+        const auto nature = static_cast<ObjectNature>(n);
+        SCOPED_TRACE(n);
+        PlanObject source;
+        fillConfigured(source, nature);
+        source.value = 21.5;
+        source.valueText = QStringLiteral("21,5");
+        source.lastRelay = 7;
+
+        const QByteArray expected =
+            savedWith([nature](PlanObject& object) { fillConfigured(object, nature); });
+        QString copiedPassword;
+        const QByteArray copy = savedWith([&](PlanObject& object) {
+            object.copyFrom(source);
+            copiedPassword = object.cameraPassword;
+            // Run-time fields are not configuration: none of them comes along.
+            EXPECT_EQ(object.value, noValue);
+            EXPECT_TRUE(object.valueText.isEmpty());
+            EXPECT_EQ(object.lastRelay, 0);
+        });
+        EXPECT_EQ(copy, expected);
+        EXPECT_NE(copy, savedWith([](PlanObject&) {}));
+        EXPECT_EQ(copiedPassword, source.cameraPassword);
+    }
 }
 
 TEST_F(CopyFromTest, CopyOntoItselfChangesNothing) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -69,7 +70,7 @@ TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPrepara
     renderer_.preparePlan(*child, kScreen);
     EXPECT_EQ(child->background.loaded, 1);
     EXPECT_FALSE(child->background.hasPendingFile());
-    EXPECT_EQ(child->backgroundSurface.pixelColor(300, 200), kBlue);
+    EXPECT_EQ(renderer_.surfacesOf(*child)->background.pixelColor(300, 200), kBlue);
     EXPECT_TRUE(root.background.hasPendingFile()) << "a plan not shown is not decoded";
 
     // The root looks exactly as with a background decoded before preparing.
@@ -77,15 +78,15 @@ TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPrepara
     Plan eager;
     eager.background.loadFile(dir_.filePath(QStringLiteral("rouge.png")));
     renderer_.preparePlan(eager, kScreen);
-    EXPECT_EQ(root.backgroundSurface.pixelColor(300, 200), kRed);
-    EXPECT_EQ(root.backgroundSurface, eager.backgroundSurface);
+    EXPECT_EQ(renderer_.surfacesOf(root)->background.pixelColor(300, 200), kRed);
+    EXPECT_EQ(renderer_.surfacesOf(root)->background, renderer_.surfacesOf(eager)->background);
 }
 
 TEST_F(BackgroundDecodingTest, PlanWithoutUsablePictureShowsTheHintScreen) {
     writeFile(QStringLiteral("texte.png"), "not a picture");
     Plan bare;
     renderer_.preparePlan(bare, kScreen);
-    const QImage& hint = bare.backgroundSurface;
+    const QImage& hint = renderer_.surfacesOf(bare)->background;
     ASSERT_EQ(hint.pixelColor(5, 5), QColor(0, 0, 0));
     ASSERT_GT(lightPixels(hint), 0) << "the hint lines are drawn";
 
@@ -106,7 +107,7 @@ TEST_F(BackgroundDecodingTest, PlanWithoutUsablePictureShowsTheHintScreen) {
         renderer_.preparePlan(plan, kScreen);
         EXPECT_EQ(plan.background.loaded, 0);
         EXPECT_FALSE(plan.background.hasPendingFile());
-        EXPECT_EQ(plan.backgroundSurface, hint);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background, hint);
     }
 }
 
@@ -116,25 +117,30 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
     writeFile(QStringLiteral("Trans.Cfg"),
               R"({ "Libelle" : "Accueil", "Image" : "fond.png", "Ecran" : "0,0,320,240",
   "Transitions" : [ { "Libelle" : "Salon", "Image" : "salon.png", "Numero" : 1 } ] })");
-    CNimboView view(nullptr, dir_.path());
+    CNimboView view(nullptr, dir_.path(), CNimboView::TickSource{},
+                    [](int) { QCoreApplication::processEvents(); });
     view.setNotifier([](const QString&) {});
     view.resize(kScreen.width(), kScreen.height());
     view.initialUpdate();
     ASSERT_NE(view.root(), nullptr);
     ASSERT_EQ(view.root()->children.size(), 1u);
-    EXPECT_EQ(view.root()->backgroundSurface.pixelColor(300, 200), kRed);
+    EXPECT_EQ(view.renderer().surfacesOf(*view.root())->background.pixelColor(300, 200), kRed);
     EXPECT_TRUE(view.root()->children[0]->background.hasPendingFile());
     view.showPlan(view.root()->children[0].get());
-    EXPECT_EQ(view.root()->children[0]->backgroundSurface.pixelColor(300, 200), kRed);
+    EXPECT_EQ(
+        view.renderer().surfacesOf(*view.root()->children[0])->background.pixelColor(300, 200),
+        kRed);
 
     // Both pictures change on disk; leaving edit mode loads everything again.
     writePicture(QStringLiteral("fond.png"), kBlue);
     writePicture(QStringLiteral("salon.png"), kBlue);
     view.runLoadingSequence();
     ASSERT_EQ(view.state().currentPlan, view.root());
-    EXPECT_EQ(view.root()->backgroundSurface.pixelColor(300, 200), kBlue);
+    EXPECT_EQ(view.renderer().surfacesOf(*view.root())->background.pixelColor(300, 200), kBlue);
     view.showPlan(view.root()->children[0].get());
-    EXPECT_EQ(view.root()->children[0]->backgroundSurface.pixelColor(300, 200), kBlue);
+    EXPECT_EQ(
+        view.renderer().surfacesOf(*view.root()->children[0])->background.pixelColor(300, 200),
+        kBlue);
     view.stopWorkersAndWait();
 }
 

@@ -540,7 +540,9 @@ class RealViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        view = std::make_unique<CNimboView>(nullptr, dir_.path(), [this] { return nowMs; });
+        view = std::make_unique<CNimboView>(
+            nullptr, dir_.path(), [this] { return nowMs; },
+            [](int) { QCoreApplication::processEvents(); });
         view->setNotifier([](const QString&) {});
         view->resize(1024, 768);
         view->show();

@@ -75,7 +75,7 @@ protected:
         state_.currentPlan = &plan_;
         state_.clientRect = kClient;
         renderer_.preparePlan(plan_, kClient);
-        background_ = plan_.backgroundSurface.copy();
+        background_ = renderer_.surfacesOf(plan_)->background.copy();
     }
 
     PlanObject& add(ObjectNature nature, const Rect& rect) {
@@ -87,7 +87,7 @@ protected:
 
     QImage compose(const Rect& clip = kClient) {
         renderer_.compose(plan_, clip, state_);
-        return plan_.composeSurface.copy();
+        return renderer_.surfacesOf(plan_)->compose.copy();
     }
 
     // The background with one picture drawn into a rectangle.
@@ -399,7 +399,7 @@ TEST_F(RendererTest, EditOverlayFramesWhatCanBePicked) {
 
     // On a grey background the white frame shows; without selectOthers it is gone.
     plan_.background = solidPicture(kGrey, 640, 480);
-    plan_.prepared = 0;
+    renderer_.forgetSurfaces(plan_);
     renderer_.preparePlan(plan_, kClient);
     composed = compose();
     EXPECT_EQ(composed.pixelColor(400, 150), kWhiteColor);
@@ -466,18 +466,18 @@ TEST_F(RendererTest, ValuePopupShowsEveryEntry) {
 }
 
 TEST_F(RendererTest, PreparePlanKeepsFittingSurfaces) {
-    const qint64 key = plan_.backgroundSurface.cacheKey();
+    ASSERT_NE(renderer_.surfacesOf(plan_), nullptr);
+    const qint64 key = renderer_.surfacesOf(plan_)->background.cacheKey();
     renderer_.preparePlan(plan_, kClient);
-    EXPECT_EQ(plan_.backgroundSurface.cacheKey(), key);
+    EXPECT_EQ(renderer_.surfacesOf(plan_)->background.cacheKey(), key);
     renderer_.preparePlan(plan_, Rect{0, 0, 320, 200});
-    EXPECT_EQ(plan_.composeSurface.size(), QSize(320, 200));
-    EXPECT_EQ(plan_.backgroundSurface.size(), QSize(320, 200));
-    EXPECT_EQ(plan_.preparedRect, (Rect{0, 0, 320, 200}));
-    EXPECT_EQ(plan_.prepared, 1);
+    EXPECT_EQ(renderer_.surfacesOf(plan_)->compose.size(), QSize(320, 200));
+    EXPECT_EQ(renderer_.surfacesOf(plan_)->background.size(), QSize(320, 200));
+    EXPECT_EQ(renderer_.surfacesOf(plan_)->rect, (Rect{0, 0, 320, 200}));
     // A plan prepared for nothing draws nothing and does not fail.
     renderer_.preparePlan(plan_, Rect{});
     renderer_.compose(plan_, kClient, state_);
-    EXPECT_TRUE(plan_.composeSurface.isNull());
+    EXPECT_TRUE(renderer_.surfacesOf(plan_)->compose.isNull());
 }
 
 TEST_F(RendererTest, NothingIsComposedWhileNotReady) {
@@ -492,7 +492,7 @@ TEST_F(RendererTest, NothingIsComposedWhileNotReady) {
 TEST_F(RendererTest, PlanWithoutBackgroundShowsTheHintScreen) {
     Plan bare;
     renderer_.preparePlan(bare, kClient);
-    const QImage& hint = bare.backgroundSurface;
+    const QImage& hint = renderer_.surfacesOf(bare)->background;
     const int cx = 320;
     const int cy = 240;
     EXPECT_EQ(hint.pixelColor(5, 5), QColor(0, 0, 0));
@@ -518,7 +518,7 @@ TEST_F(RendererTest, PlanWithoutBackgroundShowsTheHintScreen) {
     // Composing the bare plan shows it; a loaded background replaces it.
     state_.currentPlan = &bare;
     renderer_.compose(bare, kClient, state_);
-    EXPECT_EQ(bare.composeSurface, bare.backgroundSurface);
+    EXPECT_EQ(renderer_.surfacesOf(bare)->compose, renderer_.surfacesOf(bare)->background);
 }
 
 // Paints a screen into an image first filled with a marker colour.
@@ -534,7 +534,7 @@ TEST_F(RendererTest, PaintCopiesTheComposedPlan) {
     PlanObject& lamp = add(ObjectNature::IpxLamp, {100, 100, 200, 200});
     lamp.value = 1;
     const QImage screen = paintScreen(renderer_, state_, Qt::green);
-    EXPECT_EQ(screen, plan_.composeSurface);
+    EXPECT_EQ(screen, renderer_.surfacesOf(plan_)->compose);
 }
 
 TEST_F(RendererTest, SleepScreenShowsThePictureAndTwoLines) {

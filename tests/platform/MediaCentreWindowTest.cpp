@@ -21,8 +21,9 @@ TEST(MediaCentreWindow, NothingIsFoundWithoutADisplay) {
     EXPECT_FALSE(window->isMinimised());
     window->minimise();  // harmless without a window
     window->restore();
-    if (!saved.isEmpty())
+    if (!saved.isEmpty()) {
         qputenv("DISPLAY", saved);
+    }
 }
 
 #ifdef VESPIN_HAVE_X11
@@ -31,15 +32,17 @@ TEST(MediaCentreWindow, NothingIsFoundWithoutADisplay) {
 class MediaCentreWindowOnX : public testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
             GTEST_SKIP() << "Xvfb is not installed";
+        }
         savedDisplay_ = qgetenv("DISPLAY");
         server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(server_.waitForStarted(5000));
         QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(10000))
+        while (!number.contains('\n') && server_.waitForReadyRead(10000)) {
             number += server_.readAllStandardOutput();
+        }
         ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display number";
         display_ = ":" + number.trimmed();
         qputenv("DISPLAY", display_);
@@ -48,16 +51,18 @@ protected:
     }
 
     void TearDown() override {
-        if (x_)
+        if (x_) {
             XCloseDisplay(x_);
+        }
         if (server_.state() != QProcess::NotRunning) {
             server_.terminate();
             server_.waitForFinished(5000);
         }
-        if (savedDisplay_.isEmpty())
+        if (savedDisplay_.isEmpty()) {
             qunsetenv("DISPLAY");
-        else
+        } else {
             qputenv("DISPLAY", savedDisplay_);
+        }
     }
 
     Window createTopLevel(const char* className) {
