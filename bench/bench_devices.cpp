@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -29,7 +30,6 @@
 #include "devices/ipx800/IpxStatusPoller.h"
 #include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
-#include "panel/GestureDispatcher.h"
 
 namespace {
 
@@ -208,7 +208,7 @@ public:
     double paintedValue = noValue;
 };
 
-// A press on the lamp (the gesture the input recognises) until the view has painted
+// A press on the lamp (a click of the pointer) until the view has painted
 // the lamp's new state. Wall-clock time.
 void BM_PressToPaintedState(benchmark::State& state) {
     CNimboView view(nullptr, gSim->panelFolder());
@@ -239,7 +239,9 @@ void BM_PressToPaintedState(benchmark::State& state) {
     }
     for (auto _ : state) {
         const double before = lamp->value;
-        view.gestureDispatcher().dispatchGesture(GestureKind::Press, lamp);
+        const QPoint centre((lamp->rect.left + lamp->rect.right) / 2,
+                            (lamp->rect.top + lamp->rect.bottom) / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre);
         if (!waitFor(
                 [&] { return lamp->value != before && watcher.paintedValue == lamp->value; })) {
             state.SkipWithError("the new state was not painted");
