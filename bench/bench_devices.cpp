@@ -1,27 +1,35 @@
 // Device clients against the simulator on loopback (a process of its own, so its
 // CPU time is not counted): the CPU time of one eedomus poll pass for 100 polled
 // peripherals beside its floor, a bare libcurl fetch of the same URL whose body is
-// dropped unread; and the time from a relay press to the new state reported by the
-// IPX800 poller. Prints the ratio to the floor at the end.
+// dropped unread; the time from a relay press to the new state reported by the
+// IPX800 poller; and, in a panel view with the device suite (offscreen), the time
+// from a press on a lamp to the lamp painted in its new state. Prints the ratio to
+// the floor and the press times at the end.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 #include <map>
 
+#include "app/ViewDeviceAccess.h"
 #include "devices/common/HttpSession.h"
 #include "devices/eedomus/EedomusStatePoller.h"
 #include "devices/eedomus/EedomusUrls.h"
 #include "devices/ipx800/IpxAddressing.h"
 #include "devices/ipx800/IpxStatusPoller.h"
+#include "devices/suite/DeviceSuite.h"
+#include "panel/CNimboView.h"
 
 namespace {
 
@@ -72,12 +80,34 @@ public:
         settings.apiSecret = QStringLiteral("demo-secret");
         settings.ipx800LanMode = 1;
         settings.ipx800Boards[1].lanAddress = QStringLiteral("127.0.0.1:") + match.captured(2);
+        return writePanelConfig();
+    }
+
+    // A panel with one lamp on relay 1 of board 1, pressed to toggle it.
+    bool writePanelConfig() {
+        const QString trans =
+            QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0, "Ecran" : "0,0,800,600",
+            "IPX800" : [{"Numero" : 1, "Lan" : "%1"}],
+            "Objets" : [{"Libelle" : "Lampe", "Nature" : 7, "Detection" : O,
+                         "Ecran" : "10,10,90,90", "ActionAppuie" : 3, "NumeroIPX" : 1,
+                         "IPXAppuie" : 1}]})")
+                .arg(settings.ipx800Boards[1].lanAddress);
+        const QString run = QStringLiteral(R"({"ModeLanIPX800" : O})");
+        for (const auto& [name, text] : {std::pair{QStringLiteral("Trans.Cfg"), trans},
+                                         std::pair{QStringLiteral("Run.Cfg"), run}}) {
+            QFile file(panelFolder() + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) < 0) {
+                return false;
+            }
+        }
         return true;
     }
     ~Simulator() {
         process_.terminate();
         process_.waitForFinished(5000);
     }
+
+    QString panelFolder() const { return dir_.path() + QStringLiteral("/"); }
 
     AppSettings settings;
 
@@ -165,6 +195,63 @@ void BM_RelayPressToReportedState(benchmark::State& state) {
 }
 BENCHMARK(BM_RelayPressToReportedState)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The lamp's value at the view's latest paint.
+class PaintWatcher : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && lamp != nullptr) {
+            paintedValue = lamp->value;
+        }
+        return false;
+    }
+    const PlanObject* lamp = nullptr;
+    double paintedValue = noValue;
+};
+
+// A press on the lamp (a click of the pointer) until the view has painted
+// the lamp's new state. Wall-clock time.
+void BM_PressToPaintedState(benchmark::State& state) {
+    CNimboView view(nullptr, gSim->panelFolder());
+    auto suite = std::make_unique<DeviceSuite>(gSim->panelFolder());
+    ViewDeviceAccess access(view);
+    suite->setView(&access);
+    view.setDeviceGestures(suite.get());
+    view.setDeviceHooks(std::move(suite));
+    view.setNotifier([](const QString&) {});
+    view.resize(800, 600);
+    view.show();
+    view.initialUpdate();
+    PaintWatcher watcher;
+    view.installEventFilter(&watcher);
+    PlanObject* lamp = view.allObjects().empty() ? nullptr : view.allObjects().front();
+    watcher.lamp = lamp;
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return done();
+    };
+    if (lamp == nullptr || !waitFor([&] { return lamp->value != noValue; })) {
+        state.SkipWithError("the lamp was never reported");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = lamp->value;
+        const QPoint centre((lamp->rect.left + lamp->rect.right) / 2,
+                            (lamp->rect.top + lamp->rect.bottom) / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, centre);
+        if (!waitFor(
+                [&] { return lamp->value != before && watcher.paintedValue == lamp->value; })) {
+            state.SkipWithError("the new state was not painted");
+            break;
+        }
+    }
+    view.stopWorkersAndWait();
+}
+BENCHMARK(BM_PressToPaintedState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -188,8 +275,12 @@ public:
         }
         const auto press = real_.find("BM_RelayPressToReportedState");
         if (press != real_.end()) {
-            std::printf("press to reported state: %.1f ms (goal: under 1000 ms)\n",
-                        press->second * 1000.0);
+            std::printf("relay press to reported state: %.1f ms\n", press->second * 1000.0);
+        }
+        const auto painted = real_.find("BM_PressToPaintedState");
+        if (painted != real_.end()) {
+            std::printf("press to new state painted: %.1f ms (goal: under 1000 ms)\n",
+                        painted->second * 1000.0);
         }
     }
 
@@ -201,7 +292,10 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     Simulator sim;
     if (!sim.start()) {
         std::fprintf(stderr, "the device simulator did not start\n");

@@ -15,7 +15,6 @@
 #include "app/ViewDeviceAccess.h"
 #include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
-#include "panel/GestureDispatcher.h"
 
 namespace vespin {
 namespace {
@@ -100,8 +99,11 @@ protected:
         return nullptr;
     }
 
+    // A press on the object, as the pointer makes it.
     void press(const QString& label) {
-        view_->gestureDispatcher().dispatchGesture(GestureKind::Press, object(label));
+        const Rect r = object(label)->rect;
+        QTest::mouseClick(view_.get(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
 
     void TearDown() override {

@@ -1,10 +1,17 @@
 #include "SimProcess.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <csignal>
 
 namespace vespin::test {
 
@@ -16,18 +23,44 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
         return;
     }
     state.close();
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral(VESPIN_SIM_BINARY),
-                   {QStringLiteral("--state"), statePath, QStringLiteral("--eedomus-port"),
-                    QStringLiteral("0"), QStringLiteral("--ipx-ports"), QStringLiteral("0,0"),
-                    QStringLiteral("--log"), logPath_});
+    const QByteArray program = VESPIN_SIM_BINARY;
+    const QByteArray stateArg = QFile::encodeName(statePath);
+    const QByteArray logArg = QFile::encodeName(logPath_);
+    const char* argv[] = {program.constData(),
+                          "--state",
+                          stateArg.constData(),
+                          "--eedomus-port",
+                          "0",
+                          "--ipx-ports",
+                          "0,0",
+                          "--log",
+                          logArg.constData(),
+                          nullptr};
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
     QByteArray out;
     QDeadlineTimer deadline(15000);
-    while (!out.contains('\n') && !deadline.hasExpired() &&
-           process_.state() != QProcess::NotRunning) {
-        process_.waitForReadyRead(100);
-        out += process_.readAllStandardOutput();
+    while (pid_ > 0 && !out.contains('\n') && !deadline.hasExpired()) {
+        pollfd fd{pipeFds[0], POLLIN, 0};
+        if (::poll(&fd, 1, 100) == 1) {
+            char buffer[256];
+            const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            out.append(buffer, n);
+        }
     }
+    ::close(pipeFds[0]);
     static const QRegularExpression ready(QStringLiteral("eedomus=(\\d+) ipx=(\\d+),(\\d+)"));
     const auto match = ready.match(QString::fromLatin1(out));
     if (match.hasMatch()) {
@@ -37,12 +70,17 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
 }
 
 SimProcess::~SimProcess() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished(5000);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                return;
+            }
+            QThread::msleep(10);
         }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
     }
 }
 

@@ -2,10 +2,10 @@
 
 // The device simulator (tools/vespin-sim) as a process of its own, on free ports
 // of 127.0.0.1, with a state given as JSON text and a request log. Owned and used
-// by one test on its thread.
+// by one test on its thread. Started with fork and exec, which ThreadSanitizer
+// follows (a process started inside Qt would confuse its view of the threads).
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -45,7 +45,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess process_;
+    int pid_ = -1;
     int eedomusPort_ = 0;
     std::vector<int> ipxPorts_;
     QString logPath_;
