@@ -23,6 +23,9 @@ struct AppSettings {
     QString sleepImage;
     QString apiUser;
     QString apiSecret;
+    // The stored (protected) secret when it could not be opened at load: written
+    // back as it is until a new secret is typed. Empty otherwise.
+    QString apiSecretUnopened;
     QString eedomusLanAddress;
     QString eedomusWanAddress;
     int eedomusWanPort = 0;
@@ -33,6 +36,8 @@ struct AppSettings {
     int ipx800LanMode = 0;
     int cameraMinThreshold = 20;
     int cameraMargin = 10;
+    // Password hash of the code asked before edit mode; empty: no code.
+    QString editCodeHash;
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 

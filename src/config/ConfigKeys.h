@@ -22,6 +22,8 @@ inline constexpr const char* kSleepDelay2Alias = "TempsVeille2";
 inline constexpr const char* kSleepDelay3Alias = "TempsVeille3";
 inline constexpr const char* kCameraMinThreshold = "SeuilMiniCamera";
 inline constexpr const char* kCameraMargin = "MargeCamera";
+// Written last, and only when a code is set.
+inline constexpr const char* kEditCode = "CodeParametrage";
 
 // A plan object of Trans.Cfg, in the order they are written.
 inline constexpr const char* kLabel = "Libelle";

@@ -30,6 +30,7 @@ enum class Key {
     SleepDelay3,
     CameraMinThreshold,
     CameraMargin,
+    EditCode,
     // plan
     Label,
     Image,
@@ -99,6 +100,7 @@ const KeyTable& runKeys() {
         {kSleepDelay3Alias, Key::SleepDelay3},
         {kCameraMinThreshold, Key::CameraMinThreshold},
         {kCameraMargin, Key::CameraMargin},
+        {kEditCode, Key::EditCode},
     });
     return table;
 }
@@ -453,6 +455,9 @@ void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
         case Key::CameraMargin:
             settings_.cameraMargin = TextToInt(v);
             break;
+        case Key::EditCode:
+            settings_.editCodeHash = v;
+            break;
         default:
             break;
     }
@@ -490,7 +495,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const CSymboleJSON& symbol) {
             settings_.apiUser = v;
             break;
         case Key::ApiSecret:
-            settings_.apiSecret = openSecret(v);
+            settings_.apiSecret = openSecret(v, settings_.apiSecretUnopened);
             break;
         case Key::SleepImage:
             settings_.sleepImage = v;
@@ -572,7 +577,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol
             object.cameraUser = v;
             break;
         case Key::CameraPassword:
-            object.cameraPassword = openSecret(v);
+            object.cameraPassword = openSecret(v, object.cameraPasswordUnopened);
             break;
         case Key::ContinuousRecording:
             object.continuousRecording = parseYesNo(v);
@@ -588,12 +593,15 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol
     }
 }
 
-QString ConfigLoader::openSecret(const QString& stored) {
+QString ConfigLoader::openSecret(const QString& stored, QString& unopened) {
     std::optional<QString> secret = secrets_.open(stored);
     if (!secret) {
+        // Kept as it is stored, so that a save gives it back unchanged.
         secretLost_ = true;
+        unopened = stored;
         return QString();
     }
+    unopened.clear();
     return *secret;
 }
 

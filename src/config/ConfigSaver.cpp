@@ -72,6 +72,9 @@ void ConfigSaver::writeRun(CEcrireJSON& w) {
     w.writeRawPair(key(kSleepDelay3), IntToText(s.sleepDelay3));
     w.writeRawPair(key(kCameraMinThreshold), IntToText(s.cameraMinThreshold));
     w.writeRawPair(key(kCameraMargin), IntToText(s.cameraMargin));
+    if (!s.editCodeHash.isEmpty()) {
+        w.writePair(key(kEditCode), s.editCodeHash);
+    }
     w.endObject();
 }
 
@@ -88,7 +91,7 @@ void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
         writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
         w.writeRawPair(key(kEedomusWanPort), IntToText(s.eedomusWanPort));
         writeUnquotedPair(w, key(kApiUser), s.apiUser);
-        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret));
+        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret, s.apiSecretUnopened));
         w.writePair(key(kSleepImage), s.sleepImage);
         w.beginArray(key(kIpx800));
         for (int number = 1; number <= 2; ++number) {
@@ -103,9 +106,20 @@ void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
         w.endArray();
     }
     if (!plan.objects.empty()) {
+        // The loader puts images, then cameras, each in reverse file order, ahead of
+        // the rest: written back in that file order, the stacking survives a save.
         w.beginArray(key(kObjects));
+        for (const ObjectNature nature : {ObjectNature::Image, ObjectNature::IpCamera}) {
+            for (auto it = plan.objects.rbegin(); it != plan.objects.rend(); ++it) {
+                if ((*it)->nature == nature) {
+                    saveObject(**it, w);
+                }
+            }
+        }
         for (const auto& object : plan.objects) {
-            saveObject(*object, w);
+            if (object->nature != ObjectNature::Image && object->nature != ObjectNature::IpCamera) {
+                saveObject(*object, w);
+            }
         }
         w.endArray();
     }
@@ -153,7 +167,8 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
         w.writePair(key(kCameraLanPort), IntToText(o.cameraLanPort));
         w.writePair(key(kCameraWanPort), IntToText(o.cameraWanPort));
         w.writePair(key(kCameraUser), o.cameraUser);
-        w.writePair(key(kCameraPassword), protectedForm(o.cameraPassword));
+        w.writePair(key(kCameraPassword),
+                    protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
         w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
     }
     if (o.nature == ObjectNature::PlanAccess) {
@@ -165,7 +180,11 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
     w.endObject();
 }
 
-QString ConfigSaver::protectedForm(const QString& secret) {
+QString ConfigSaver::protectedForm(const QString& secret, const QString& unopened) {
+    if (secret.isEmpty() && !unopened.isEmpty()) {
+        // Could not be opened at load and nothing new was typed: back as it came.
+        return unopened;
+    }
     std::optional<QString> stored = secrets_.protect(secret);
     if (!stored) {
         // Never fall back to the secret itself: the caller drops what was written.

@@ -43,6 +43,7 @@ void PlanObject::copyFrom(const PlanObject& source) {
     cameraWanPort = source.cameraWanPort;
     cameraUser = source.cameraUser;
     cameraPassword = source.cameraPassword;
+    cameraPasswordUnopened = source.cameraPasswordUnopened;
     targetPlanNumber = source.targetPlanNumber;
     continuousRecording = source.continuousRecording;
     resizable = source.resizable;
