@@ -151,6 +151,9 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
     w.writePair(key(kFont), fontToText(o.font, o.textColor));
     if (o.eedomusPeriphId != 0) {
         w.writeRawPair(key(kEedomusPeriph), IntToText(o.eedomusPeriphId));
+    }
+    // The IPX800 page edits the display flags too: they are kept for its objects.
+    if (o.eedomusPeriphId != 0 || o.ipxBoard != 0) {
         w.writeRawPair(key(kShowIcon), yesNo(o.showIcon));
         w.writeRawPair(key(kShowValue), yesNo(o.showValue));
         w.writeRawPair(key(kShowTitle), yesNo(o.showTitle));

@@ -127,7 +127,9 @@ TEST_F(ConfigSave, ObjectKeysFollowTheirConditions) {
     ASSERT_EQ(save(AppSettings{}, root, r), SaveResult::Saved);
     const QString trans = QString::fromLatin1(readBytes(path("Trans.Cfg")));
     EXPECT_FALSE(trans.contains(QLatin1String("APIEedomus")));
-    EXPECT_FALSE(trans.contains(QLatin1String("EedomusAfficher")));
+    // The display flags: the IPX800 object's, none for the eedomus object without id.
+    EXPECT_EQ(trans.count(QLatin1String("EedomusAfficherIcone")), 1);
+    EXPECT_EQ(trans.count(QLatin1String("EedomusAfficherTitre")), 1);
     EXPECT_TRUE(trans.contains(QLatin1String(R"("PortLocal" : "554")")));
     EXPECT_TRUE(trans.contains(QLatin1String(R"("PortDistant" : "0")")));
     EXPECT_TRUE(trans.contains(QLatin1String(R"("NumeroIPX" : 2)")));
