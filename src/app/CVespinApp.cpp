@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
@@ -84,7 +86,27 @@ int CVespinApp::run() {
         case StartResult::Run:
             break;
     }
-    return exec();
+    const int code = exec();
+    if (frame_ != nullptr) {
+        leaveIfWorkersLeftRunning(*frame_->view(), code);
+    }
+    return code;
+}
+
+void CVespinApp::leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode) {
+    const std::vector<QString> left = view.workersLeftRunning();
+    if (left.empty()) {
+        return;
+    }
+    QString names;
+    for (const QString& name : left) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    }
+    std::fprintf(stderr, "vespin: leaving without waiting for the worker(s): %s\n",
+                 qPrintable(names));
+    std::fflush(stderr);
+    std::fflush(stdout);
+    std::_Exit(exitCode);
 }
 
 CVespinApp::StartResult CVespinApp::initInstance() {

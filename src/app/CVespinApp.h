@@ -12,6 +12,7 @@
 namespace vespin {
 
 class CMainFrame;
+class CNimboView;
 class CameraComponentSetup;
 class SingleInstance;
 
@@ -37,6 +38,12 @@ public:
     int run();
 
     CMainFrame* mainFrame() const { return frame_; }
+
+    // Once the windows are closed: when the view's stop left a worker running, says
+    // which on stderr and ends the process at once with the exit code, destroying
+    // nothing the worker may still use (the configuration is saved by then).
+    // Returns otherwise.
+    static void leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode);
 
 private:
     enum class StartResult { Run, AlreadyRunning, Failed };

@@ -36,8 +36,4 @@ QString fieldOf(const QString& text, int n, const QString& separator);
 using TextIntPair = QPair<QString, int>;
 void sortPairsByText(QList<TextIntPair>& pairs, int first, int last);
 
-// True when (x, y) lies strictly inside the triangle, whatever the orientation of
-// its corners; a point on an edge or a corner is not inside.
-bool pointInTriangle(int x1, int y1, int x2, int y2, int x3, int y3, int x, int y);
-
 }  // namespace vespin

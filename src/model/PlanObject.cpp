@@ -29,11 +29,7 @@ void PlanObject::copyFrom(const PlanObject& source) {
     action = source.action;
     ipxRelay = source.ipxRelay;
     ipxBoard = source.ipxBoard;
-    lastRelay = source.lastRelay;
     eedomusPeriphId = source.eedomusPeriphId;
-    value = source.value;
-    valueText = source.valueText;
-    camera = source.camera;
     showValue = source.showValue;
     showTitle = source.showTitle;
     showIcon = source.showIcon;

@@ -16,7 +16,6 @@
 namespace vespin {
 
 class Plan;
-class CameraWindow;
 
 // One possible value of an eedomus peripheral.
 struct ValueEntry {
@@ -34,8 +33,10 @@ public:
     PlanObject(const PlanObject&) = delete;
     PlanObject& operator=(const PlanObject&) = delete;
 
-    // Copies every configured and run-time field but fontHandle, picture and
-    // values, which stay as they are (the plan refresh rebuilds them).
+    // Copies the configured fields and the plan reference. The run-time fields
+    // (value, valueText, lastRelay) stay as they are: an update that arrived while
+    // a copy was being edited is not overwritten by the copy's older value. So do
+    // fontHandle, picture and values, which the plan refresh rebuilds.
     void copyFrom(const PlanObject& source);
 
     // Unique for the life of the process, never reused: updates from the workers
@@ -57,11 +58,7 @@ public:
     std::array<int, kGestureSlots> action{};
     std::array<int, kGestureSlots> ipxRelay{};
     int ipxBoard = 0;
-    int lastRelay = 0;
     int eedomusPeriphId = 0;
-    double value = noValue;
-    QString valueText;
-    CameraWindow* camera = nullptr;
     QString cameraLanHost;
     QString cameraWanHost;
     int cameraLanPort = 0;
@@ -81,6 +78,11 @@ public:
     QString imagePath;
     CGdiImage picture;
     std::vector<std::unique_ptr<ValueEntry>> values;
+
+    // Run time: the latest state the devices reported (never saved).
+    int lastRelay = 0;
+    double value = noValue;
+    QString valueText;
 };
 
 }  // namespace vespin

@@ -9,10 +9,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include "config/UiUtils.h"
 #include "model/ObjectNature.h"
-#include "panel/CameraWindow.h"
-#include "panel/DeviceHooks.h"
 #include "panel/FontChooser.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/LoadingSequence.h"
@@ -21,21 +18,30 @@
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
 #include "panel/SleepController.h"
+#include "panel/contract/CameraWindow.h"
+#include "panel/contract/DeviceHooks.h"
 #include "platform/DisplayPower.h"
+#include "platform/UiUtils.h"
 
 namespace vespin {
 
-CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource ticks)
+CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource ticks, WaitFn wait)
     : QWidget(parent),
       configFolder_(WithTrailingSeparator(configFolder)),
       natureNames_(natureDisplayNames()),
+      wait_(std::move(wait)),
       devices_(std::make_unique<DeviceHooks>()),
       displayPower_(createDisplayPower()),
       renderer_(std::make_unique<PlanRenderer>()),
       sleep_(std::make_unique<SleepController>(*this, *displayPower_, std::move(ticks))),
       navigator_(std::make_unique<PlanNavigator>(*this)),
       dispatcher_(std::make_unique<GestureDispatcher>(*navigator_)),
-      input_(std::make_unique<PanelInput>(*this, *navigator_, *dispatcher_, *sleep_)) {
+      input_(std::make_unique<PanelInput>(*this, *navigator_, *dispatcher_, *sleep_)),
+      sink_(*this),
+      workers_(registry_.published(), sink_) {
+    if (!wait_) {
+        wait_ = [](int ms) { pumpMessagesFor(ms); };
+    }
     notify_ = [this](const QString& text) {
         QMessageBox::warning(this, QStringLiteral("Vespin"), text);
     };
@@ -67,11 +73,6 @@ CNimboView::~CNimboView() {
     state_.selectedObject = nullptr;
     state_.popupObject = nullptr;
     state_.pressedPadObject = nullptr;
-    for (PlanObject* object : allObjects_) {
-        object->camera = nullptr;
-    }
-    allObjects_.clear();
-    objectsByUid_.clear();
 }
 
 void CNimboView::setDeviceHooks(std::unique_ptr<DeviceHooks> hooks) {
@@ -89,10 +90,9 @@ void CNimboView::setNotifier(NotifyFn notify) {
 // ---- Start-up and loading ----
 
 void CNimboView::initialUpdate() {
-    if (initialised_ || shutdownStarted_) {
+    if (phase_ != Phase::Created) {
         return;
     }
-    initialised_ = true;
     state_.clientRect = Rect::fromQRect(rect());
     state_.designRect = state_.clientRect;
     input_->setClientRect(state_.clientRect);
@@ -101,19 +101,18 @@ void CNimboView::initialUpdate() {
     emit documentTitleChanged(devices_->documentTitle(settings_));
 
     // Not once the stop has begun: nobody would join them.
-    if (!shutdownStarted_ && !workers_.stopRequested()) {
-        devices_->startWorkers(WorkerContext{workers_, published_, this});
-        workersStarted_ = true;
+    if (phase_ == Phase::Shown && !workers_.stopRequested()) {
+        devices_->startWorkers(workers_);
     }
 }
 
 void CNimboView::runLoadingSequence() {
-    if (loading_ || shutdownStarted_) {
+    if (phase_ != Phase::Created && phase_ != Phase::Shown) {
         return;
     }
-    loading_ = true;
-    LoadingSequence(*this).run();
-    loading_ = false;
+    phase_ = Phase::Loading;
+    loadAll();
+    phase_ = Phase::Shown;
     emit loadingFinished();
     if (shutdownPending_) {
         shutdownPending_ = false;
@@ -121,79 +120,112 @@ void CNimboView::runLoadingSequence() {
     }
 }
 
-void CNimboView::pump(int ms) {
-    pumpMessagesFor(ms);
+void CNimboView::loadAll() {
+    state_.busy = 1;
+    setNotReady(true);
+    setProgress(QStringLiteral("Chargement en cours"));
+    wait(kLoadingPauseMs);
+
+    clearLoadedTree();
+
+    // A new load: updates still on their way for the old objects are dropped.
+    registry_.beginLoad();
+    sleep_->recordActivity();
+
+    LoadingInputs inputs;
+    inputs.configFolder = configFolder_;
+    inputs.clientRect = state_.clientRect;
+    inputs.progress = [this](const QString& text) { setProgress(text); };
+    inputs.notify = notify_;
+    inputs.devices = devices_.get();
+    inputs.createFont = [](const FontDescriptor& font) { return createFont(font); };
+    LoadedTree loaded = buildLoadedTree(inputs);
+
+    root_ = std::move(loaded.root);
+    settings_ = std::move(loaded.settings);
+    if (!loaded.sleepImage.isEmpty()) {
+        renderer_->setSleepPicture(loaded.sleepImage);
+    } else {
+        renderer_->resetSleepPicture();
+    }
+    state_.selectedObject = nullptr;
+    state_.currentPlan = root_.get();
+    // From now on every rectangle is in client pixels.
+    state_.designRect = state_.clientRect;
+
+    setProgress(QStringLiteral("Chargement des objets"));
+    registry_.collect(root_.get());
+
+    sleep_->recordActivity();
+    setProgress(settings_.eedomusLanMode ? QStringLiteral("Chargement des états eedomus (LAN)")
+                                         : QStringLiteral("Chargement des états eedomus (WAN)"));
+    devices_->loadValueLists(registry_.allObjects(), settings_);
+
+    setProgress(QStringLiteral("Chargement des caméras"));
+    cameras_.createFor(
+        registry_.allObjects(), [this](PlanObject& object, int controlId, const QString& name) {
+            return devices_->createCameraWindow(*this, object, controlId, name, settings_);
+        });
+
+    if (!settings_.recordingFolder.isEmpty()) {
+        recordTimer_.start(kRecordFirstMs);
+    }
+
+    setProgress(QStringLiteral("Préparation des plans"));
+    preparePlan(*state_.currentPlan, state_.clientRect);
+    showPlan(state_.currentPlan);
+    invalidatePlan();
+
+    sleep_->recordActivity();
+    state_.busy = 0;
+    registry_.publish(settings_);
+    setNotReady(false);
+}
+
+void CNimboView::wait(int ms) {
+    wait_(ms);
 }
 
 void CNimboView::clearLoadedTree() {
-    cameras_.destroyAll(allObjects_, [this](int ms) { pump(ms); });
+    cameras_.destroyAll([this](int ms) { wait(ms); });
     devices_->clearCatalogue();
     // Nothing may point into the tree once it is gone.
     state_.currentPlan = nullptr;
     state_.selectedObject = nullptr;
     state_.popupObject = nullptr;
     state_.pressedPadObject = nullptr;
-    allObjects_.clear();
-    objectsByUid_.clear();
-    eedomusIdList_.clear();
+    registry_.clear();
     root_.reset();
 }
 
 void CNimboView::collectAllObjects() {
-    allObjects_ = root_ ? vespin::collectAllObjects(*root_) : std::vector<PlanObject*>{};
-    objectsByUid_.clear();
-    objectsByUid_.reserve(static_cast<qsizetype>(allObjects_.size()));
-    for (PlanObject* object : allObjects_) {
-        objectsByUid_.insert(object->uid, object);
-    }
-    eedomusIdList_ = buildEedomusIdList(allObjects_);
+    registry_.collect(root_.get());
+    registry_.publish(settings_);
 }
 
-PlanObject* CNimboView::findObject(const ObjectRef& ref) const {
-    if (ref.generation != generation_) {
-        return nullptr;
+void CNimboView::retire(PlanObject& object) {
+    if (registry_.find(registry_.refOf(object)) != &object) {
+        return;
     }
-    return objectsByUid_.value(ref.uid, nullptr);
-}
-
-void CNimboView::publishSnapshot() {
-    auto snapshot = std::make_shared<PublishedSnapshot>();
-    snapshot->generation = generation_;
-    snapshot->settings = settings_;
-    snapshot->eedomusIdList = eedomusIdList_;
-    for (const PlanObject* object : allObjects_) {
-        switch (object->nature) {
-            case ObjectNature::Eedomus:
-            case ObjectNature::IpCamera:
-            case ObjectNature::IpxLamp:
-            case ObjectNature::IpxGate:
-            case ObjectNature::IpxShutter:
-            case ObjectNature::IpxMode:
-                break;
-            default:
-                continue;
+    for (PlanObject** reference :
+         {&state_.selectedObject, &state_.popupObject, &state_.pressedPadObject}) {
+        if (*reference == &object) {
+            *reference = nullptr;
         }
-        PublishedObject published;
-        published.ref = refOf(*object);
-        published.nature = object->nature;
-        published.eedomusPeriphId = object->eedomusPeriphId;
-        published.ipxBoard = object->ipxBoard;
-        published.ipxRelay = object->ipxRelay;
-        published.value = object->value;
-        published.continuousRecording = object->continuousRecording;
-        snapshot->objects.push_back(published);
     }
-    published_.publish(std::move(snapshot));
+    cameras_.retire(object);
+    registry_.retire(object);
+    registry_.publish(settings_);
 }
 
 void CNimboView::setEditMode(bool editMode) {
     state_.editMode = editMode ? 1 : 0;
-    published_.setEditMode(editMode);
+    registry_.published().setEditMode(editMode);
 }
 
 void CNimboView::setNotReady(bool notReady) {
     state_.notReady = notReady ? 1 : 0;
-    published_.setNotReady(notReady);
+    registry_.published().setNotReady(notReady);
 }
 
 void CNimboView::setProgress(const QString& text) {
@@ -218,19 +250,23 @@ void CNimboView::refreshPlanTree(Plan* plan) {
 // ---- Shutdown ----
 
 void CNimboView::requestShutdown() {
-    if (shutdownStarted_) {
-        return;
+    switch (phase_) {
+        case Phase::Stopping:
+        case Phase::Stopped:
+            return;
+        case Phase::Loading:
+            // The loading works on the tree; the stop follows it.
+            shutdownPending_ = true;
+            return;
+        case Phase::Created:
+        case Phase::Shown:
+            runShutdown();
+            return;
     }
-    if (loading_) {
-        // The loading works on the tree; the stop follows it.
-        shutdownPending_ = true;
-        return;
-    }
-    runShutdown();
 }
 
 void CNimboView::runShutdown() {
-    shutdownStarted_ = true;
+    phase_ = Phase::Stopping;
     setNotReady(true);
     setProgress(QStringLiteral("Arrêt en cours..."));
     state_.busy = 1;
@@ -240,11 +276,14 @@ void CNimboView::runShutdown() {
     input_->stopKeyTimer();
     recordTimer_.stop();
 
+    // A worker left running by the deadline never reads the tree (only the control,
+    // the published snapshot, the sink and its device's own state, which all stay
+    // until the process leaves).
     stopWorkersAndWait();
     clearLoadedTree();
     shortcuts_.clear();
 
-    shutdownFinished_ = true;
+    phase_ = Phase::Stopped;
     emit shutdownFinished();
     if (QWidget* frame = window(); frame != this) {
         QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
@@ -252,29 +291,29 @@ void CNimboView::runShutdown() {
 }
 
 void CNimboView::stopWorkersAndWait() {
-    if (workersJoined_) {
+    if (workers_.stopRequested()) {
         return;
     }
     setNotReady(true);
-    workers_.requestStop();
-    // A worker may be waiting for the view (a snapshot request): keep handling
-    // events, and signal the wake flags again at each step.
-    while (workers_.anyRunning()) {
-        workers_.wakeAll();
-        const QDeadlineTimer step(kShutdownStepMs);
-        while (workers_.anyRunning() && !step.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            workers_.waitAllStopped(std::chrono::milliseconds(10));
-        }
-    }
-    if (!workersJoined_) {
-        workersJoined_ = true;
-        devices_->joinWorkers();
+    // The view keeps handling its events while it waits: a worker may be waiting
+    // for one of its messages.
+    const std::vector<QString> left = workers_.stopAndJoin(
+        stopDeadline_, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    for (const QString& name : left) {
+        qWarning("vespin: the worker \"%s\" did not stop", qPrintable(name));
     }
 }
 
 void CNimboView::setCameraWindowsVisible(bool visible) {
-    CameraWindowSet::setPlanCamerasVisible(state_.currentPlan, visible);
+    cameras_.setPlanCamerasVisible(state_.currentPlan, visible);
+}
+
+CameraWindow* CNimboView::cameraOf(const PlanObject& object) {
+    return cameras_.windowOf(object);
+}
+
+void CNimboView::setPlanCamerasVisible(Plan* plan, bool visible) {
+    cameras_.setPlanCamerasVisible(plan, visible);
 }
 
 // ---- Messages from the workers ----
@@ -287,27 +326,28 @@ bool CNimboView::event(QEvent* event) {
                 if (command->command() == static_cast<int>(ViewCommand::Shutdown)) {
                     requestShutdown();
                 } else if (command->command() == static_cast<int>(ViewCommand::ShowRoot) &&
-                           !loading_ && !shutdownStarted_ && state_.currentPlan != nullptr) {
+                           phase_ == Phase::Shown && state_.currentPlan != nullptr) {
                     navigator_->showRootAfterWake();
                 }
                 return true;
             }
             break;
         case static_cast<int>(PanelEventType::SnapshotRequest):
-            if (dynamic_cast<SnapshotRequestEvent*>(event) != nullptr) {
+            if (auto* request = dynamic_cast<SnapshotRequestEvent*>(event)) {
                 onSnapshotRequest();
+                request->markHandled();
                 return true;
             }
             break;
         case static_cast<int>(PanelEventType::RelayState):
             if (auto* relay = dynamic_cast<RelayStateEvent*>(event)) {
-                onRelayState(relay->update());
+                onUpdated(registry_.apply(relay->update()));
                 return true;
             }
             break;
         case static_cast<int>(PanelEventType::Value):
             if (auto* value = dynamic_cast<ValueEvent*>(event)) {
-                onValue(value->update());
+                onUpdated(registry_.apply(value->update()));
                 return true;
             }
             break;
@@ -317,41 +357,21 @@ bool CNimboView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void CNimboView::onRelayState(const RelayStateUpdate& change) {
-    PlanObject* object = findObject(change.object);
-    if (object == nullptr) {
-        return;
-    }
-    object->lastRelay = change.relay;
-    object->value = change.value;
-    if (state_.sleepState == 0) {
-        invalidate(object->rect);
-    }
-}
-
-void CNimboView::onValue(const ValueUpdate& change) {
-    PlanObject* object = findObject(change.object);
-    if (object == nullptr) {
-        return;
-    }
-    object->value = change.value;
-    object->valueText = change.text;
-    if (state_.sleepState == 0) {
+void CNimboView::onUpdated(PlanObject* object) {
+    if (object != nullptr && state_.sleepState == 0) {
         invalidate(object->rect);
     }
 }
 
 void CNimboView::onSnapshotRequest() {
-    for (PlanObject* object : allObjects_) {
-        if (object->nature == ObjectNature::IpCamera && object->camera != nullptr) {
-            object->camera->takeSnapshot();
-        }
+    for (const CameraBinding& camera : cameras_.bindings()) {
+        camera.window->takeSnapshot();
     }
 }
 
 void CNimboView::onRecordTimer() {
     recordTimer_.setInterval(kRecordRepeatMs);
-    devices_->restartRecording(allObjects_);
+    devices_->restartRecording(cameras_.bindings());
 }
 
 // ---- Painting ----
@@ -373,8 +393,8 @@ void CNimboView::invalidatePlan() {
     QRegion region(rect());
     if (state_.currentPlan != nullptr) {
         for (const auto& object : state_.currentPlan->objects) {
-            if (object->nature == ObjectNature::IpCamera && object->camera != nullptr &&
-                !object->camera->isHidden()) {
+            const CameraWindow* camera = cameras_.windowOf(*object);
+            if (camera != nullptr && !camera->isHidden()) {
                 region -= object->rect.toQRect();
             }
         }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QHash>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,11 +14,12 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "panel/CameraWindowSet.h"
-#include "panel/PanelEvents.h"
+#include "panel/ObjectRegistry.h"
 #include "panel/PanelHost.h"
-#include "panel/PublishedState.h"
+#include "panel/ViewEventSink.h"
 #include "panel/ViewState.h"
-#include "panel/WorkerControl.h"
+#include "panel/contract/PanelEvents.h"
+#include "panel/contract/WorkerControl.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -32,32 +33,41 @@ class PlanNavigator;
 class PlanRenderer;
 class SleepController;
 
-// The panel view: owns the plan tree, the settings, the object list, the camera
-// windows and the worker stop protocol, runs the loading sequence and the
-// shutdown, and hands drawing, input, navigation and sleep to the classes it owns.
-// Every method is for the user-interface thread; workers reach the view only by
-// posting the events of PanelEvents.h.
+// The panel view: owns the plan tree, the settings, the object registry, the camera
+// windows and the worker threads, runs the loading sequence and the shutdown, and
+// hands drawing, input, navigation and sleep to the classes it owns. Every method
+// is for the user-interface thread; workers reach the view only through their
+// WorkerSink, whose calls become the events of PanelEvents.h.
 class CNimboView : public QWidget, public PanelHost {
     Q_OBJECT
 
 public:
     // Milliseconds of a free-running 32-bit tick counter.
     using TickSource = std::function<uint32_t()>;
+    // A wait of so many milliseconds that keeps handling the thread's events.
+    using WaitFn = std::function<void(int ms)>;
+
+    // Where the view is in its life.
+    enum class Phase {
+        Created,   // before the first update
+        Loading,   // the loading sequence runs
+        Shown,     // a plan is shown, the workers run
+        Stopping,  // the orderly stop runs
+        Stopped,   // workers stopped, tree freed
+    };
 
     static constexpr int kIdleTimerMs = 10000;      // timer 10
     static constexpr int kRecordFirstMs = 5000;     // timer 11 after loading
     static constexpr int kRecordRepeatMs = 120000;  // timer 11 afterwards
     static constexpr int kMinuteTimerMs = 60000;    // timer 13
     static constexpr int kLoadingPauseMs = 500;     // first step of the loading
-    static constexpr int kShutdownStepMs = 500;     // re-signal period while stopping
-    static constexpr int kVerticalThresholdPx = 30;
-    static constexpr int kHorizontalThresholdPx = 30;
 
     // The configuration files are read from configFolder (ending with a separator);
     // relative picture paths are taken from it too. An empty tick source uses the
-    // monotonic clock. Timers 10 and 13 start here.
+    // monotonic clock; an empty wait handles events for the time asked
+    // (pumpMessagesFor). Timers 10 and 13 start here.
     explicit CNimboView(QWidget* parent = nullptr, const QString& configFolder = ProgramDirectory(),
-                        TickSource ticks = {});
+                        TickSource ticks = {}, WaitFn wait = {});
     ~CNimboView() override;
 
     // Devices; set before initialUpdate. The default does nothing.
@@ -77,10 +87,16 @@ public:
     // shutdownFinished and posting a close request to window(). Safe to call at any
     // time: during a loading it runs once the loading ends; twice is once.
     void requestShutdown();
-    bool isShutdownFinished() const { return shutdownFinished_; }
-    // Stops the workers and waits for them, handling events meanwhile (a worker may
-    // wait for the view). For a close that bypasses requestShutdown; no-op once done.
+    Phase phase() const { return phase_; }
+    bool isShutdownFinished() const { return phase_ == Phase::Stopped; }
+    // Stops the workers and waits for them up to the stop deadline, handling events
+    // meanwhile. For a close that bypasses requestShutdown; no-op once done.
     void stopWorkersAndWait();
+    // The names of the workers that did not end by the deadline. They may still use
+    // the view: the program must then leave without destroying it.
+    std::vector<QString> workersLeftRunning() const { return workers_.leftRunning(); }
+    // How long the stop waits for the workers (3 s by default).
+    void setStopDeadline(std::chrono::milliseconds deadline) { stopDeadline_ = deadline; }
     // Hides or shows the camera windows of the current plan (the frame hiding into
     // the notification area).
     void setCameraWindowsVisible(bool visible);
@@ -94,26 +110,22 @@ public:
     // Keep the flags that the workers read in step with the view state.
     void setEditMode(bool editMode);
     void setNotReady(bool notReady);
-    // Rebuilds allObjects and the uid index (after objects were added or removed).
+    // Rebuilds the object list and the uid index after objects were added, and
+    // publishes them to the workers.
     void collectAllObjects();
+    // Removes an object for good (edit mode): out of its plan, the object list, the
+    // index, the view's references and the published snapshot; its camera window is
+    // hidden. It stays alive until the next load.
+    void retire(PlanObject& object);
 
     Plan* root() const { return root_.get(); }
-    const std::vector<PlanObject*>& allObjects() const { return allObjects_; }
-    const QString& eedomusIdList() const { return eedomusIdList_; }
-    // Counts the loadings; the objects of the latest load carry it in their refs.
-    uint64_t generation() const { return generation_; }
-    ObjectRef refOf(const PlanObject& object) const { return {object.uid, generation_}; }
-    // The object of the current load, or null.
-    PlanObject* findObject(const ObjectRef& ref) const;
+    const ObjectRegistry& registry() const { return registry_; }
+    const std::vector<PlanObject*>& allObjects() const { return registry_.allObjects(); }
     const QStringList& natureNames() const { return natureNames_; }
     const QString& configFolder() const { return configFolder_; }
     AppSettings& mutableSettings() { return settings_; }
     std::vector<ShortcutEntry>& mutableShortcuts() { return shortcuts_; }
 
-    WorkerControl& workerControl() { return workers_; }
-    const PublishedState& published() const { return published_; }
-    DeviceHooks& devices() { return *devices_; }
-    CameraWindowSet& cameraWindows() { return cameras_; }
     PlanRenderer& renderer() { return *renderer_; }
     PanelInput& input() { return *input_; }
     PlanNavigator& navigator() { return *navigator_; }
@@ -133,6 +145,8 @@ public:
     void invalidatePlan() override;
     void repaintNow() override;
     void preparePlan(Plan& plan, const Rect& clientRect) override;
+    CameraWindow* cameraOf(const PlanObject& object) override;
+    void setPlanCamerasVisible(Plan* plan, bool visible) override;
     void refreshPlanTree(Plan* plan) override;
     void postShowRoot() override;
     void postShutdown() override;
@@ -164,15 +178,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    friend class LoadingSequence;
-
-    void pump(int ms);
+    void wait(int ms);
+    void loadAll();
     // Camera windows, catalogue, tree and object list of the previous load.
     void clearLoadedTree();
-    void publishSnapshot();
     void runShutdown();
-    void onRelayState(const RelayStateUpdate& change);
-    void onValue(const ValueUpdate& change);
+    void onUpdated(PlanObject* object);
     void onSnapshotRequest();
     void onRecordTimer();
 
@@ -182,13 +193,7 @@ private:
     AppSettings settings_;
     std::vector<ShortcutEntry> shortcuts_;
     std::unique_ptr<Plan> root_;
-    std::vector<PlanObject*> allObjects_;
-    QHash<uint64_t, PlanObject*> objectsByUid_;
-    QString eedomusIdList_;
-    uint64_t generation_ = 0;
-
-    WorkerControl workers_;
-    PublishedState published_;
+    WaitFn wait_;
     std::unique_ptr<DeviceHooks> devices_;
     NotifyFn notify_;
     CameraWindowSet cameras_;
@@ -204,13 +209,16 @@ private:
     QTimer recordTimer_;  // 11 (timer 12 belongs to the input)
     QTimer minuteTimer_;  // 13
 
-    bool initialised_ = false;
-    bool loading_ = false;
+    Phase phase_ = Phase::Created;
+    // A stop asked for while loading: it runs once the loading ends.
     bool shutdownPending_ = false;
-    bool shutdownStarted_ = false;
-    bool shutdownFinished_ = false;
-    bool workersStarted_ = false;
-    bool workersJoined_ = false;
+    std::chrono::milliseconds stopDeadline_ = WorkerControl::kStopDeadline;
+
+    // What the workers use, declared last: the control joins them before the rest
+    // of the view goes.
+    ObjectRegistry registry_;
+    ViewEventSink sink_;
+    WorkerControl workers_;
 };
 
 }  // namespace vespin

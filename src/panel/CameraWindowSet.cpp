@@ -4,7 +4,6 @@
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -32,58 +31,87 @@ void CameraWindowSet::createFor(const std::vector<PlanObject*>& objects, const F
             continue;
         }
         if (factory) {
-            std::unique_ptr<CameraWindow> window =
-                factory(*object, controlId, windowName(controlId));
-            if (window) {
-                object->camera = window.get();
-                windows_.push_back(std::move(window));
-            }
+            adopt(*object, factory(*object, controlId, windowName(controlId)));
         }
         ++controlId;
     }
 }
 
-void CameraWindowSet::destroyAll(const std::vector<PlanObject*>& objects, const Wait& wait) {
+CameraWindow* CameraWindowSet::adopt(PlanObject& object, std::unique_ptr<CameraWindow> window) {
+    if (!window) {
+        return nullptr;
+    }
+    entries_.push_back(Entry{&object, std::move(window), false});
+    return entries_.back().window.get();
+}
+
+CameraWindow* CameraWindowSet::windowOf(const PlanObject& object) const {
+    for (const Entry& entry : entries_) {
+        if (entry.object == &object && !entry.retired) {
+            return entry.window.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<CameraBinding> CameraWindowSet::bindings() const {
+    std::vector<CameraBinding> current;
+    for (const Entry& entry : entries_) {
+        if (!entry.retired) {
+            current.push_back({const_cast<PlanObject*>(entry.object), entry.window.get()});
+        }
+    }
+    return current;
+}
+
+void CameraWindowSet::retire(const PlanObject& object) {
+    for (Entry& entry : entries_) {
+        if (entry.object == &object && !entry.retired) {
+            entry.retired = true;
+            entry.window->setHidden(true);
+            entry.window->hideWindow();
+        }
+    }
+}
+
+void CameraWindowSet::destroyAll(const Wait& wait) {
     const auto pause = [&wait](int ms) {
         if (wait) {
             wait(ms);
         }
     };
-    for (PlanObject* object : objects) {
-        if (object->nature != ObjectNature::IpCamera || object->camera == nullptr) {
-            continue;
-        }
-        CameraWindow* window = object->camera;
-        window->stopRecording();
+    // The waits handle events: take the windows out first, so that nothing reaches
+    // one while it stops.
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    for (Entry& entry : entries) {
+        CameraWindow& window = *entry.window;
+        window.stopRecording();
         pause(kStopStepMs);
-        window->stopStream();
+        window.stopStream();
         pause(kStopStepMs);
-        window->closeStream();
-        for (int waitedMs = 0; window->isBusy() && waitedMs < kBusyLimitMs;
+        window.closeStream();
+        for (int waitedMs = 0; window.isBusy() && waitedMs < kBusyLimitMs;
              waitedMs += kBusyStepMs) {
             pause(kBusyStepMs);
         }
         pause(kStopStepMs);
-        object->camera = nullptr;
-        const auto it = std::find_if(windows_.begin(), windows_.end(),
-                                     [window](const auto& w) { return w.get() == window; });
-        if (it != windows_.end()) {
-            windows_.erase(it);
-        }
+        entry.window.reset();
     }
-    // Windows whose objects are gone already (none in normal use).
-    windows_.clear();
 }
 
-void CameraWindowSet::setPlanCamerasVisible(Plan* plan, bool visible) {
+void CameraWindowSet::setPlanCamerasVisible(const Plan* plan, bool visible) const {
     if (plan == nullptr) {
         return;
     }
     for (const auto& object : plan->objects) {
-        if (object->nature != ObjectNature::IpCamera || object->camera == nullptr) {
+        if (object->nature != ObjectNature::IpCamera) {
             continue;
         }
-        CameraWindow* window = object->camera;
+        CameraWindow* window = windowOf(*object);
+        if (window == nullptr) {
+            continue;
+        }
         if (visible) {
             window->setHidden(false);
             window->moveWindow(object->rect);

@@ -5,14 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "panel/contract/CameraWindow.h"
+
 namespace vespin {
 
-class CameraWindow;
 class Plan;
 class PlanObject;
 
-// The camera windows of the loaded tree, owned here; each IpCamera object keeps a
-// plain reference in its camera field. User-interface thread only.
+// The camera windows of the loaded tree, owned here and keyed by their objects.
+// User-interface thread only.
 class CameraWindowSet {
 public:
     static constexpr int kFirstControlId = 5000;
@@ -32,21 +33,38 @@ public:
     // One window per IpCamera object, in list order, with control ids from 5000 and
     // names "CAM5000", "CAM5001", ...
     void createFor(const std::vector<PlanObject*>& objects, const Factory& factory);
+    // Gives the object a window made elsewhere; returns it.
+    CameraWindow* adopt(PlanObject& object, std::unique_ptr<CameraWindow> window);
 
-    // Stops and destroys every window of the objects, clearing their camera field:
-    // stop recording, wait 100 ms, stop the stream, wait 100 ms, close it, wait
-    // while the window is busy (10 ms steps), wait 100 ms, destroy.
-    void destroyAll(const std::vector<PlanObject*>& objects, const Wait& wait);
+    // The window of an object of the current load, or null.
+    CameraWindow* windowOf(const PlanObject& object) const;
+    // Every window of the current load with its object, in creation order.
+    std::vector<CameraBinding> bindings() const;
+
+    // The object left the tree (edit mode): its window is hidden and kept until
+    // destroyAll, which stops it like the others.
+    void retire(const PlanObject& object);
+
+    // Stops and destroys every window, in creation order: stop recording, wait
+    // 100 ms, stop the stream, wait 100 ms, close it, wait while the window is busy
+    // (10 ms steps, 5 s at most), wait 100 ms, destroy.
+    void destroyAll(const Wait& wait);
 
     // Hides or shows the windows of the plan's IpCamera objects, setting their hidden
     // flags; shown windows are moved onto their objects' rects.
-    static void setPlanCamerasVisible(Plan* plan, bool visible);
+    void setPlanCamerasVisible(const Plan* plan, bool visible) const;
 
     static QString windowName(int controlId);
-    size_t size() const { return windows_.size(); }
+    size_t size() const { return entries_.size(); }
 
 private:
-    std::vector<std::unique_ptr<CameraWindow>> windows_;
+    struct Entry {
+        const PlanObject* object = nullptr;
+        std::unique_ptr<CameraWindow> window;
+        bool retired = false;
+    };
+
+    std::vector<Entry> entries_;
 };
 
 }  // namespace vespin

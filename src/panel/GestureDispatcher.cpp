@@ -1,8 +1,8 @@
 #include "panel/GestureDispatcher.h"
 
 #include "model/PlanObject.h"
-#include "panel/DeviceGestures.h"
 #include "panel/PlanNavigator.h"
+#include "panel/contract/DeviceGestures.h"
 
 namespace vespin {
 

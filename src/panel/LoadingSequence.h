@@ -1,21 +1,46 @@
 #pragma once
 
+#include <QFont>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "config/AppSettings.h"
+#include "config/Configuration.h"
+#include "model/FontDescriptor.h"
+#include "model/Plan.h"
+#include "model/Rect.h"
+
 namespace vespin {
 
-class CNimboView;
+class DeviceHooks;
 
-// The loading sequence of the view: clean-up of the previous load, a new root,
-// the configuration, the eedomus catalogue, the plan refresh, the object list, the
-// value lists, the camera windows and the display of the root. It runs on the
-// user-interface thread at the first update and after every save, with a progress
-// text shown at each stage; the workers skip their work meanwhile.
-class LoadingSequence {
-public:
-    explicit LoadingSequence(CNimboView& view) : view_(view) {}
-    void run();
-
-private:
-    CNimboView& view_;
+// What the middle of the loading sequence reads: the configuration folder, the
+// view's client area, where progress texts and loading problems go, the device
+// side that loads the eedomus catalogue, and how fonts are made.
+struct LoadingInputs {
+    QString configFolder;  // ends with a separator
+    Rect clientRect;
+    std::function<void(const QString& text)> progress;
+    NotifyFn notify;
+    DeviceHooks* devices = nullptr;
+    std::function<QFont(const FontDescriptor&)> createFont;
 };
+
+// What it gives the view to install: the new tree, refreshed to the client area
+// (every rectangle in client pixels), the settings read, and the sleep picture to
+// use (empty for the built-in one).
+struct LoadedTree {
+    std::unique_ptr<Plan> root;
+    AppSettings settings;
+    QString sleepImage;
+};
+
+// A new root "Plan de synthèse", the configuration read into it with its progress
+// text, the sleep picture chosen, the eedomus catalogue loaded with its progress
+// text, and the plan refresh. The view runs the stages around it (clean-up before,
+// object list, value lists, camera windows and display after) on the
+// user-interface thread, with the workers skipping their work meanwhile.
+LoadedTree buildLoadedTree(const LoadingInputs& inputs);
 
 }  // namespace vespin

@@ -7,6 +7,7 @@
 
 namespace vespin {
 
+class CameraWindow;
 class Plan;
 class PlanObject;
 struct AppSettings;
@@ -39,6 +40,12 @@ public:
     virtual void preparePlan(Plan& plan, const Rect& clientRect) = 0;
     // Loads pictures and fonts and rescales the rectangles of a plan and its children.
     virtual void refreshPlanTree(Plan* plan) = 0;
+
+    // The camera window of an object of the current load, or null.
+    virtual CameraWindow* cameraOf(const PlanObject& object) = 0;
+    // Hides or shows the camera windows of a plan (null: none), setting their hidden
+    // flags; shown windows are moved onto their objects' rects.
+    virtual void setPlanCamerasVisible(Plan* plan, bool visible) = 0;
 
     // View message 1326 with 1 (show the root after a wake-up) and with 2 (shutdown),
     // both posted: they run after the current handler has returned.

@@ -2,16 +2,16 @@
 
 #include <cstdint>
 
-#include "config/FileUtils.h"
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PlanNavigator.h"
 #include "panel/SleepController.h"
 #include "panel/ViewState.h"
+#include "panel/contract/CameraWindow.h"
+#include "util/Geometry.h"
 
 namespace vespin {
 
@@ -53,8 +53,10 @@ void PanelInput::press(int x, int y) {
     if (state.editMode == 0) {
         state.pressedPadObject = nullptr;
         PlanObject* object = hitTest(x, y);
-        if (object != nullptr && object->nature == ObjectNature::IpCamera &&
-            object->camera != nullptr && !object->camera->isHidden() && object->padVisible != 0) {
+        const CameraWindow* camera = object != nullptr && object->nature == ObjectNature::IpCamera
+                                         ? host_.cameraOf(*object)
+                                         : nullptr;
+        if (camera != nullptr && !camera->isHidden() && object->padVisible != 0) {
             const GestureKind direction = padDirection(*object, x, y);
             if (direction != GestureKind::Press) {
                 state.pressedPadObject = object;

@@ -5,7 +5,6 @@
 #include "config/AppSettings.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
 #include "panel/PanelHost.h"
 #include "panel/ViewState.h"
 
@@ -15,7 +14,7 @@ PlanNavigator::PlanNavigator(PanelHost& host) : host_(host) {}
 
 void PlanNavigator::showPlan(Plan* plan) {
     ViewState& state = host_.state();
-    hideCameras(state.currentPlan);
+    host_.setPlanCamerasVisible(state.currentPlan, false);
     if (plan != nullptr && state.currentPlan != nullptr) {
         if (plan != state.currentPlan) {
             host_.preparePlan(*plan, state.clientRect);
@@ -23,7 +22,8 @@ void PlanNavigator::showPlan(Plan* plan) {
         }
         host_.invalidatePlan();
     }
-    showCameras(state.currentPlan);
+    // Camera pictures are child windows: the view's painting never covers them.
+    host_.setPlanCamerasVisible(state.currentPlan, true);
 }
 
 void PlanNavigator::accessPlan(const PlanObject& object) {
@@ -75,33 +75,6 @@ void PlanNavigator::showRootAfterWake() {
     Plan* current = host_.state().currentPlan;
     if (current != nullptr) {
         showPlan(current->root());
-    }
-}
-
-void PlanNavigator::hideCameras(Plan* plan) {
-    if (plan == nullptr) {
-        return;
-    }
-    for (const auto& object : plan->objects) {
-        if (object->nature == ObjectNature::IpCamera && object->camera != nullptr) {
-            object->camera->setHidden(true);
-            object->camera->hideWindow();
-        }
-    }
-}
-
-void PlanNavigator::showCameras(Plan* plan) {
-    if (plan == nullptr) {
-        return;
-    }
-    // Camera pictures are child windows: the view's painting never covers them, so
-    // their rectangles need no extra care here.
-    for (const auto& object : plan->objects) {
-        if (object->nature == ObjectNature::IpCamera && object->camera != nullptr) {
-            object->camera->setHidden(false);
-            object->camera->moveWindow(object->rect);
-            object->camera->showWindow();
-        }
     }
 }
 

@@ -38,9 +38,6 @@ public:
     void showRootAfterWake();
 
 private:
-    void hideCameras(Plan* plan);
-    void showCameras(Plan* plan);
-
     PanelHost& host_;
 };
 

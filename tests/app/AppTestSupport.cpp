@@ -2,7 +2,6 @@
 
 #include "config/Configuration.h"
 #include "model/Plan.h"
-#include "panel/WorkerControl.h"
 
 namespace vespin {
 
@@ -42,41 +41,6 @@ bool writeConfiguration(const QString& folder, const AppSettings& settings, int 
     return saveConfiguration(
                folder, settings, Rect{0, 0, 800, 600}, root, [](const QString&) { return true; },
                [](const QString&) {}) == SaveResult::Saved;
-}
-
-void ThreadedWorkers::startWorkers(const WorkerContext& context) {
-    WorkerControl& control = context.control;
-    for (int i = 0; i < kWorkerCount; ++i) {
-        const auto worker = static_cast<WorkerId>(i);
-        threads_.emplace_back([&control, worker] {
-            WorkerRunningScope running(control, worker);
-            while (control.pause(worker, std::chrono::milliseconds(2000)) ==
-                   WorkerControl::PauseResult::Continue) {
-            }
-        });
-    }
-}
-
-void ThreadedWorkers::joinWorkers() {
-    for (std::thread& thread : threads_) {
-        if (thread.joinable())
-            thread.join();
-    }
-    if (!threads_.empty())
-        ++joinCount;
-    threads_.clear();
-}
-
-}  // namespace vespin
-
-namespace vespin {
-
-std::unique_ptr<CameraWindow> ThreadedWorkers::createCameraWindow(QWidget&, PlanObject&, int,
-                                                                  const QString&,
-                                                                  const AppSettings&) {
-    auto window = std::make_unique<FakeCameraWindow>();
-    cameras.push_back(window.get());
-    return window;
 }
 
 }  // namespace vespin

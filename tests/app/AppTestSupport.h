@@ -1,19 +1,12 @@
 #pragma once
 
 // Shared pieces of the application tests: a configuration folder written by the
-// real saver, a media-centre window that only records, and device hooks that run
-// four real worker threads on the view's stop protocol.
+// real saver and a media-centre window that only records.
 
 #include <QString>
-#include <atomic>
 #include <memory>
-#include <thread>
-#include <vector>
 
-#include "FakeCameraWindow.h"
 #include "config/AppSettings.h"
-#include "panel/CameraWindow.h"
-#include "panel/DeviceHooks.h"
 #include "platform/MediaCentreWindow.h"
 
 namespace vespin {
@@ -48,23 +41,6 @@ public:
 
 private:
     std::shared_ptr<MediaCentreState> state_;
-};
-
-// Four workers that pause on the stop protocol until told to stop.
-class ThreadedWorkers : public DeviceHooks {
-public:
-    ~ThreadedWorkers() override { joinWorkers(); }
-    void startWorkers(const WorkerContext& context) override;
-    void joinWorkers() override;
-    std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
-                                                     int controlId, const QString& name,
-                                                     const AppSettings& settings) override;
-
-    std::atomic<int> joinCount{0};
-    std::vector<FakeCameraWindow*> cameras;  // owned by the view
-
-private:
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace vespin

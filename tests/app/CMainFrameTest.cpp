@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "AppTestSupport.h"
+#include "FakeDevices.h"
+#include "app/CVespinApp.h"
 #include "app/FrameEvents.h"
 #include "model/Plan.h"
 #include "panel/CNimboView.h"
@@ -25,17 +27,20 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         ASSERT_TRUE(writeConfiguration(folder_.path() + QLatin1Char('/'), settings, 3, 4, camera));
         view_ = new CNimboView(nullptr, folder_.path() + QLatin1Char('/'));
-        auto workers = std::make_unique<ThreadedWorkers>();
-        workers_ = workers.get();
-        view_->setDeviceHooks(std::move(workers));
+        auto devices = std::make_unique<FakeDevices>();
+        for (const char* name : {"housekeeper", "snapshots", "ipx800", "eedomus"}) {
+            devices->workers.emplace_back(QString::fromLatin1(name),
+                                          pausingWorker(std::chrono::milliseconds(2000)));
+        }
+        devices_ = devices.get();
+        view_->setDeviceHooks(std::move(devices));
         view_->setNotifier([](const QString&) {});
         frame_ = std::make_unique<CMainFrame>(view_, std::make_unique<FakeMediaCentre>(media_));
         frame_->setTrayAvailability([this] { return trayAvailable_; });
         QSignalSpy loaded(view_, &CNimboView::loadingFinished);
         frame_->start();
         ASSERT_TRUE(loaded.wait(kWaitMs));
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return view_->workerControl().anyRunning(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return workers().anyRunning(); }, kWaitMs));
     }
 
     void TearDown() override {
@@ -50,11 +55,13 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    WorkerControl& workers() { return *devices_->control; }
+
     QTemporaryDir folder_;
     std::shared_ptr<MediaCentreState> media_ = std::make_shared<MediaCentreState>();
     bool trayAvailable_ = true;
     CNimboView* view_ = nullptr;
-    ThreadedWorkers* workers_ = nullptr;
+    FakeDevices* devices_ = nullptr;
     std::unique_ptr<CMainFrame> frame_;
 };
 
@@ -97,8 +104,8 @@ TEST_F(MainFrameTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
     EXPECT_FALSE(view_->isShutdownFinished());
-    EXPECT_TRUE(view_->workerControl().anyRunning());  // the panel keeps running
-    EXPECT_EQ(view_->state().panelHidden, 1);          // and does not blank the screen
+    EXPECT_TRUE(workers().anyRunning());       // the panel keeps running
+    EXPECT_EQ(view_->state().panelHidden, 1);  // and does not blank the screen
 
     frame_->togglePanelVisibility();
     settle();
@@ -150,8 +157,8 @@ TEST_F(MainFrameTest, CameraWindowsFollowThePanelUnlessItRecords) {
         AppSettings settings;
         settings.recordingFolder = recordingFolder;
         startPanel(settings, RootCamera::Yes);
-        ASSERT_EQ(workers_->cameras.size(), 1u);
-        FakeCameraWindow& camera = *workers_->cameras.front();
+        ASSERT_EQ(devices_->cameras.size(), 1u);
+        FakeCameraWindow& camera = *devices_->cameras.front();
         ASSERT_TRUE(camera.visible);
         const bool follows = recordingFolder.isEmpty();
 
@@ -213,18 +220,18 @@ TEST_P(CloseRequestTest, RunsTheOrderlyStopBeforeClosing) {
     startPanel();
     QSignalSpy closed(frame_.get(), &CMainFrame::closed);
     bool workersRunningAtClose = true;
-    int joinsAtClose = -1;
+    size_t leftAtClose = 1;
     bool stoppedAtClose = false;
     QObject::connect(frame_.get(), &CMainFrame::closed, [&] {
-        workersRunningAtClose = view_->workerControl().anyRunning();
-        joinsAtClose = workers_->joinCount.load();
+        workersRunningAtClose = workers().anyRunning();
+        leftAtClose = view_->workersLeftRunning().size();
         stoppedAtClose = view_->isShutdownFinished();
     });
 
     GetParam().request(*frame_, *view_);
     ASSERT_TRUE(closed.count() == 1 || closed.wait(kWaitMs));
     EXPECT_FALSE(workersRunningAtClose);
-    EXPECT_EQ(joinsAtClose, 1);
+    EXPECT_EQ(leftAtClose, 0u);
     EXPECT_TRUE(stoppedAtClose);
     EXPECT_FALSE(frame_->isVisible());
 }
@@ -245,6 +252,46 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"RootPreviousObject",
                   [](CMainFrame&, CNimboView& view) { view.postShutdown(); }}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A panel whose second worker ignores the stop (a transfer stuck in a read),
+// closed as a user would; ends the process.
+[[noreturn]] void runPanelWithAStuckWorker() {
+    QTemporaryDir folder;
+    const QString path = folder.path() + QLatin1Char('/');
+    if (!writeConfiguration(path, AppSettings{}, 1, 2)) {
+        std::exit(2);
+    }
+    auto* view = new CNimboView(nullptr, path, CNimboView::TickSource{},
+                                [](int) { QCoreApplication::processEvents(); });
+    static StuckWorker stuck;
+    auto devices = std::make_unique<FakeDevices>();
+    devices->workers = {{u"eedomus"_qs, pausingWorker(std::chrono::milliseconds(20))},
+                        {u"stuck transfer"_qs, stuck.body()}};
+    view->setDeviceHooks(std::move(devices));
+    view->setNotifier([](const QString&) {});
+    view->setStopDeadline(std::chrono::milliseconds(100));
+    auto* frame = new CMainFrame(
+        view, std::make_unique<FakeMediaCentre>(std::make_shared<MediaCentreState>()));
+    QSignalSpy loaded(view, &CNimboView::loadingFinished);
+    QSignalSpy closed(frame, &CMainFrame::closed);
+    frame->start();
+    if (!loaded.wait(kWaitMs) || !stuck.waitStarted()) {
+        std::exit(2);
+    }
+    frame->close();
+    if (!closed.wait(kWaitMs)) {
+        std::exit(2);
+    }
+    CVespinApp::leaveIfWorkersLeftRunning(*view, 3);
+    std::exit(4);  // not reached: the worker was left
+}
+
+// The panel still closes within the stop's deadline and the process ends at once,
+// saying which worker it left, without destroying what that worker still uses.
+TEST(StuckWorkerTest, ThePanelStillExitsAndNamesTheWorkerItLeft) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runPanelWithAStuckWorker(), testing::ExitedWithCode(3), "stuck transfer");
+}
 
 }  // namespace
 }  // namespace vespin

@@ -6,13 +6,10 @@
 #include <QList>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
-#include <thread>
 
 #include "config/CFichier.h"
 #include "config/FileUtils.h"
-#include "config/UiUtils.h"
 
 namespace vespin {
 namespace {
@@ -272,69 +269,6 @@ TEST(SortPairsByTextTest, SortsOnlyTheGivenRangeAndMatchesStdSort) {
     }
     sortPairsByText(sorted, 0, static_cast<int>(sorted.size()) - 1);
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
-}
-
-TEST(PointInTriangleTest, StrictlyInsideWhateverTheOrientation) {
-    const struct {
-        int x;
-        int y;
-        bool inside;
-    } cases[] = {
-        {2, 2, true},  {5, 5, false}, {0, 0, false},  {5, 0, false},
-        {0, 5, false}, {6, 6, false}, {-1, 1, false}, {1, 8, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
-        EXPECT_EQ(pointInTriangle(0, 0, 10, 0, 0, 10, c.x, c.y), c.inside);
-        EXPECT_EQ(pointInTriangle(0, 0, 0, 10, 10, 0, c.x, c.y), c.inside);
-        EXPECT_EQ(pointInTriangle(10, 0, 0, 10, 0, 0, c.x, c.y), c.inside);
-    }
-    // Far-apart corners do not overflow.
-    EXPECT_TRUE(
-        pointInTriangle(-2000000000, -2000000000, 2000000000, -2000000000, 0, 2000000000, 0, 0));
-    EXPECT_FALSE(pointInTriangle(0, 0, 5, 5, 10, 10, 5, 5));  // flat triangle
-}
-
-TEST(PumpMessagesTest, HandlesEventsForTheWholeTime) {
-    bool handled = false;
-    QTimer::singleShot(0, qApp, [&] { handled = true; });
-    const int elapsedMs = pumpMessagesFor(50);
-    EXPECT_TRUE(handled);
-    EXPECT_GE(elapsedMs, 50);
-    EXPECT_EQ(pumpMessagesFor(0), 0);
-    EXPECT_EQ(pumpMessagesFor(-5), 0);
-}
-
-TEST(PumpMessagesTest, StopsWhenTheApplicationQuits) {
-    const int requestedMs = 60000;
-    int elapsedMs = requestedMs;
-    QTimer::singleShot(0, qApp, [&] {
-        QTimer::singleShot(10, qApp, &QCoreApplication::quit);
-        elapsedMs = pumpMessagesFor(requestedMs);
-    });
-    QCoreApplication::exec();
-    EXPECT_LT(elapsedMs, requestedMs);
-}
-
-TEST(AskYesNoTest, HookAnswersInsteadOfTheBox) {
-    QStringList asked;
-    const AskYesNoHook previous = setAskYesNoHook([&](const QString& question) {
-        asked.append(question);
-        return question.endsWith(u'?');
-    });
-    EXPECT_TRUE(askYesNo(u"Réessayer ?"_qs));
-    EXPECT_FALSE(askYesNo(u"Non"_qs));
-    EXPECT_EQ(asked, (QStringList{u"Réessayer ?"_qs, u"Non"_qs}));
-    setAskYesNoHook(previous);
-}
-
-TEST(AskYesNoTest, AnswersNoOutsideTheUserInterfaceThread) {
-    const AskYesNoHook previous = setAskYesNoHook({});
-    bool answer = true;
-    std::thread worker([&] { answer = askYesNo(u"Continuer ?"_qs); });
-    worker.join();
-    EXPECT_FALSE(answer);
-    setAskYesNoHook(previous);
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ TEST(PlanObjectTest, StartsWithTheDefaultsAndNoDeviceValue) {
     EXPECT_FALSE(object.fontHandle.has_value());
     EXPECT_EQ(object.picture.loaded, 0);
     EXPECT_EQ(object.plan, nullptr);
-    EXPECT_EQ(object.camera, nullptr);
 }
 
 TEST(PlanObjectTest, UidsAreUniqueAcrossThreads) {
@@ -88,7 +87,6 @@ protected:
         source_.eedomusPeriphId = 123456;
         source_.value = 21.5;
         source_.valueText = QStringLiteral("21,5 °C");
-        source_.camera = reinterpret_cast<CameraWindow*>(&plans_);  // only compared
         source_.cameraLanHost = QStringLiteral("192.168.1.20");
         source_.cameraWanHost = QStringLiteral("example.net");
         source_.cameraLanPort = 80;
@@ -142,11 +140,7 @@ TEST_F(CopyFromTest, CopiesEveryFieldButFontHandlePictureAndValues) {
     EXPECT_EQ(destination_.action, source_.action);
     EXPECT_EQ(destination_.ipxRelay, source_.ipxRelay);
     EXPECT_EQ(destination_.ipxBoard, source_.ipxBoard);
-    EXPECT_EQ(destination_.lastRelay, source_.lastRelay);
     EXPECT_EQ(destination_.eedomusPeriphId, source_.eedomusPeriphId);
-    EXPECT_EQ(destination_.value, source_.value);
-    EXPECT_EQ(destination_.valueText, source_.valueText);
-    EXPECT_EQ(destination_.camera, source_.camera);
     EXPECT_EQ(destination_.cameraLanHost, source_.cameraLanHost);
     EXPECT_EQ(destination_.cameraWanHost, source_.cameraWanHost);
     EXPECT_EQ(destination_.cameraLanPort, source_.cameraLanPort);

@@ -15,14 +15,15 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/CameraWindow.h"
-#include "panel/DeviceGestures.h"
+#include "panel/CameraWindowSet.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelInput.h"
 #include "panel/PlanNavigator.h"
 #include "panel/SleepController.h"
 #include "panel/ViewState.h"
+#include "panel/contract/CameraWindow.h"
+#include "panel/contract/DeviceGestures.h"
 #include "platform/DisplayPower.h"
 
 namespace vespin::test {
@@ -43,6 +44,17 @@ public:
         preparedRect = clientRect;
     }
     void refreshPlanTree(Plan* plan) override { refreshed.push_back(plan); }
+    CameraWindow* cameraOf(const PlanObject& object) override {
+        return cameraWindows.windowOf(object);
+    }
+    void setPlanCamerasVisible(Plan* plan, bool visible) override {
+        cameraWindows.setPlanCamerasVisible(plan, visible);
+    }
+    // Gives the object a fake camera window, owned here.
+    FakeCameraWindow& addCameraWindow(PlanObject& object) {
+        return static_cast<FakeCameraWindow&>(
+            *cameraWindows.adopt(object, std::make_unique<FakeCameraWindow>()));
+    }
     void postShowRoot() override { ++showRootPosts; }
     void postShutdown() override { ++shutdownPosts; }
     void togglePanelVisibility() override { ++visibilityToggles; }
@@ -57,6 +69,7 @@ public:
     AppSettings appSettings;
     std::vector<ShortcutEntry> shortcutList;
     std::function<bool(PlanObject&)> dialog;
+    CameraWindowSet cameraWindows;
 
     int captures = 0;
     int releases = 0;

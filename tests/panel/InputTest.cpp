@@ -294,9 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{200, 150, GestureKind::Press}));  // right is exclusive
 
 TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
-    FakeCamera window;
     PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{0, 0, 100, 100});
-    camera->camera = &window;
+    host.addCameraWindow(*camera);
     camera->padVisible = 1;
     camera->padRect = Rect{100, 100, 200, 200};
 
@@ -313,9 +312,8 @@ TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
 }
 
 TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
-    FakeCamera window;
     PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{0, 0, 100, 100});
-    camera->camera = &window;
+    host.addCameraWindow(*camera);
     camera->padVisible = 1;
     camera->padRect = Rect{100, 100, 200, 200};
 
@@ -344,9 +342,8 @@ TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
 }
 
 TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
-    FakeCamera window;
     PlanObject* camera = addObject(root, ObjectNature::IpCamera, Rect{100, 100, 200, 200});
-    camera->camera = &window;
+    FakeCamera& window = host.addCameraWindow(*camera);
     camera->padVisible = 1;
     camera->padRect = Rect{100, 100, 200, 200};
 

@@ -16,10 +16,8 @@ protected:
         c = addPlan(root, "C", 3);
     }
 
-    PlanObject* addCamera(Plan& plan, FakeCamera& window, const Rect& rect) {
-        PlanObject* object = addObject(plan, ObjectNature::IpCamera, rect);
-        object->camera = &window;
-        return object;
+    FakeCamera& addCamera(Plan& plan, const Rect& rect) {
+        return host.addCameraWindow(*addObject(plan, ObjectNature::IpCamera, rect));
     }
 
     Plan* a = nullptr;
@@ -132,10 +130,9 @@ TEST_F(NavigationTest, DispatchWithoutAnObjectDoesNothing) {
 
 TEST_F(NavigationTest, ShowPlanSwapsTheCameraWindows) {
     makeSiblings();
-    FakeCamera rootCam;
-    FakeCamera aCam;
-    addCamera(root, rootCam, Rect{0, 0, 10, 10});
-    PlanObject* aObject = addCamera(*a, aCam, Rect{20, 30, 220, 180});
+    FakeCamera& rootCam = addCamera(root, Rect{0, 0, 10, 10});
+    FakeCamera& aCam = addCamera(*a, Rect{20, 30, 220, 180});
+    PlanObject* aObject = a->objects.back().get();
     addObject(*a, ObjectNature::IpCamera, Rect{0, 0, 5, 5});  // no window yet
     aCam.hidden = true;
     aCam.visible = false;
@@ -170,12 +167,9 @@ TEST_F(NavigationTest, ShowPlanBeforeLoadingOnlyShowsNothing) {
 TEST_F(NavigationTest, WakeBringsBackTheRootWithoutTheChildCameras) {
     makeSiblings();
     Plan* deep = addPlan(*b, "Garage", 1);
-    FakeCamera rootCam;
-    FakeCamera deepCam1;
-    FakeCamera deepCam2;
-    addCamera(root, rootCam, Rect{0, 0, 10, 10});
-    addCamera(*deep, deepCam1, Rect{0, 0, 100, 100});
-    addCamera(*deep, deepCam2, Rect{100, 0, 200, 100});
+    FakeCamera& rootCam = addCamera(root, Rect{0, 0, 10, 10});
+    FakeCamera& deepCam1 = addCamera(*deep, Rect{0, 0, 100, 100});
+    FakeCamera& deepCam2 = addCamera(*deep, Rect{100, 0, 200, 100});
     navigator.showPlan(deep);
     ASSERT_TRUE(deepCam1.visible);
     ASSERT_TRUE(rootCam.hidden);

@@ -18,12 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "FakeDevices.h"
 #include "panel/CNimboView.h"
-#include "panel/CameraWindow.h"
-#include "panel/DeviceHooks.h"
-#include "panel/PanelEvents.h"
 #include "panel/PanelInput.h"
-#include "panel/WorkerControl.h"
+#include "panel/contract/PanelEvents.h"
+#include "panel/contract/WorkerControl.h"
 
 namespace vespin {
 namespace {
@@ -47,100 +46,6 @@ bool waitUntil(Pred pred, int timeoutMs = 5000) {
     }
     return true;
 }
-
-class LoggingCamera : public CameraWindow {
-public:
-    LoggingCamera(Log& log, QString name) : log_(log), name_(std::move(name)) {}
-    ~LoggingCamera() override { log_.push_back(name_ + QStringLiteral(" destroyed")); }
-    bool isHidden() const override { return hidden_; }
-    void setHidden(bool hidden) override { hidden_ = hidden; }
-    void hideWindow() override {}
-    void showWindow() override {}
-    void moveWindow(const Rect&) override {}
-    void stopRecording() override { log_.push_back(name_ + QStringLiteral(" stopRecording")); }
-    void stopStream() override { log_.push_back(name_ + QStringLiteral(" stopStream")); }
-    void closeStream() override { log_.push_back(name_ + QStringLiteral(" closeStream")); }
-    bool isBusy() const override { return false; }
-    void takeSnapshot() override { ++snapshots; }
-    int snapshots = 0;
-
-private:
-    Log& log_;
-    QString name_;
-    bool hidden_ = false;
-};
-
-// Device hooks that log each call; on demand it runs four workers that follow the
-// stop protocol and talk to the view as the real ones do.
-class RecordingHooks : public DeviceHooks {
-public:
-    explicit RecordingHooks(Log& log, bool runWorkers = false)
-        : log_(log), runWorkers_(runWorkers) {}
-    ~RecordingHooks() override { joinWorkers(); }
-
-    void loadCatalogue(const AppSettings&) override { log_.push_back(QStringLiteral("catalogue")); }
-    void clearCatalogue() override { log_.push_back(QStringLiteral("clearCatalogue")); }
-    void loadValueLists(const std::vector<PlanObject*>& objects, const AppSettings&) override {
-        log_.push_back(QStringLiteral("valueLists %1").arg(objects.size()));
-    }
-    std::unique_ptr<CameraWindow> createCameraWindow(QWidget&, PlanObject&, int controlId,
-                                                     const QString& name,
-                                                     const AppSettings&) override {
-        log_.push_back(QStringLiteral("camera %1 %2").arg(name).arg(controlId));
-        return std::make_unique<LoggingCamera>(log_, name);
-    }
-    void startWorkers(const WorkerContext& context) override {
-        log_.push_back(QStringLiteral("startWorkers"));
-        if (!runWorkers_) {
-            return;
-        }
-        for (int i = 0; i < kWorkerCount; ++i) {
-            threads_.emplace_back(
-                [context, this, id = static_cast<WorkerId>(i)] { work(context, id); });
-        }
-    }
-    void joinWorkers() override {
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-        joined_ = !threads_.empty();
-        threads_.clear();
-    }
-    bool joined() const { return joined_; }
-    std::atomic<int> passes{0};
-
-private:
-    void work(const WorkerContext& context, WorkerId id) {
-        WorkerRunningScope running(context.control, id);
-        // The snapshot loop waits without limit, the housekeeper an hour: only the
-        // stop ends their pause.
-        const std::optional<WorkerControl::Duration> timeout =
-            id == WorkerId::SnapshotLoop  ? std::nullopt
-            : id == WorkerId::Housekeeper ? std::optional(WorkerControl::Duration(3600000))
-                                          : std::optional(WorkerControl::Duration(20));
-        while (context.control.pause(id, timeout) == WorkerControl::PauseResult::Continue) {
-            ++passes;
-            if (id == WorkerId::SnapshotLoop) {
-                // Waits for the view as a synchronous send would.
-                auto* request = new SnapshotRequestEvent;
-                std::future<void> handled = request->handledFuture();
-                postToView(context.view, request);
-                handled.wait();
-            } else if (id == WorkerId::EedomusPoller && !context.published.notReady()) {
-                const auto snapshot = context.published.snapshot();
-                for (const PublishedObject& object : snapshot->objects) {
-                    postToView(context.view,
-                               new ValueEvent({object.ref, 1.0, QStringLiteral("1")}));
-                }
-            }
-        }
-    }
-
-    Log& log_;
-    bool runWorkers_;
-    std::vector<std::thread> threads_;
-    bool joined_ = false;
-};
 
 // A configuration with a root at 800 x 600 holding a lamp that keeps its aspect, a
 // lamp that does not follow the screen, three eedomus objects (12, 12, 7), three
@@ -181,10 +86,14 @@ protected:
         }
     }
 
-    // A view of that size over the folder, with logging hooks, not yet loaded.
-    CNimboView& makeView(int width, int height, bool runWorkers = false) {
-        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
-        auto hooks = std::make_unique<RecordingHooks>(log_, runWorkers);
+    // A view of that size over the folder, with logging device hooks that start the
+    // given workers, not yet loaded. Its waits only handle the events already there.
+    CNimboView& makeView(int width, int height,
+                         std::vector<std::pair<QString, WorkerBody>> workers = {}) {
+        view_ = std::make_unique<CNimboView>(nullptr, dir_.path(), CNimboView::TickSource{},
+                                             [](int) { QCoreApplication::processEvents(); });
+        auto hooks = std::make_unique<FakeDevices>(&log_);
+        hooks->workers = std::move(workers);
         hooks_ = hooks.get();
         view_->setDeviceHooks(std::move(hooks));
         view_->setNotifier(
@@ -208,7 +117,7 @@ protected:
     QTemporaryDir dir_;
     Log log_;
     std::unique_ptr<CNimboView> view_;
-    RecordingHooks* hooks_ = nullptr;
+    FakeDevices* hooks_ = nullptr;
 };
 
 TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
@@ -242,11 +151,12 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         EXPECT_EQ(loaded.count(), 1);
         EXPECT_EQ(view.state().notReady, 0);
         EXPECT_EQ(view.state().busy, 0);
-        EXPECT_FALSE(view.published().notReady());
+        EXPECT_FALSE(view.registry().published().notReady());
         EXPECT_EQ(view.state().currentPlan, view.root());
         EXPECT_EQ(view.root()->label, QStringLiteral("Accueil"));
         // Cameras are created in list order (the loader puts them in reverse).
-        EXPECT_NE(objectNamed(QStringLiteral("CamC"))->camera, nullptr);
+        ASSERT_EQ(hooks_->cameras.size(), 3u);
+        EXPECT_EQ(view.cameraOf(*objectNamed(QStringLiteral("CamC"))), hooks_->cameras[0]);
         view_.reset();
     }
 }
@@ -330,14 +240,14 @@ TEST_F(ViewLifecycleTest, ObjectListAndPolledIdsSurviveAReload) {
     writeConfig(standardTrans());
     CNimboView& view = makeView(800, 600);
     view.initialUpdate();
-    EXPECT_EQ(view.eedomusIdList(), QStringLiteral("12,7"));
-    EXPECT_EQ(view.published().snapshot()->eedomusIdList, QStringLiteral("12,7"));
+    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.registry().published().snapshot()->eedomusIdList, QStringLiteral("12,7"));
     const size_t count = view.allObjects().size();
     // 8 root objects + its back object, Salon's own back object, Cuisine's new one.
     EXPECT_EQ(count, 11u);
 
     view.runLoadingSequence();
-    EXPECT_EQ(view.eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
     EXPECT_EQ(view.allObjects().size(), count);
 }
 
@@ -369,7 +279,7 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     view.initialUpdate();
 
     PlanObject* lamp = objectNamed(QStringLiteral("Lampe"));
-    const ObjectRef oldRef = view.refOf(*lamp);
+    const ObjectRef oldRef = view.registry().refOf(*lamp);
     RelayStateEvent relay({oldRef, 3, 1.0});
     QCoreApplication::sendEvent(&view, &relay);
     EXPECT_EQ(lamp->lastRelay, 3);
@@ -386,9 +296,9 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     EXPECT_EQ(reloaded->value, noValue);
     EXPECT_TRUE(reloaded->valueText.isEmpty());
     EXPECT_EQ(reloaded->lastRelay, 0);
-    EXPECT_EQ(view.findObject(oldRef), nullptr);
+    EXPECT_EQ(view.registry().find(oldRef), nullptr);
     // A uid of the current load that names nothing.
-    EXPECT_EQ(view.findObject({0, view.generation()}), nullptr);
+    EXPECT_EQ(view.registry().find({0, view.registry().generation()}), nullptr);
 }
 
 // Counts the paints of a widget.
@@ -416,7 +326,7 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
 
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
     view.state().sleepState = 1;
-    ValueEvent first({view.refOf(*temp), 21.5, u"21,5"_qs});
+    ValueEvent first({view.registry().refOf(*temp), 21.5, u"21,5"_qs});
     QCoreApplication::sendEvent(&view, &first);
     QCoreApplication::processEvents();
     EXPECT_EQ(temp->value, 21.5);
@@ -424,7 +334,7 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     EXPECT_EQ(counter.paints, 0);
 
     view.state().sleepState = 0;
-    ValueEvent second({view.refOf(*temp), 22.0, u"22"_qs});
+    ValueEvent second({view.registry().refOf(*temp), 22.0, u"22"_qs});
     QCoreApplication::sendEvent(&view, &second);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
     EXPECT_EQ(temp->value, 22.0);
@@ -463,7 +373,7 @@ TEST_F(ViewLifecycleTest, PlanRepaintSparesTheShownCameras) {
 
     // The frame hides into the notification area: the cameras go, the plan shows.
     view.setCameraWindowsVisible(false);
-    EXPECT_TRUE(objectNamed(QStringLiteral("CamA"))->camera->isHidden());
+    EXPECT_TRUE(view.cameraOf(*objectNamed(QStringLiteral("CamA")))->isHidden());
     ASSERT_TRUE(repaintPlan());
     EXPECT_TRUE(regions.painted.contains(QPoint(50, 50)));
 }
@@ -483,21 +393,34 @@ TEST_F(ViewLifecycleTest, RecordingTimerRunsOnlyWithARecordingFolder) {
     }
 }
 
+// The four workers of a panel with devices: a housekeeper that sleeps an hour, a
+// snapshot loop that waits for the view at each pass, and two pollers, one of
+// which posts a value for every published object.
+std::vector<std::pair<QString, WorkerBody>> panelWorkers(
+    std::shared_ptr<std::atomic<int>> snapshotsHandled) {
+    return {
+        {u"housekeeper"_qs, pausingWorker(WorkerControl::Duration(3600000))},
+        {u"snapshots"_qs, snapshotWaitingWorker(WorkerControl::Duration(20), snapshotsHandled)},
+        {u"ipx800"_qs, pausingWorker(WorkerControl::Duration(20))},
+        {u"eedomus"_qs, valuePostingWorker(WorkerControl::Duration(20))},
+    };
+}
+
 TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) {
     writeConfig(standardTrans());
     QWidget frame;
-    makeView(800, 600, true);
+    auto snapshots = std::make_shared<std::atomic<int>>(0);
+    makeView(800, 600, panelWorkers(snapshots));
     view_->setParent(&frame);
     CNimboView& view = *view_;
     frame.show();
     view.initialUpdate();
-    WorkerControl& control = view.workerControl();
-    ASSERT_TRUE(waitUntil([&] {
-        return control.isRunning(WorkerId::Housekeeper) &&
-               control.isRunning(WorkerId::SnapshotLoop) &&
-               control.isRunning(WorkerId::IpxPoller) &&
-               control.isRunning(WorkerId::EedomusPoller) && hooks_->passes > 0;
-    }));
+    ASSERT_NE(hooks_->control, nullptr);
+    WorkerControl& control = *hooks_->control;
+    ASSERT_EQ(hooks_->ids.size(), 4u);
+    // The snapshot loop's requests are handled: every camera takes its pictures.
+    ASSERT_TRUE(waitUntil([&] { return snapshots->load() > 0; }));
+    EXPECT_GT(hooks_->cameras[0]->snapshots, 0);
     // The eedomus worker's updates arrive as long as the view runs.
     ASSERT_TRUE(waitUntil([&] { return objectNamed(QStringLiteral("Temp"))->value == 1.0; }));
 
@@ -513,10 +436,10 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     EXPECT_FALSE(view.input().keyTimerActive());
     EXPECT_EQ(view.input().typedNumber(), 0);
 
-    for (int i = 0; i < kWorkerCount; ++i) {
-        EXPECT_FALSE(control.isRunning(static_cast<WorkerId>(i))) << i;
+    for (const WorkerId id : hooks_->ids) {
+        EXPECT_FALSE(control.isRunning(id)) << control.name(id).toStdString();
     }
-    EXPECT_TRUE(hooks_->joined());
+    EXPECT_TRUE(view.workersLeftRunning().empty());
     EXPECT_TRUE(view.isShutdownFinished());
     EXPECT_EQ(view.state().progressText, QStringLiteral("Arrêt en cours..."));
     EXPECT_EQ(view.state().notReady, 1);
@@ -540,9 +463,37 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     view_.reset();
 }
 
+TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
+    writeConfig(standardTrans());
+    QWidget frame;
+    StuckWorker stuck;
+    makeView(800, 600,
+             {{u"ipx800"_qs, pausingWorker(WorkerControl::Duration(20))},
+              {u"stuck transfer"_qs, stuck.body()}});
+    view_->setParent(&frame);
+    CNimboView& view = *view_;
+    view.setStopDeadline(std::chrono::milliseconds(100));
+    frame.show();
+    view.initialUpdate();
+    ASSERT_TRUE(stuck.waitStarted());
+
+    QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+    view.requestShutdown();
+    // The stop ends by its deadline and the frame still closes.
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(view.workersLeftRunning(), std::vector<QString>{u"stuck transfer"_qs});
+    EXPECT_FALSE(hooks_->control->isRunning(hooks_->ids[0]));
+    EXPECT_TRUE(hooks_->control->isRunning(hooks_->ids[1]));
+    EXPECT_TRUE(waitUntil([&] { return !frame.isVisible(); }));
+
+    // The transfer ends after all: the view can go.
+    stuck.release();
+    view_.reset();
+}
+
 TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600, true);
+    CNimboView& view = makeView(800, 600, panelWorkers(std::make_shared<std::atomic<int>>(0)));
     QSignalSpy loaded(&view, &CNimboView::loadingFinished);
     QSignalSpy finished(&view, &CNimboView::shutdownFinished);
     // Handled while the loading's first step waits.
@@ -557,38 +508,104 @@ TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
 
 TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600, true);
+    // Each worker notes, as it ends, whether the view had already left the ready
+    // state: the view's own stop does that first, a bare join would not.
+    auto sawNotReady = std::make_shared<std::atomic<int>>(0);
+    const auto noting = [sawNotReady](std::stop_token, const WorkerContext& context) {
+        while (context.control.pause(context.id, std::nullopt) ==
+               WorkerControl::PauseResult::Continue) {
+        }
+        if (context.published.notReady()) {
+            ++*sawNotReady;
+        }
+    };
+    CNimboView& view = makeView(800, 600, {{u"a"_qs, noting}, {u"b"_qs, noting}});
     view.initialUpdate();
-    ASSERT_TRUE(waitUntil([&] { return view.workerControl().anyRunning(); }));
-    // The frame's direct close path.
-    view.stopWorkersAndWait();
-    EXPECT_FALSE(view.workerControl().anyRunning());
-    EXPECT_TRUE(hooks_->joined());
-    EXPECT_TRUE(view.published().notReady());
+    WorkerControl* control = hooks_->control;
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isRunning(hooks_->ids[0]));
+    ASSERT_FALSE(view.registry().published().notReady());
+
     view_.reset();
+    EXPECT_EQ(sawNotReady->load(), 2);
 }
 
-TEST(WorkerControlTest, WakeCutsThePauseShortAndStopEndsIt) {
-    WorkerControl control;
-    std::atomic<int> passes{0};
-    std::thread worker([&] {
-        WorkerRunningScope running(control, WorkerId::IpxPoller);
-        while (control.pause(WorkerId::IpxPoller, std::nullopt) ==
-               WorkerControl::PauseResult::Continue) {
-            ++passes;
-        }
-    });
-    ASSERT_TRUE(waitUntil([&] { return control.isRunning(WorkerId::IpxPoller); }));
-    // Other workers' wake flags leave this one asleep; its own wakes it.
-    control.wake(WorkerId::EedomusPoller);
-    control.wake(WorkerId::IpxPoller);
-    ASSERT_TRUE(waitUntil([&] { return passes.load() >= 1; }));
+TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
+    writeConfig(standardTrans());
+    // The default wait, not the test's.
+    view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+    auto hooks = std::make_unique<FakeDevices>(&log_);
+    view_->setDeviceHooks(std::move(hooks));
+    view_->setNotifier([](const QString&) {});
+    view_->resize(800, 600);
+    // A timer due well inside the pause fires before the loading goes on.
+    QTimer::singleShot(CNimboView::kLoadingPauseMs - 200, [this] { log_.push_back(u"timer"_qs); });
+    view_->initialUpdate();
+    const auto timer = std::find(log_.begin(), log_.end(), u"timer"_qs);
+    const auto clear = std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs);
+    ASSERT_NE(timer, log_.end());
+    EXPECT_LT(timer, clear);
+}
 
-    control.requestStop();
-    EXPECT_TRUE(control.waitForStop(std::chrono::milliseconds(0)));
-    worker.join();
-    EXPECT_FALSE(control.anyRunning());
-    EXPECT_TRUE(control.waitAllStopped(std::chrono::milliseconds(0)));
+TEST_F(ViewLifecycleTest, SnapshotRequestsReachTheCamerasOfTheCurrentLoadOnly) {
+    writeConfig(standardTrans());
+    CNimboView& view = makeView(800, 600);
+    view.initialUpdate();
+    ASSERT_EQ(hooks_->cameras.size(), 3u);
+    PlanObject* camB = objectNamed(QStringLiteral("CamB"));
+    FakeCameraWindow* windowB = static_cast<FakeCameraWindow*>(view.cameraOf(*camB));
+    view.retire(*camB);
+
+    SnapshotRequestEvent request;
+    std::future<bool> handled = request.handledFuture();
+    QCoreApplication::sendEvent(&view, &request);
+    ASSERT_EQ(handled.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_TRUE(handled.get());
+    int taken = 0;
+    for (const FakeCameraWindow* camera : hooks_->cameras) {
+        taken += camera->snapshots;
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(windowB->snapshots, 0);
+}
+
+TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad) {
+    writeConfig(standardTrans());
+    CNimboView& view = makeView(800, 600);
+    view.initialUpdate();
+    PlanObject* temp = objectNamed(QStringLiteral("Temp"));
+    PlanObject* camA = objectNamed(QStringLiteral("CamA"));
+    const ObjectRef tempRef = view.registry().refOf(*temp);
+    const ObjectRef camRef = view.registry().refOf(*camA);
+    view.state().selectedObject = temp;
+    const size_t count = view.allObjects().size();
+
+    view.retire(*temp);
+    view.retire(*camA);
+    view.retire(*camA);  // twice is once
+    EXPECT_EQ(view.allObjects().size(), count - 2);
+    EXPECT_EQ(view.state().selectedObject, nullptr);
+    EXPECT_EQ(view.registry().find(tempRef), nullptr);
+    const auto& rootObjects = view.root()->objects;
+    EXPECT_TRUE(std::none_of(rootObjects.begin(), rootObjects.end(),
+                             [&](const auto& o) { return o.get() == temp || o.get() == camA; }));
+    EXPECT_EQ(view.cameraOf(*camA), nullptr);
+    // The workers no longer see them.
+    for (const PublishedObject& published : view.registry().published().snapshot()->objects) {
+        EXPECT_NE(published.ref.uid, tempRef.uid);
+        EXPECT_NE(published.ref.uid, camRef.uid);
+    }
+
+    // An update already on its way finds nothing, and the object is still there to
+    // be looked at (not freed memory).
+    ValueEvent late({tempRef, 5.0, u"5"_qs});
+    QCoreApplication::sendEvent(&view, &late);
+    EXPECT_EQ(temp->value, noValue);
+    EXPECT_EQ(temp->plan, nullptr);
+    // The recording restart names only the cameras still there.
+    log_.clear();
+    QMetaObject::invokeMethod(&view.recordTimer(), "timeout", Qt::DirectConnection);
+    EXPECT_EQ(log_, Log{u"restartRecording 2"_qs});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// The view's private messages. Workers post them with postToView (any thread);
-// the event owns its record and the view's handlers run on the user-interface
-// thread.
+// The view's private messages. Workers hand them over through their WorkerSink
+// (any thread); the event owns its record and the view's handlers run on the
+// user-interface thread.
 
 #include <QEvent>
 #include <QString>
@@ -62,20 +62,26 @@ private:
     int command_;
 };
 
-// 1329. The snapshot loop waits for the request to be handled: the promise is
-// fulfilled when the event is destroyed, handled or dropped, so a worker never
-// waits for an event that will not come. It may come late, though: while the view
-// stops and joins the workers it handles no events, so a worker waits in short
-// steps and gives up as soon as the stop is requested.
+// 1329. A worker may wait for the request to be handled (WorkerSink::
+// sendToViewAndWait): the future says true once the view has handled it, and false
+// when the event is destroyed unhandled (dropped with its receiver), so a worker
+// never waits for an event that will not come. It may come late, though: the view
+// handles it between other work, also while it stops and waits for the workers, so
+// a worker waits in short steps and gives up as soon as the stop is requested.
 class SnapshotRequestEvent : public QEvent {
 public:
     SnapshotRequestEvent() : QEvent(toQEventType(PanelEventType::SnapshotRequest)) {}
     ~SnapshotRequestEvent() override;
     // Call before posting; the future becomes ready once the view is done with it.
-    std::future<void> handledFuture();
+    std::future<bool> handledFuture();
+    // Called by the view's handler.
+    void markHandled();
 
 private:
-    std::promise<void> handled_;
+    void settle(bool handled);
+
+    std::promise<bool> handled_;
+    bool settled_ = false;
 };
 
 // 1330.

@@ -4,10 +4,11 @@
 
 namespace vespin {
 
+class PlanObject;
+
 // A live camera picture: a child window of the view placed on its object's rect.
 // The camera component implements it; the view owns the windows (through
-// CameraWindowSet) and the objects keep plain references. User-interface thread
-// only.
+// CameraWindowSet, keyed by object). User-interface thread only.
 class CameraWindow {
 public:
     virtual ~CameraWindow() = default;
@@ -31,6 +32,12 @@ public:
 
     // View message 1329.
     virtual void takeSnapshot() = 0;
+};
+
+// A camera window with the object it shows.
+struct CameraBinding {
+    PlanObject* object = nullptr;
+    CameraWindow* window = nullptr;
 };
 
 }  // namespace vespin

@@ -1,33 +1,23 @@
 #pragma once
 
 // The device side of the view's life: the loading stages that talk to devices,
-// the camera windows and the four worker threads. The device clients fill it in;
-// the default does nothing (a panel without devices). Called on the
-// user-interface thread.
+// the camera windows, the recording restart and the worker threads. The device
+// clients fill it in; the default does nothing (a panel without devices). Every
+// method is called on the user-interface thread.
 
 #include <QString>
 #include <memory>
 #include <vector>
 
-#include "panel/CameraWindow.h"
+#include "panel/contract/CameraWindow.h"
 
-class QObject;
 class QWidget;
 
 namespace vespin {
 
 class PlanObject;
-class PublishedState;
 class WorkerControl;
 struct AppSettings;
-
-// What the workers receive: the stop protocol, what they may read, and the object
-// they post the view's messages to.
-struct WorkerContext {
-    WorkerControl& control;
-    const PublishedState& published;
-    QObject* view;
-};
 
 class DeviceHooks {
 public:
@@ -44,6 +34,7 @@ public:
 
     // A camera window for an IpCamera object, created as a visible child of the view
     // on the object's rect and connected; null when there is no camera component.
+    // The view owns it and destroys it after its stop sequence.
     virtual std::unique_ptr<CameraWindow> createCameraWindow(QWidget& /*view*/,
                                                              PlanObject& /*object*/,
                                                              int /*controlId*/,
@@ -55,14 +46,12 @@ public:
     // The document title once loaded (the eedomus base address).
     virtual QString documentTitle(const AppSettings& /*settings*/) { return {}; }
 
-    // Timer 11: restarts the recordings.
-    virtual void restartRecording(const std::vector<PlanObject*>& /*allObjects*/) {}
+    // Timer 11: restarts the recordings of the camera windows of the current load.
+    virtual void restartRecording(const std::vector<CameraBinding>& /*cameras*/) {}
 
-    // Starts the four workers (housekeeper, snapshot loop, IPX800 poller, eedomus
-    // poller, in this order) at the lowest priority. Called once.
-    virtual void startWorkers(const WorkerContext& /*context*/) {}
-    // Joins the worker threads; called after every running flag is clear.
-    virtual void joinWorkers() {}
+    // Starts the device workers with control.start(name, body), once, after the
+    // first loading. The control joins them; the view stops them at shutdown.
+    virtual void startWorkers(WorkerControl& /*control*/) {}
 };
 
 }  // namespace vespin

@@ -1,4 +1,4 @@
-#include "panel/PublishedState.h"
+#include "panel/contract/PublishedState.h"
 
 namespace vespin {
 

@@ -1,4 +1,4 @@
-#include "config/UiUtils.h"
+#include "platform/UiUtils.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

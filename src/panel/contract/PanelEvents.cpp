@@ -1,4 +1,4 @@
-#include "panel/PanelEvents.h"
+#include "panel/contract/PanelEvents.h"
 
 #include <QCoreApplication>
 
@@ -23,15 +23,22 @@ void receivedByView([[maybe_unused]] QEvent* event) {
 }
 
 SnapshotRequestEvent::~SnapshotRequestEvent() {
-    try {
-        handled_.set_value();
-    } catch (const std::future_error&) {
-        // Already satisfied.
-    }
+    settle(false);
 }
 
-std::future<void> SnapshotRequestEvent::handledFuture() {
+std::future<bool> SnapshotRequestEvent::handledFuture() {
     return handled_.get_future();
+}
+
+void SnapshotRequestEvent::markHandled() {
+    settle(true);
+}
+
+void SnapshotRequestEvent::settle(bool handled) {
+    if (!settled_) {
+        settled_ = true;
+        handled_.set_value(handled);
+    }
 }
 
 }  // namespace vespin

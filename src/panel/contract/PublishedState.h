@@ -14,7 +14,7 @@
 
 #include "config/AppSettings.h"
 #include "model/ObjectNature.h"
-#include "panel/PanelEvents.h"
+#include "panel/contract/PanelEvents.h"
 
 namespace vespin {
 
