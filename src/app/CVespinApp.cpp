@@ -9,6 +9,7 @@
 #include "app/CMainFrame.h"
 #include "app/CameraComponentSetup.h"
 #include "app/FrameEvents.h"
+#include "edit/EditController.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
@@ -25,6 +26,14 @@ void setFrenchTimeLocale() {
             return;
     }
 }
+
+// Owns the edit controller as a child of the view: both go together.
+class EditHolder : public QObject {
+public:
+    explicit EditHolder(CNimboView* view)
+        : QObject(view), controller(std::make_unique<EditController>(*view)) {}
+    std::unique_ptr<EditController> controller;
+};
 
 // Waits for the first paint of the view once a plan is ready, then lets it finish.
 class FirstPaintWatcher : public QObject {
@@ -60,6 +69,7 @@ CVespinApp::CVespinApp(int& argc, char** argv)
     : QApplication(argc, argv), camera_(CameraComponentSetup::createDefault()) {
     sinceStart_.start();
     setApplicationName(QStringLiteral("Vespin"));
+    setApplicationVersion(QStringLiteral(VESPIN_VERSION));
     setDesktopFileName(QLatin1String(kAppId));
     // The panel may live in the notification area alone: only the frame's close ends it.
     setQuitOnLastWindowClosed(false);
@@ -128,6 +138,10 @@ CVespinApp::StartResult CVespinApp::initInstance() {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
+    // Edit mode lives as long as the view it edits. The peripheral catalogue of the
+    // object dialog comes with the eedomus client; until then the list is empty.
+    auto* edit = new EditHolder(view);
+    view->setEditHandler(edit->controller.get());
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {
