@@ -439,6 +439,13 @@ void CNimboView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CNimboView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // A second right press soon after the first comes as a double click: it is
+        // a right press all the same (the first enters edit mode, this one opens
+        // the menu).
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
         input_->doubleClick(p.x(), p.y());
