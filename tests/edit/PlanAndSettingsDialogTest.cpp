@@ -12,6 +12,7 @@
 #include "edit/dialogs/CAboutDlg.h"
 #include "edit/dialogs/CParametreDlg.h"
 #include "edit/dialogs/CTransitionDlg.h"
+#include "edit/dialogs/EditCodeKeypad.h"
 #include "model/Plan.h"
 
 namespace vespin {
@@ -188,6 +189,23 @@ TEST(EditCodeTest, OnlyDigitsOfTheRightLengthAndDamagedHashesMatchNothing) {
     ASSERT_TRUE(a && b);
     EXPECT_NE(*a, *b) << "salted";
     EXPECT_TRUE(checkEditCode(*b, QStringLiteral("1234")));
+}
+
+TEST(EditCodeKeypadTest, KeysTypeClearAndStopAtTheLongestCode) {
+    EditCodeKeypad keypad;
+    auto* display = named<QLineEdit>(&keypad, QStringLiteral("code"));
+    EXPECT_EQ(display->echoMode(), QLineEdit::Password);
+    for (const char* key : {"key2", "key4", "key6", "key8"}) {
+        named<QAbstractButton>(&keypad, QString::fromLatin1(key))->click();
+    }
+    EXPECT_EQ(keypad.code(), QStringLiteral("2468"));
+    named<QAbstractButton>(&keypad, QStringLiteral("keyClear"))->click();
+    EXPECT_TRUE(keypad.code().isEmpty());
+    for (int i = 0; i < kEditCodeMaxDigits + 3; ++i) {
+        named<QAbstractButton>(&keypad, QStringLiteral("key%1").arg(i % 10))->click();
+    }
+    EXPECT_EQ(keypad.code().size(), kEditCodeMaxDigits);
+    EXPECT_TRUE(keypad.code().startsWith(QStringLiteral("0123456789")));
 }
 
 TEST(AboutBoxTest, ShowsNameAndVersion) {
