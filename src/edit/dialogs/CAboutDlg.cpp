@@ -16,13 +16,17 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dialog100"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
-    const QIcon appIcon = QApplication::windowIcon();
+    // The main window's icon, else the application's.
+    QIcon appIcon = parent != nullptr ? parent->window()->windowIcon() : QIcon();
+    if (appIcon.isNull()) {
+        appIcon = QApplication::windowIcon();
+    }
     if (!appIcon.isNull()) {
         icon->setPixmap(appIcon.pixmap(48, 48));
     }
     auto* name = new QLabel(QStringLiteral("Vespin"), this);
     name->setObjectName(QStringLiteral("name"));
-    QString versionText = QCoreApplication::applicationVersion();
+    const QString versionText = QCoreApplication::applicationVersion();
     auto* version = new QLabel(
         versionText.isEmpty() ? QString() : QStringLiteral("Version ") + versionText, this);
     version->setObjectName(QStringLiteral("version"));
