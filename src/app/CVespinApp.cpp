@@ -18,7 +18,10 @@
 #include "app/FrameEvents.h"
 #include "app/ViewDeviceAccess.h"
 #include "devices/camera/FfmpegCameraDevices.h"
+#include "devices/eedomus/PeripheralCatalogue.h"
 #include "devices/suite/DeviceSuite.h"
+#include "edit/EditController.h"
+#include "edit/dialogs/ObjectDialogContext.h"
 #include "panel/CNimboView.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
@@ -48,6 +51,13 @@ void onStopSignal(int) {
     [[maybe_unused]] const ssize_t written = ::write(stopSignalPipe[1], &byte, 1);
     errno = saved;
 }
+// Owns the edit controller as a child of the view: both go together.
+class EditHolder : public QObject {
+public:
+    explicit EditHolder(CNimboView* view)
+        : QObject(view), controller(std::make_unique<EditController>(*view)) {}
+    std::unique_ptr<EditController> controller;
+};
 
 // Waits for the first paint of the view once a plan is ready, then lets it finish.
 class FirstPaintWatcher : public QObject {
@@ -188,8 +198,21 @@ CVespinApp::StartResult CVespinApp::initInstance() {
     auto devices = std::make_unique<DeviceSuite>(ProgramDirectory(), std::move(cameraDevices_));
     deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
     devices->setView(deviceView_.get());
+    const DeviceSuite* suite = devices.get();
     view->setDeviceGestures(devices.get());
     view->setDeviceHooks(std::move(devices));
+    // Edit mode lives as long as the view it edits.
+    auto* edit = new EditHolder(view);
+    view->setEditHandler(edit->controller.get());
+    // The object dialog's "Code API :" list: the catalogue the loading read, on the
+    // user-interface thread like the suite itself.
+    edit->controller->setCatalogueSource([suite] {
+        std::vector<CatalogueEntry> entries;
+        for (const PeripheralRecord& record : suite->catalogue()) {
+            entries.push_back({record.periphId, record.name});
+        }
+        return entries;
+    });
     frame_ = new CMainFrame(view);
     connect(frame_, &CMainFrame::closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(instance_, &SingleInstance::messageReceived, frame_, [this](int message) {

@@ -28,6 +28,9 @@ struct AppSettings {
     QString sleepImage;
     QString apiUser;
     QString apiSecret;
+    // The stored (protected) secret when it could not be opened at load: written
+    // back as it is until a new secret is typed. Empty otherwise.
+    QString apiSecretUnopened;
     QString eedomusLanAddress;
     QString eedomusWanAddress;
     int eedomusWanPort = 0;
@@ -41,6 +44,8 @@ struct AppSettings {
     // HTTPS roots, without a trailing slash.
     QString eedomusCloudUrl = QLatin1String(kDefaultEedomusCloudUrl);
     QString eedomusIconServer = QLatin1String(kDefaultEedomusIconServer);
+    // Password hash of the code asked before edit mode; empty: no code.
+    QString editCodeHash;
     friend bool operator==(const AppSettings&, const AppSettings&) = default;
 };
 

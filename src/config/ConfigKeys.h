@@ -25,6 +25,8 @@ inline constexpr const char* kCameraMargin = "MargeCamera";
 // Optional, written only when they differ from the defaults.
 inline constexpr const char* kEedomusCloudUrl = "AdresseApiEedomus";
 inline constexpr const char* kEedomusIconServer = "AdresseIconesEedomus";
+// Written last, and only when a code is set.
+inline constexpr const char* kEditCode = "CodeParametrage";
 
 // A plan object of Trans.Cfg, in the order they are written.
 inline constexpr const char* kLabel = "Libelle";

@@ -32,6 +32,7 @@ enum class Key {
     CameraMargin,
     EedomusCloudUrl,
     EedomusIconServer,
+    EditCode,
     // plan
     Label,
     Image,
@@ -103,6 +104,7 @@ const KeyTable& runKeys() {
         {kCameraMargin, Key::CameraMargin},
         {kEedomusCloudUrl, Key::EedomusCloudUrl},
         {kEedomusIconServer, Key::EedomusIconServer},
+        {kEditCode, Key::EditCode},
     });
     return table;
 }
@@ -473,6 +475,9 @@ void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
         case Key::EedomusIconServer:
             settings_.eedomusIconServer = cloudRoot(v, kDefaultEedomusIconServer);
             break;
+        case Key::EditCode:
+            settings_.editCodeHash = v;
+            break;
         default:
             break;
     }
@@ -510,7 +515,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const CSymboleJSON& symbol) {
             settings_.apiUser = v;
             break;
         case Key::ApiSecret:
-            settings_.apiSecret = openSecret(v);
+            settings_.apiSecret = openSecret(v, settings_.apiSecretUnopened);
             break;
         case Key::SleepImage:
             settings_.sleepImage = v;
@@ -592,7 +597,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol
             object.cameraUser = v;
             break;
         case Key::CameraPassword:
-            object.cameraPassword = openSecret(v);
+            object.cameraPassword = openSecret(v, object.cameraPasswordUnopened);
             break;
         case Key::ContinuousRecording:
             object.continuousRecording = parseYesNo(v);
@@ -608,12 +613,15 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol
     }
 }
 
-QString ConfigLoader::openSecret(const QString& stored) {
+QString ConfigLoader::openSecret(const QString& stored, QString& unopened) {
     std::optional<QString> secret = secrets_.open(stored);
     if (!secret) {
+        // Kept as it is stored, so that a save gives it back unchanged.
         secretLost_ = true;
+        unopened = stored;
         return QString();
     }
+    unopened.clear();
     return *secret;
 }
 

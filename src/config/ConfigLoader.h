@@ -30,7 +30,8 @@ public:
     // and ends on the symbol after the plan's closing brace.
     void loadPlan(Plan& plan, CCompilJSON& reader);
 
-    // Some protected secret could not be opened and was loaded as empty.
+    // Some protected secret could not be opened: it was loaded as empty, its stored
+    // form kept beside it.
     bool secretLost() const { return secretLost_; }
 
 private:
@@ -42,7 +43,9 @@ private:
     void applyRunKey(const CSymboleJSON& symbol);
     void applyPlanKey(Plan& plan, const CSymboleJSON& symbol);
     void applyObjectKey(PlanObject& object, const CSymboleJSON& symbol);
-    QString openSecret(const QString& stored);
+    // The secret behind a stored value; when it cannot be opened, empty, with the
+    // stored value kept in unopened (cleared otherwise).
+    QString openSecret(const QString& stored, QString& unopened);
 
     AppSettings& settings_;
     Rect& designRect_;

@@ -78,6 +78,9 @@ void ConfigSaver::writeRun(CEcrireJSON& w) {
     if (s.eedomusIconServer != QLatin1String(kDefaultEedomusIconServer)) {
         w.writePair(key(kEedomusIconServer), s.eedomusIconServer);
     }
+    if (!s.editCodeHash.isEmpty()) {
+        w.writePair(key(kEditCode), s.editCodeHash);
+    }
     w.endObject();
 }
 
@@ -94,7 +97,7 @@ void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
         writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
         w.writeRawPair(key(kEedomusWanPort), IntToText(s.eedomusWanPort));
         writeUnquotedPair(w, key(kApiUser), s.apiUser);
-        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret));
+        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret, s.apiSecretUnopened));
         w.writePair(key(kSleepImage), s.sleepImage);
         w.beginArray(key(kIpx800));
         for (int number = 1; number <= 2; ++number) {
@@ -109,9 +112,20 @@ void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
         w.endArray();
     }
     if (!plan.objects.empty()) {
+        // The loader puts images, then cameras, each in reverse file order, ahead of
+        // the rest: written back in that file order, the stacking survives a save.
         w.beginArray(key(kObjects));
+        for (const ObjectNature nature : {ObjectNature::Image, ObjectNature::IpCamera}) {
+            for (auto it = plan.objects.rbegin(); it != plan.objects.rend(); ++it) {
+                if ((*it)->nature == nature) {
+                    saveObject(**it, w);
+                }
+            }
+        }
         for (const auto& object : plan.objects) {
-            saveObject(*object, w);
+            if (object->nature != ObjectNature::Image && object->nature != ObjectNature::IpCamera) {
+                saveObject(*object, w);
+            }
         }
         w.endArray();
     }
@@ -143,6 +157,9 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
     w.writePair(key(kFont), fontToText(o.font, o.textColor));
     if (o.eedomusPeriphId != 0) {
         w.writeRawPair(key(kEedomusPeriph), IntToText(o.eedomusPeriphId));
+    }
+    // The IPX800 page edits the display flags too: they are kept for its objects.
+    if (o.eedomusPeriphId != 0 || o.ipxBoard != 0) {
         w.writeRawPair(key(kShowIcon), yesNo(o.showIcon));
         w.writeRawPair(key(kShowValue), yesNo(o.showValue));
         w.writeRawPair(key(kShowTitle), yesNo(o.showTitle));
@@ -159,7 +176,8 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
         w.writePair(key(kCameraLanPort), IntToText(o.cameraLanPort));
         w.writePair(key(kCameraWanPort), IntToText(o.cameraWanPort));
         w.writePair(key(kCameraUser), o.cameraUser);
-        w.writePair(key(kCameraPassword), protectedForm(o.cameraPassword));
+        w.writePair(key(kCameraPassword),
+                    protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
         w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
     }
     if (o.nature == ObjectNature::PlanAccess) {
@@ -171,7 +189,11 @@ void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
     w.endObject();
 }
 
-QString ConfigSaver::protectedForm(const QString& secret) {
+QString ConfigSaver::protectedForm(const QString& secret, const QString& unopened) {
+    if (secret.isEmpty() && !unopened.isEmpty()) {
+        // Could not be opened at load and nothing new was typed: back as it came.
+        return unopened;
+    }
     std::optional<QString> stored = secrets_.protect(secret);
     if (!stored) {
         // Never fall back to the secret itself: the caller drops what was written.

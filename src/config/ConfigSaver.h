@@ -4,7 +4,10 @@
 // Every value reads back as written: a value meant to be unquoted that the reader
 // would cut or trim (a comma, "}", "]", a leading "[" or "{", blanks at either end)
 // is quoted instead, and double quotes become apostrophes. Secrets are written in
-// their protected form only. User-interface thread.
+// their protected form only. A plan's images come first, then its cameras, each
+// group in the reverse of its list order, then the other objects in list order:
+// the file order the loader read them in, so a save keeps the stacking.
+// User-interface thread.
 
 #include <QString>
 
@@ -34,7 +37,9 @@ public:
 
 private:
     void saveObject(const PlanObject& object, CEcrireJSON& writer);
-    QString protectedForm(const QString& secret);
+    // The protected form of a secret; a secret that could not be opened at load
+    // (empty, with its stored form in unopened) gives that stored form back.
+    QString protectedForm(const QString& secret, const QString& unopened);
 
     const AppSettings& settings_;
     Rect clientRect_;

@@ -38,8 +38,9 @@ void tellSecretLost(const NotifyFn& notify, const SecretBox& secrets) {
     tell(notify,
          QStringLiteral("Un secret protégé de la configuration (APISecret ou mot de passe de "
                         "caméra) n'a pas pu être ouvert : il a été protégé par un autre "
-                        "utilisateur, ou la clé de %1 a été perdue (%2).\nIl est laissé vide : "
-                        "saisissez-le à nouveau dans le paramétrage.")
+                        "utilisateur, ou la clé de %1 a été perdue (%2).\nIl reste tel quel "
+                        "dans la configuration, mais n'est pas utilisé : saisissez-le à nouveau "
+                        "dans le paramétrage.")
              .arg(SecretBox::defaultKeyFolder(), secrets.errorText()));
 }
 

@@ -6,9 +6,10 @@ namespace vespin {
 
 namespace {
 
+// The IPX800 natures are named so that the nature list tells them apart.
 constexpr std::array<const char*, kNatureCount> kNatureNames = {
-    "Accès à un plan", "Précédent", "EEDOMUS", "Caméra IP", "Date", "Heure",
-    "Image",           "",          "",        "",          "",
+    "Accès à un plan", "Précédent",    "EEDOMUS",        "Caméra IP",    "Date",        "Heure",
+    "Image",           "IPX800 lampe", "IPX800 portail", "IPX800 volet", "IPX800 mode",
 };
 
 }  // namespace

@@ -20,8 +20,8 @@ enum class ObjectNature : int {
 };
 constexpr int kNatureCount = 11;
 
-// The name the object dialog shows for a nature, in enumeration order; the IPX800
-// natures have an empty name, and so has a value outside the enumeration.
+// The name the object dialog shows for a nature, in enumeration order; a value
+// outside the enumeration has an empty name.
 QString natureDisplayName(ObjectNature nature);
 // The eleven display names, indexed by nature.
 QStringList natureDisplayNames();

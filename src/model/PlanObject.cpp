@@ -39,6 +39,7 @@ void PlanObject::copyFrom(const PlanObject& source) {
     cameraWanPort = source.cameraWanPort;
     cameraUser = source.cameraUser;
     cameraPassword = source.cameraPassword;
+    cameraPasswordUnopened = source.cameraPasswordUnopened;
     targetPlanNumber = source.targetPlanNumber;
     continuousRecording = source.continuousRecording;
     resizable = source.resizable;

@@ -65,6 +65,9 @@ public:
     int cameraWanPort = 0;
     QString cameraUser;
     QString cameraPassword;
+    // The stored (protected) password when it could not be opened at load: written
+    // back as it is until a new password is typed. Empty otherwise.
+    QString cameraPasswordUnopened;
     int showIcon = 1;
     int showTitle = 0;
     int showValue = 0;

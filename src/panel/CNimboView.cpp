@@ -416,6 +416,13 @@ void CNimboView::preparePlan(Plan& plan, const Rect& clientRect) {
 // ---- Input ----
 
 void CNimboView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        if (editHandler_ != nullptr && phase_ == Phase::Shown && state_.notReady == 0) {
+            const QPoint p = event->position().toPoint();
+            editHandler_->rightPress(p.x(), p.y());
+        }
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
         input_->press(p.x(), p.y());
@@ -435,6 +442,13 @@ void CNimboView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CNimboView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        // A second right press soon after the first comes as a double click: it is
+        // a right press all the same (the first enters edit mode, this one opens
+        // the menu).
+        mousePressEvent(event);
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
         input_->doubleClick(p.x(), p.y());
@@ -476,9 +490,26 @@ void CNimboView::closeMainWindow() {
     window()->close();
 }
 
-bool CNimboView::openObjectDialog(PlanObject& /*copy*/) {
-    // The object dialog comes with edit mode.
-    return false;
+void CNimboView::recordActivity() {
+    sleep_->recordActivity();
+}
+
+void CNimboView::postReload(std::function<void()> done) {
+    // Queued: the caller may be inside a menu's or a dialog's own event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, done = std::move(done)] {
+            runLoadingSequence();
+            if (phase_ == Phase::Shown) {
+                setPlanCamerasVisible(state_.currentPlan, true);
+                sleep_->recordActivity();
+                emit documentTitleChanged(devices_->documentTitle(settings_));
+            }
+            if (done) {
+                done();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void CNimboView::openValuePopup(PlanObject& object, const Rect& popupRect) {

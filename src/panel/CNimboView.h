@@ -14,8 +14,8 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "panel/CameraWindowSet.h"
+#include "panel/EditSeam.h"
 #include "panel/ObjectRegistry.h"
-#include "panel/PanelHost.h"
 #include "panel/ViewEventSink.h"
 #include "panel/ViewState.h"
 #include "panel/contract/PanelEvents.h"
@@ -38,7 +38,7 @@ class SleepController;
 // hands drawing, input, navigation and sleep to the classes it owns. Every method
 // is for the user-interface thread; workers reach the view only through their
 // WorkerSink, whose calls become the events of PanelEvents.h.
-class CNimboView : public QWidget, public PanelHost {
+class CNimboView : public QWidget, public EditSeam {
     Q_OBJECT
 
 public:
@@ -76,6 +76,9 @@ public:
     void setDeviceGestures(DeviceGestures* gestures);
     // Where loading problems are told (a message box by default).
     void setNotifier(NotifyFn notify);
+    // Edit mode: the right button and, while edit mode is on, the left button go
+    // to it. Not owned; null for none (the right button then does nothing).
+    void setEditHandler(EditHandler* handler) { editHandler_ = handler; }
 
     // The first update, once the view has its final size: client and design
     // rectangles, thresholds, the loading sequence, the document title, the workers.
@@ -106,9 +109,9 @@ public:
 
     // Shows the text on the progress screen and repaints at once.
     void setProgress(const QString& text);
-    void showPlan(Plan* plan);
+    void showPlan(Plan* plan) override;
     // Keep the flags that the workers read in step with the view state.
-    void setEditMode(bool editMode);
+    void setEditMode(bool editMode) override;
     void setNotReady(bool notReady);
     // Rebuilds the object list and the uid index after objects were added, and
     // publishes them to the workers.
@@ -116,7 +119,7 @@ public:
     // Removes an object for good (edit mode): out of its plan, the object list, the
     // index, the view's references and the published snapshot; its camera window is
     // hidden. It stays alive until the next load.
-    void retire(PlanObject& object);
+    void retire(PlanObject& object) override;
 
     Plan* root() const { return root_.get(); }
     const ObjectRegistry& registry() const { return registry_; }
@@ -148,11 +151,21 @@ public:
     void postShutdown() override;
     void togglePanelVisibility() override;
     void closeMainWindow() override;
-    bool openObjectDialog(PlanObject& copy) override;
     void pickPopupValue(int x, int y) override;
     // The "Par défaut" action: shows the object's value popup (its entries laid out
     // already) framed by popupRect until the next press.
     void openValuePopup(PlanObject& object, const Rect& popupRect);
+    EditHandler* editHandler() override { return editHandler_; }
+
+    // EditSeam.
+    Plan* rootPlan() override { return root_.get(); }
+    AppSettings& editableSettings() override { return settings_; }
+    QString configurationFolder() const override { return configFolder_; }
+    QStringList objectNatureNames() const override { return natureNames_; }
+    QWidget* dialogParent() override { return this; }
+    void recordActivity() override;
+    void showDocumentTitle(const QString& title) override { emit documentTitleChanged(title); }
+    void postReload(std::function<void()> done) override;
 
 signals:
     // Each progress text, when it is shown.
@@ -211,6 +224,7 @@ private:
     Phase phase_ = Phase::Created;
     // A stop asked for while loading: it runs once the loading ends.
     bool shutdownPending_ = false;
+    EditHandler* editHandler_ = nullptr;
     std::chrono::milliseconds stopDeadline_ = WorkerControl::kStopDeadline;
 
     // What the workers use, declared last: the control joins them before the rest

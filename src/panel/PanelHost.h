@@ -8,6 +8,7 @@
 namespace vespin {
 
 class CameraWindow;
+class EditHandler;
 class Plan;
 class PlanObject;
 struct AppSettings;
@@ -56,8 +57,8 @@ public:
     // A close request to the main window, sent at once.
     virtual void closeMainWindow() = 0;
 
-    // Object dialog on a private copy of an object; true when the user confirmed.
-    virtual bool openObjectDialog(PlanObject& copy) = 0;
+    // Where edit mode takes the pointer; null while there is none.
+    virtual EditHandler* editHandler() { return nullptr; }
     // A press while the value popup is open: picks the entry under the point, sends its
     // value and closes the popup.
     virtual void pickPopupValue(int x, int y) = 0;

@@ -5,6 +5,7 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/EditSeam.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PlanNavigator.h"
@@ -21,6 +22,9 @@ PanelInput::PanelInput(PanelHost& host, PlanNavigator& navigator, GestureDispatc
     keyTimer_.setSingleShot(true);
     keyTimer_.setInterval(kKeyTimerMs);
     QObject::connect(&keyTimer_, &QTimer::timeout, &keyTimer_, [this] { keyTimerFired(); });
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(kLongPressMs);
+    QObject::connect(&longPress_, &QTimer::timeout, &longPress_, [this] { fireLongPress(); });
 }
 
 void PanelInput::setClientRect(const Rect& clientRect) {
@@ -50,6 +54,10 @@ void PanelInput::press(int x, int y) {
     pressPoint_ = QPoint(x, y);
     captured_ = true;
     host_.capturePointer();
+    if (!objectLiesAt(state, x, y)) {
+        longPressPoint_ = pressPoint_;
+        longPress_.start();
+    }
     if (state.editMode == 0) {
         state.pressedPadObject = nullptr;
         PlanObject* object = hitTest(x, y);
@@ -63,8 +71,8 @@ void PanelInput::press(int x, int y) {
                 dispatcher_.dispatchGesture(direction, object);
             }
         }
-    } else {
-        selectForEdit(x, y);
+    } else if (EditHandler* edit = host_.editHandler()) {
+        edit->press(x, y);
     }
     sleep_.recordActivity();
 }
@@ -75,6 +83,7 @@ void PanelInput::forgetLostPress() {
     // Its release must not turn up later as a gesture from that old point; a camera
     // that its pad set moving is stopped as the release would have done.
     captured_ = false;
+    longPress_.stop();
     host_.releasePointer();
     ViewState& state = host_.state();
     if (PlanObject* padObject = state.pressedPadObject) {
@@ -83,63 +92,32 @@ void PanelInput::forgetLostPress() {
     }
 }
 
-void PanelInput::selectForEdit(int x, int y) {
-    ViewState& state = host_.state();
-    if (state.selectedObject != nullptr) {
-        const Rect old = state.selectedObject->rect;
-        if (!old.contains(x, y)) {
-            state.selectedObject = nullptr;
-        }
-        host_.invalidate(old);
+void PanelInput::move(int x, int y) {
+    if (!captured_) {
+        return;
     }
-    if (state.selectedObject == nullptr) {
-        state.selectedObject = hitTest(x, y);
+    if (longPress_.isActive() &&
+        ((QPoint(x, y) - longPressPoint_).manhattanLength() > kLongPressSlopPx)) {
+        longPress_.stop();
     }
-    if (PlanObject* selected = state.selectedObject) {
-        const Rect& rect = selected->rect;
-        if (bottomGrip(rect).contains(x, y)) {
-            dragMode_ = DragMode::BottomEdge;
-        } else if (rightGrip(rect).contains(x, y)) {
-            dragMode_ = DragMode::RightEdge;
-        } else if (cornerGrip(rect).contains(x, y)) {
-            dragMode_ = DragMode::Corner;
-        } else {
-            dragMode_ = DragMode::Move;
+    if (host_.state().editMode != 0) {
+        if (EditHandler* edit = host_.editHandler()) {
+            edit->move(x, y);
         }
-        host_.invalidate(rect);
     }
 }
 
-void PanelInput::move(int x, int y) {
-    ViewState& state = host_.state();
-    PlanObject* selected = state.selectedObject;
-    if (state.editMode == 0 || selected == nullptr || !captured_) {
+void PanelInput::fireLongPress() {
+    longPress_.stop();
+    if (!captured_) {
         return;
     }
-    Rect& rect = selected->rect;
-    host_.invalidate(rect);
-    const int dx = x - pressPoint_.x();
-    const int dy = y - pressPoint_.y();
-    switch (dragMode_) {
-        case DragMode::Move:
-            rect.left += dx;
-            rect.right += dx;
-            rect.top += dy;
-            rect.bottom += dy;
-            break;
-        case DragMode::BottomEdge:
-            rect.bottom += dy;
-            break;
-        case DragMode::RightEdge:
-            rect.right += dx;
-            break;
-        case DragMode::Corner:
-            rect.bottom += dy;
-            rect.right += dx;
-            break;
+    // The press becomes the right button: it ends here, no gesture follows.
+    captured_ = false;
+    host_.releasePointer();
+    if (EditHandler* edit = host_.editHandler()) {
+        edit->rightPress(longPressPoint_.x(), longPressPoint_.y());
     }
-    host_.invalidate(rect);
-    pressPoint_ = QPoint(x, y);
 }
 
 void PanelInput::release(int x, int y) {
@@ -147,10 +125,15 @@ void PanelInput::release(int x, int y) {
     if (state.sleepState != 0) {
         return;
     }
+    longPress_.stop();
     if (captured_) {
         captured_ = false;
         host_.releasePointer();
-        if (state.editMode == 0 && x <= state.clientRect.right) {
+        if (state.editMode != 0) {
+            if (EditHandler* edit = host_.editHandler()) {
+                edit->release(x, y);
+            }
+        } else if (x <= state.clientRect.right) {
             releaseOnPlan(x, y);
         }
     }
@@ -196,21 +179,11 @@ void PanelInput::releaseOnPlan(int x, int y) {
 
 void PanelInput::doubleClick(int x, int y) {
     sleep_.recordActivity();
-    ViewState& state = host_.state();
-    if (state.editMode == 0) {
+    if (host_.state().editMode == 0) {
         return;
     }
-    selectForEdit(x, y);
-    PlanObject* selected = state.selectedObject;
-    if (selected == nullptr) {
-        return;
-    }
-    PlanObject copy;
-    copy.copyFrom(*selected);
-    if (host_.openObjectDialog(copy) && state.selectedObject == selected) {
-        selected->copyFrom(copy);
-        host_.refreshPlanTree(state.currentPlan);
-        host_.invalidatePlan();
+    if (EditHandler* edit = host_.editHandler()) {
+        edit->doubleClick(x, y);
     }
 }
 
@@ -252,8 +225,20 @@ void PanelInput::stopKeyTimer() {
     typedNumber_ = 0;
 }
 
-PlanObject* PanelInput::hitTest(int x, int y) const {
-    const ViewState& state = host_.state();
+bool PanelInput::objectLiesAt(const ViewState& state, int x, int y) {
+    if (state.currentPlan == nullptr) {
+        return false;
+    }
+    for (const auto& object : state.currentPlan->objects) {
+        if (object->rect.contains(x, y) ||
+            (object->padVisible != 0 && object->padRect.contains(x, y))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+PlanObject* PanelInput::hitTest(const ViewState& state, int x, int y) {
     if (state.currentPlan == nullptr) {
         return nullptr;
     }
@@ -310,20 +295,6 @@ GestureKind PanelInput::padDirection(const PlanObject& object, int x, int y) {
         return GestureKind::SwipeRight;
     }
     return GestureKind::Press;
-}
-
-Rect PanelInput::bottomGrip(const Rect& rect) {
-    const int cx = (rect.left + rect.right) / 2;
-    return Rect{cx - kGripSizePx / 2, rect.bottom - kGripSizePx, cx + kGripSizePx / 2, rect.bottom};
-}
-
-Rect PanelInput::rightGrip(const Rect& rect) {
-    const int cy = (rect.top + rect.bottom) / 2;
-    return Rect{rect.right - kGripSizePx, cy - kGripSizePx / 2, rect.right, cy + kGripSizePx / 2};
-}
-
-Rect PanelInput::cornerGrip(const Rect& rect) {
-    return Rect{rect.right - kGripSizePx, rect.bottom - kGripSizePx, rect.right, rect.bottom};
 }
 
 }  // namespace vespin

@@ -5,6 +5,7 @@
 
 #include "model/ObjectNature.h"
 #include "model/Rect.h"
+#include "panel/PanelHost.h"
 
 namespace vespin {
 
@@ -14,20 +15,23 @@ class PlanNavigator;
 class PlanObject;
 class SleepController;
 struct ShortcutEntry;
+struct ViewState;
 
 // Turns the view's left-button, pointer-move and key events into gestures on
-// objects, plan changes, direction-pad presses, the wake-up of a sleeping screen and,
-// in edit mode, the selection, moving and resizing of objects. A gesture is
+// objects, plan changes, direction-pad presses and the wake-up of a sleeping
+// screen; in edit mode it takes the press as always and hands it to edit mode
+// (PanelHost::editHandler). A press held still for kLongPressMs on a place where no
+// object lies counts as the right button (touch screens have none). A gesture is
 // recognised when the button comes up; the object is the one under the press.
 // All coordinates are client pixels. User-interface thread only.
 class PanelInput {
 public:
-    enum class DragMode { Move = 0, BottomEdge = 1, RightEdge = 2, Corner = 3 };
-
     static constexpr int kVerticalThresholdPx = 30;
     static constexpr int kHorizontalThresholdPx = 30;
     static constexpr int kKeyTimerMs = 1000;  // timer 12
-    static constexpr int kGripSizePx = 6;
+    static constexpr int kLongPressMs = 3000;
+    // How far a long press may wander and still count as held still.
+    static constexpr int kLongPressSlopPx = 10;
 
     PanelInput(PanelHost& host, PlanNavigator& navigator, GestureDispatcher& dispatcher,
                SleepController& sleep);
@@ -55,26 +59,26 @@ public:
 
     // The object of the current plan under the point: the first from the head of the
     // list whose rect (or visible pad) holds it and that may be picked in this mode.
-    PlanObject* hitTest(int x, int y) const;
+    PlanObject* hitTest(int x, int y) const { return hitTest(host_.state(), x, y); }
+    static PlanObject* hitTest(const ViewState& state, int x, int y);
+    // Whether any object of the current plan lies under the point, whatever its
+    // detection and the edit-mode filters.
+    static bool objectLiesAt(const ViewState& state, int x, int y);
     // The triangle of the object's direction pad that holds the point strictly
     // inside, or Press when none does.
     static GestureKind padDirection(const PlanObject& object, int x, int y);
 
-    // The three grip squares of a rectangle, also drawn by the edit overlay.
-    static Rect bottomGrip(const Rect& rect);
-    static Rect rightGrip(const Rect& rect);
-    static Rect cornerGrip(const Rect& rect);
-
     bool captureHeld() const { return captured_; }
     QPoint pressPoint() const { return pressPoint_; }
-    DragMode dragMode() const { return dragMode_; }
+    bool longPressPending() const { return longPress_.isActive(); }
+    // The long press fires now (tests).
+    void fireLongPress();
     int typedNumber() const { return typedNumber_; }
     int swipeThreshold() const { return swipeThresholdPx_; }
     bool keyTimerActive() const { return keyTimer_.isActive(); }
 
 private:
     void forgetLostPress();
-    void selectForEdit(int x, int y);
     void releaseOnPlan(int x, int y);
 
     PanelHost& host_;
@@ -82,9 +86,10 @@ private:
     GestureDispatcher& dispatcher_;
     SleepController& sleep_;
     QTimer keyTimer_;
+    QTimer longPress_;
     QPoint pressPoint_;
+    QPoint longPressPoint_;
     bool captured_ = false;
-    DragMode dragMode_ = DragMode::Move;
     int typedNumber_ = 0;
     int swipeThresholdPx_ = 0;
 };

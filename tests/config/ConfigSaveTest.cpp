@@ -204,7 +204,9 @@ TEST_F(ConfigSave, ObjectKeysFollowTheirConditions) {
     ASSERT_EQ(save(AppSettings{}, root, r), SaveResult::Saved);
     const QString trans = QString::fromLatin1(readBytes(path("Trans.Cfg")));
     EXPECT_FALSE(trans.contains(QLatin1String("APIEedomus")));
-    EXPECT_FALSE(trans.contains(QLatin1String("EedomusAfficher")));
+    // The display flags: the IPX800 object's, none for the eedomus object without id.
+    EXPECT_EQ(trans.count(QLatin1String("EedomusAfficherIcone")), 1);
+    EXPECT_EQ(trans.count(QLatin1String("EedomusAfficherTitre")), 1);
     EXPECT_TRUE(trans.contains(QLatin1String(R"("PortLocal" : "554")")));
     EXPECT_TRUE(trans.contains(QLatin1String(R"("PortDistant" : "0")")));
     EXPECT_TRUE(trans.contains(QLatin1String(R"("NumeroIPX" : 2)")));
@@ -262,16 +264,43 @@ TEST_F(ConfigSave, SaveLoadSaveGivesTheSameBytes) {
     EXPECT_EQ(readBytes(path("Trans.ba1")), trans1);
 }
 
-TEST_F(ConfigSave, EachSaveReversesImagesAndCamerasOfAPlan) {
-    const auto first = test::loadDir(test::dataDir("reorder"));
+TEST_F(ConfigSave, SavesKeepTheStackingOfImagesAndCameras) {
+    // Two images and two cameras each: every save and load must give back the list
+    // order of the first load, so the picture on top stays on top.
+    QByteArray trans = "{ \"Libelle\" : \"Plan\", \"Numero\" : 1, \"Objets\" : [\r\n";
+    for (const char* entry :
+         {"\"A\", \"Nature\" : 6", "\"B\", \"Nature\" : 2", "\"C\", \"Nature\" : 6",
+          "\"D\", \"Nature\" : 0", "\"E\", \"Nature\" : 3", "\"F\", \"Nature\" : 4",
+          "\"G\", \"Nature\" : 3"}) {
+        trans += QByteArray("{ \"Libelle\" : ") + entry + " },\r\n";
+    }
+    trans += "] }";
+    const auto first = test::loadText(nullptr, &trans);
+    const auto labels = [](const Plan& plan) {
+        QStringList order;
+        for (const auto& o : plan.objects) {
+            order << o->label;
+        }
+        return order;
+    };
+    const QStringList loaded = labels(*first->root);
+    ASSERT_EQ(loaded, (QStringList{"C", "A", "G", "E", "B", "F", "D"}));
+
     Recorder r;
     ASSERT_EQ(save(first->settings, *first->root, r), SaveResult::Saved);
-    QStringList order;
-    const auto second = test::loadDir(folder());
-    for (const auto& o : second->root->objects) {
-        order << o->label;
+    QByteArray previous;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto again = test::loadDir(folder());
+        EXPECT_EQ(labels(*again->root), loaded);
+        ASSERT_EQ(save(again->settings, *again->root, r), SaveResult::Saved);
+        // A loaded file the saver wrote comes back byte for byte.
+        const QByteArray saved = readBytes(path("Trans.Cfg"));
+        if (round > 1) {
+            EXPECT_EQ(saved.toStdString(), previous.toStdString());
+        }
+        previous = saved;
     }
-    EXPECT_EQ(order, (QStringList{"A", "C", "E", "B", "F", "D"}));
 }
 
 TEST_F(ConfigSave, ValuesThatWouldNotReadBackAreMadeSafe) {
@@ -460,6 +489,46 @@ TEST_F(ConfigSave, SecretsAreNeverWrittenInClearAndSurvive) {
     EXPECT_EQ(test::dumpTree(*stranger->root).count(u'\n'),
               test::dumpTree(*back->root).count(u'\n'));
     EXPECT_EQ(stranger->notices.size(), 1);
+
+    // Saved by that other user, the secrets stay as they were stored; a secret typed
+    // anew replaces its stored form.
+    // The stored secrets in file order: the API secret (root), then the password.
+    const auto storedSecrets = [](const QByteArray& file) {
+        QStringList found;
+        static const QRegularExpression protectedText(QStringLiteral("vespin-secret:[^\",\\s]+"));
+        for (const auto& match : protectedText.globalMatch(QString::fromLatin1(file))) {
+            found << match.captured();
+        }
+        return found;
+    };
+    const QStringList stored = storedSecrets(readBytes(path("Trans.Cfg")));
+    ASSERT_EQ(stored.size(), 2);
+    stranger->root->objects[1]->cameraPassword = QStringLiteral("nouveau");
+    stranger->root->objects[1]->cameraPasswordUnopened.clear();
+    ASSERT_EQ(save(stranger->settings, *stranger->root, r), SaveResult::Saved);
+    const QByteArray rewritten = readBytes(path("Trans.Cfg"));
+    EXPECT_FALSE(rewritten.contains("nouveau"));
+    const QStringList after = storedSecrets(rewritten);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0], stored[0]) << "the API secret is written back unchanged";
+    EXPECT_NE(after[1], stored[1]) << "the typed password replaced the stored one";
+    const auto reread = test::loadDir(folder());
+    EXPECT_EQ(reread->root->objects[1]->cameraPassword, QStringLiteral("nouveau"));
+    EXPECT_EQ(reread->settings.apiSecret, QString());
+    EXPECT_EQ(reread->settings.apiSecretUnopened, stored[0]);
+}
+
+TEST_F(ConfigSave, EditCodeIsWrittenOnlyWhenSet) {
+    AppSettings settings;
+    Plan root;
+    Recorder r;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("CodeParametrage"));
+    // The stored form holds "$" and commas: it reads back whole.
+    settings.editCodeHash = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    const auto back = test::loadDir(folder());
+    EXPECT_EQ(back->settings.editCodeHash, settings.editCodeHash);
 }
 
 TEST_F(ConfigSave, NoKeyNoSaveAndNothingTouched) {

@@ -260,9 +260,10 @@ TEST(ObjectNatureTest, DisplayNamesFollowTheEnumeration) {
     EXPECT_EQ(names[4], QStringLiteral("Date"));
     EXPECT_EQ(names[5], QStringLiteral("Heure"));
     EXPECT_EQ(names[6], QStringLiteral("Image"));
-    for (int i = 7; i < kNatureCount; ++i) {
-        EXPECT_TRUE(names[i].isEmpty()) << i;
-    }
+    EXPECT_EQ(names[7], QStringLiteral("IPX800 lampe"));
+    EXPECT_EQ(names[8], QStringLiteral("IPX800 portail"));
+    EXPECT_EQ(names[9], QStringLiteral("IPX800 volet"));
+    EXPECT_EQ(names[10], QStringLiteral("IPX800 mode"));
     for (int i = 0; i < kNatureCount; ++i) {
         EXPECT_EQ(natureDisplayName(static_cast<ObjectNature>(i)), names[i]) << i;
     }

@@ -16,6 +16,7 @@
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/CameraWindowSet.h"
+#include "panel/EditSeam.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelInput.h"
@@ -27,6 +28,23 @@
 #include "platform/DisplayPower.h"
 
 namespace vespin::test {
+
+// Records what edit mode is handed, as "press x,y", "right x,y" and so on.
+class RecordingEditHandler : public EditHandler {
+public:
+    void rightPress(int x, int y) override { record("right", x, y); }
+    void press(int x, int y) override { record("press", x, y); }
+    void move(int x, int y) override { record("move", x, y); }
+    void release(int x, int y) override { record("release", x, y); }
+    void doubleClick(int x, int y) override { record("double", x, y); }
+
+    std::vector<std::string> calls;
+
+private:
+    void record(const char* what, int x, int y) {
+        calls.push_back(std::string(what) + ' ' + std::to_string(x) + ',' + std::to_string(y));
+    }
+};
 
 class FakePanelHost : public PanelHost {
 public:
@@ -59,16 +77,13 @@ public:
     void postShutdown() override { ++shutdownPosts; }
     void togglePanelVisibility() override { ++visibilityToggles; }
     void closeMainWindow() override { ++closeRequests; }
-    bool openObjectDialog(PlanObject& copy) override {
-        ++dialogs;
-        return dialog ? dialog(copy) : false;
-    }
+    EditHandler* editHandler() override { return &edit; }
     void pickPopupValue(int x, int y) override { popupPicks.push_back({x, y}); }
 
     ViewState viewState;
     AppSettings appSettings;
     std::vector<ShortcutEntry> shortcutList;
-    std::function<bool(PlanObject&)> dialog;
+    RecordingEditHandler edit;
     CameraWindowSet cameraWindows;
 
     int captures = 0;
@@ -84,7 +99,6 @@ public:
     int shutdownPosts = 0;
     int visibilityToggles = 0;
     int closeRequests = 0;
-    int dialogs = 0;
     std::vector<std::pair<int, int>> popupPicks;
 };
 

@@ -257,7 +257,7 @@ TEST_F(InputTest, DoubleClickInNormalModeActsAsOnePress) {
     input.release(100, 100);
     ASSERT_EQ(devices.calls.size(), 1u);
     EXPECT_EQ(devices.calls[0].gesture, GestureKind::Press);
-    EXPECT_EQ(host.dialogs, 0);
+    EXPECT_TRUE(host.edit.calls.empty());
 }
 
 // ---- Camera direction pad ----
@@ -362,124 +362,92 @@ TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
     EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
 }
 
-// ---- Edit mode: selection, moving, resizing ----
+// ---- Edit mode and the long press ----
 
-struct GripCase {
-    int x;
-    int y;
-    PanelInput::DragMode mode;
-    Rect afterMove;  // after moving the pointer by (+10, +20)
-    friend std::ostream& operator<<(std::ostream& out, const GripCase& c) {
-        return out << "(" << c.x << "," << c.y << ")";
-    }
-};
-
-class GripTest : public ::testing::TestWithParam<GripCase>, public PanelFixture {};
-
-TEST_P(GripTest, PressPicksTheGripAndMoveAppliesIt) {
-    // cx = 150, cy = 130: bottom grip (147, 154, 153, 160), right grip
-    // (194, 127, 200, 133), corner grip (194, 154, 200, 160).
-    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
-    host.viewState.editMode = 1;
-    const GripCase c = GetParam();
-    input.press(c.x, c.y);
-    EXPECT_EQ(host.viewState.selectedObject, object);
-    EXPECT_EQ(input.dragMode(), c.mode);
-    input.move(c.x + 10, c.y + 20);
-    EXPECT_EQ(object->rect, c.afterMove);
-    // The old and the new rectangles are repainted.
-    ASSERT_GE(host.invalidated.size(), 2u);
-    EXPECT_EQ(host.invalidated[host.invalidated.size() - 2], (Rect{100, 100, 200, 160}));
-    EXPECT_EQ(host.invalidated.back(), c.afterMove);
-    input.release(c.x + 10, c.y + 20);
-    EXPECT_TRUE(devices.calls.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Grips, GripTest,
-    ::testing::Values(
-        GripCase{150, 157, PanelInput::DragMode::BottomEdge, Rect{100, 100, 200, 180}},
-        GripCase{147, 154, PanelInput::DragMode::BottomEdge, Rect{100, 100, 200, 180}},
-        GripCase{197, 130, PanelInput::DragMode::RightEdge, Rect{100, 100, 210, 160}},
-        GripCase{197, 157, PanelInput::DragMode::Corner, Rect{100, 100, 210, 180}},
-        GripCase{153, 157, PanelInput::DragMode::Move, Rect{110, 120, 210, 180}},
-        GripCase{120, 120, PanelInput::DragMode::Move, Rect{110, 120, 210, 180}}));
-
-TEST_F(InputTest, DragFollowsThePointerStepByStep) {
-    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
-    object->padRect = Rect{1, 2, 3, 4};
+TEST_F(InputTest, EditModeHandsTheTakenPressesToEditMode) {
+    addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
     host.viewState.editMode = 1;
     input.press(120, 120);
-    input.move(125, 121);
-    input.move(130, 110);
-    EXPECT_EQ(object->rect, (Rect{110, 90, 210, 150}));
-    EXPECT_EQ(object->padRect, (Rect{1, 2, 3, 4}));  // the pad does not follow
-    input.release(130, 110);
-    input.move(200, 200);  // without the button: nothing
-    EXPECT_EQ(object->rect, (Rect{110, 90, 210, 150}));
+    input.move(130, 125);
+    input.release(130, 125);
+    input.move(140, 140);  // without the button: not handed on
+    input.doubleClick(120, 120);
+    EXPECT_EQ(host.edit.calls, (std::vector<std::string>{"press 120,120", "move 130,125",
+                                                         "release 130,125", "double 120,120"}));
+    EXPECT_TRUE(devices.calls.empty());
+
+    // What the panel refuses before (a sleeping screen, the right of the client
+    // area) never reaches edit mode.
+    host.edit.calls.clear();
+    host.viewState.sleepState = 1;
+    input.press(120, 120);
+    host.viewState.sleepState = 0;
+    input.press(1100, 120);
+    EXPECT_TRUE(host.edit.calls.empty());
+
+    // In normal mode, edit mode hears nothing of the left button.
+    host.viewState.editMode = 0;
+    input.press(120, 120);
+    input.release(120, 120);
+    input.doubleClick(120, 120);
+    EXPECT_TRUE(host.edit.calls.empty());
 }
 
-TEST_F(InputTest, BottomGripDraggedAboveTheTopLeavesAnInvertedRectangle) {
-    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
-    host.viewState.editMode = 1;
-    input.press(150, 157);
-    input.move(150, 57);
-    input.release(150, 57);
-    EXPECT_EQ(object->rect, (Rect{100, 100, 200, 60}));
-    for (int y : {50, 59, 60, 80, 100, 130}) {
-        EXPECT_FALSE(object->rect.contains(150, y)) << y;
+TEST_F(InputTest, LongPressOnAnEmptyPlaceActsAsTheRightButton) {
+    addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
+    PlanObject* hidden = addObject(root, ObjectNature::Image, Rect{300, 100, 400, 160});
+    hidden->detection = 0;
+    const struct {
+        const char* what;
+        int x, y;
+        int moveX, moveY;
+        bool fires;
+    } cases[] = {
+        {"empty place held still", 500, 500, 500, 500, true},
+        {"small wander", 500, 500, 506, 503, true},
+        {"moved away", 500, 500, 520, 500, false},
+        {"on an object", 150, 130, 150, 130, false},
+        {"on an object that ignores the touch", 350, 130, 350, 130, false},
+    };
+    for (int editMode : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (editMode ? " (edit mode)" : ""));
+            host.viewState.editMode = editMode;
+            host.edit.calls.clear();
+            input.press(c.x, c.y);
+            input.move(c.moveX, c.moveY);
+            EXPECT_EQ(input.longPressPending(), c.fires);
+            if (input.longPressPending()) {
+                input.fireLongPress();
+            }
+            const bool fired = !host.edit.calls.empty() &&
+                               host.edit.calls.back() ==
+                                   "right " + std::to_string(c.x) + "," + std::to_string(c.y);
+            EXPECT_EQ(fired, c.fires);
+            // A fired long press ends the press: its release is no gesture.
+            input.release(c.moveX, c.moveY);
+            EXPECT_FALSE(input.captureHeld());
+            EXPECT_FALSE(input.longPressPending());
+            if (c.fires) {
+                EXPECT_NE(host.edit.calls.back().rfind("release", 0), 0u);
+            }
+        }
     }
-    EXPECT_EQ(input.hitTest(150, 80), nullptr);
+    // A press on an object keeps its meaning: the one in normal mode was a press.
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::Press);
+    // Released in time, it never fires.
+    input.press(500, 500);
+    input.release(500, 500);
+    EXPECT_FALSE(input.longPressPending());
 }
 
-TEST_F(InputTest, EditPressOutsideTheSelectionPicksAnew) {
-    PlanObject* first = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 100, 100});
-    PlanObject* second = addObject(root, ObjectNature::IpxLamp, Rect{200, 0, 300, 100});
-    host.viewState.editMode = 1;
-    host.viewState.selectedObject = first;
-
-    input.press(250, 50);
-    input.release(250, 50);
-    EXPECT_EQ(host.viewState.selectedObject, second);
-    ASSERT_EQ(host.invalidated.size(), 2u);
-    EXPECT_EQ(host.invalidated[0], first->rect);
-    EXPECT_EQ(host.invalidated[1], second->rect);
-
-    input.press(500, 500);  // empty area
-    EXPECT_EQ(host.viewState.selectedObject, nullptr);
-    input.move(600, 600);
-    input.release(600, 600);
-    EXPECT_EQ(second->rect, (Rect{200, 0, 300, 100}));
-}
-
-TEST_F(InputTest, EditDoubleClickEditsACopyAndKeepsItOnlyWhenConfirmed) {
-    PlanObject* object = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 100, 100});
-    object->label = QStringLiteral("Salon");
-    host.viewState.editMode = 1;
-    host.dialog = [object](PlanObject& copy) {
-        EXPECT_NE(&copy, object);
-        EXPECT_EQ(copy.label, QStringLiteral("Salon"));
-        copy.label = QStringLiteral("Cuisine");
-        return false;
-    };
-    input.doubleClick(50, 50);
-    EXPECT_EQ(host.dialogs, 1);
-    EXPECT_EQ(object->label, QStringLiteral("Salon"));
-    EXPECT_TRUE(host.refreshed.empty());
-
-    host.dialog = [](PlanObject& copy) {
-        copy.label = QStringLiteral("Cuisine");
-        return true;
-    };
-    const int invalidationsBefore = host.planInvalidations;
-    input.doubleClick(50, 50);
-    EXPECT_EQ(object->label, QStringLiteral("Cuisine"));
-    ASSERT_EQ(host.refreshed.size(), 1u);
-    EXPECT_EQ(host.refreshed[0], &root);
-    EXPECT_EQ(host.planInvalidations, invalidationsBefore + 1);
-
-    input.doubleClick(700, 700);  // nothing there: no dialog
-    EXPECT_EQ(host.dialogs, 2);
+TEST_F(InputTest, LongPressFiresAfterThreeSeconds) {
+    host.edit.calls.clear();
+    input.press(600, 600);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !host.edit.calls.empty(); }, 6000));
+    ASSERT_EQ(host.edit.calls.size(), 1u);
+    EXPECT_EQ(host.edit.calls[0], "right 600,600");
 }
 
 // ---- Keyboard ----

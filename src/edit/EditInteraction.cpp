@@ -1,0 +1,94 @@
+#include "edit/EditInteraction.h"
+
+#include "model/PlanObject.h"
+#include "panel/PanelHost.h"
+#include "panel/PanelInput.h"
+#include "panel/ViewState.h"
+
+namespace vespin {
+
+EditInteraction::EditInteraction(PanelHost& host) : host_(host) {}
+
+PlanObject* EditInteraction::select(int x, int y) {
+    ViewState& state = host_.state();
+    if (state.selectedObject != nullptr) {
+        const Rect old = state.selectedObject->rect;
+        if (!old.contains(x, y)) {
+            state.selectedObject = nullptr;
+        }
+        host_.invalidate(old);
+    }
+    if (state.selectedObject == nullptr) {
+        state.selectedObject = PanelInput::hitTest(state, x, y);
+    }
+    return state.selectedObject;
+}
+
+void EditInteraction::press(int x, int y) {
+    pressPoint_ = QPoint(x, y);
+    pressed_ = true;
+    if (PlanObject* selected = select(x, y)) {
+        const Rect& rect = selected->rect;
+        if (bottomGrip(rect).contains(x, y)) {
+            dragMode_ = DragMode::BottomEdge;
+        } else if (rightGrip(rect).contains(x, y)) {
+            dragMode_ = DragMode::RightEdge;
+        } else if (cornerGrip(rect).contains(x, y)) {
+            dragMode_ = DragMode::Corner;
+        } else {
+            dragMode_ = DragMode::Move;
+        }
+        host_.invalidate(rect);
+    }
+}
+
+void EditInteraction::move(int x, int y) {
+    PlanObject* selected = host_.state().selectedObject;
+    if (!pressed_ || selected == nullptr) {
+        return;
+    }
+    Rect& rect = selected->rect;
+    host_.invalidate(rect);
+    const int dx = x - pressPoint_.x();
+    const int dy = y - pressPoint_.y();
+    switch (dragMode_) {
+        case DragMode::Move:
+            rect.left += dx;
+            rect.right += dx;
+            rect.top += dy;
+            rect.bottom += dy;
+            break;
+        case DragMode::BottomEdge:
+            rect.bottom += dy;
+            break;
+        case DragMode::RightEdge:
+            rect.right += dx;
+            break;
+        case DragMode::Corner:
+            rect.bottom += dy;
+            rect.right += dx;
+            break;
+    }
+    host_.invalidate(rect);
+    pressPoint_ = QPoint(x, y);
+}
+
+void EditInteraction::release(int /*x*/, int /*y*/) {
+    pressed_ = false;
+}
+
+Rect EditInteraction::bottomGrip(const Rect& rect) {
+    const int cx = (rect.left + rect.right) / 2;
+    return Rect{cx - kGripSizePx / 2, rect.bottom - kGripSizePx, cx + kGripSizePx / 2, rect.bottom};
+}
+
+Rect EditInteraction::rightGrip(const Rect& rect) {
+    const int cy = (rect.top + rect.bottom) / 2;
+    return Rect{rect.right - kGripSizePx, cy - kGripSizePx / 2, rect.right, cy + kGripSizePx / 2};
+}
+
+Rect EditInteraction::cornerGrip(const Rect& rect) {
+    return Rect{rect.right - kGripSizePx, rect.bottom - kGripSizePx, rect.right, rect.bottom};
+}
+
+}  // namespace vespin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "edit/dialogs/pages/NaturePage.h"
+
+class QComboBox;
+
+namespace vespin {
+
+// The eedomus page: the peripheral, a scenario and an action per gesture, the
+// display flags and the font.
+class CPageEedomusDlg : public NaturePage {
+    Q_OBJECT
+
+public:
+    CPageEedomusDlg(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent);
+    ~CPageEedomusDlg() override;
+
+    void loadControls() override;
+    void saveControls(FieldReader& reader) override;
+
+private:
+    QComboBox* periph_;
+    std::unique_ptr<GestureRows> rows_;
+    std::unique_ptr<DisplayFlags> flags_;
+    FontRow* font_;
+};
+
+}  // namespace vespin

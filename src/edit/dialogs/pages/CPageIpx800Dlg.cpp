@@ -1,0 +1,68 @@
+#include "edit/dialogs/pages/CPageIpx800Dlg.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include "edit/dialogs/DialogSupport.h"
+#include "model/PlanObject.h"
+
+namespace vespin {
+
+namespace {
+
+const std::array<QString, 5> kCaptions = {
+    QStringLiteral("Numéro relais et action à effectuer (appuie simple) :"),
+    QStringLiteral("Numéro relais et action à effectuer (mouvement vers haut) :"),
+    QStringLiteral("Numéro relais et action à effectuer (mouvement vers bas) :"),
+    QStringLiteral("Numéro relais et action à effectuer (mouvement vers gauche) :"),
+    QStringLiteral("Numéro relais et action à effectuer (mouvement vers droite) :")};
+
+}  // namespace
+
+CPageIpx800Dlg::CPageIpx800Dlg(PlanObject& copy, const ObjectDialogContext& context,
+                               QWidget* parent)
+    : NaturePage(copy, context, 105, parent) {
+    auto* grid = new QGridLayout(this);
+    board_ = addTextRow(grid, 0, 1012, QStringLiteral("Numéro de l'IPX800 :"), this);
+    rows_ = std::make_unique<GestureRows>(
+        grid, 1, kCaptions,
+        std::array<QString, 5>{QStringLiteral("Aucun"), QStringLiteral("On"), QStringLiteral("Off"),
+                               QStringLiteral("Bascule"), QStringLiteral("Par défaut")},
+        this);
+    flags_ = std::make_unique<DisplayFlags>(grid, 6, this);
+    font_ = new FontRow(grid, 7, this, copy_, context_);
+    font_->beforeChoice = [this] {
+        FieldReader ignored;
+        saveControls(ignored);
+    };
+    font_->afterChoice = [this] { loadControls(); };
+    loadControls();
+}
+
+CPageIpx800Dlg::~CPageIpx800Dlg() = default;
+
+void CPageIpx800Dlg::loadControls() {
+    board_->setText(QString::number(copy_.ipxBoard));
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        rows_->field(slot)->setText(QString::number(copy_.ipxRelay[size_t(slot)]));
+        rows_->setChoice(slot, copy_.action[size_t(slot)]);
+    }
+    flags_->load(copy_);
+    font_->showSummary();
+}
+
+void CPageIpx800Dlg::saveControls(FieldReader& reader) {
+    reader.integer(board_, QStringLiteral("Numéro de l'IPX800"), copy_.ipxBoard);
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        reader.integer(rows_->field(slot), kCaptions[size_t(slot)].chopped(2),
+                       copy_.ipxRelay[size_t(slot)]);
+        const int choice = rows_->choice(slot);
+        if (choice >= 0) {
+            copy_.action[size_t(slot)] = choice;
+        }
+    }
+    flags_->save(copy_);
+    font_->showSummary();
+}
+
+}  // namespace vespin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "edit/dialogs/pages/NaturePage.h"
+
+namespace vespin {
+
+// The IPX800 page: the board, a relay and an action per gesture, the display flags
+// and the font.
+class CPageIpx800Dlg : public NaturePage {
+    Q_OBJECT
+
+public:
+    CPageIpx800Dlg(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent);
+    ~CPageIpx800Dlg() override;
+
+    void loadControls() override;
+    void saveControls(FieldReader& reader) override;
+
+private:
+    QLineEdit* board_;
+    std::unique_ptr<GestureRows> rows_;
+    std::unique_ptr<DisplayFlags> flags_;
+    FontRow* font_;
+};
+
+}  // namespace vespin
