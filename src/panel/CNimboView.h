@@ -161,7 +161,7 @@ public:
     Plan* rootPlan() override { return root_.get(); }
     AppSettings& editableSettings() override { return settings_; }
     QString configurationFolder() const override { return configFolder_; }
-    QStringList objectNatureNames() const override { return natureNames_; }
+    QStringList objectNatureNames() const override { return natureDisplayNames(); }
     QWidget* dialogParent() override { return this; }
     void recordActivity() override;
     void showDocumentTitle(const QString& title) override { emit documentTitleChanged(title); }
