@@ -1,5 +1,9 @@
 #include "config/BackupRotation.h"
 
+#include <unistd.h>
+
+#include <QFile>
+
 #include "config/FileUtils.h"
 
 namespace vespin {
@@ -13,7 +17,7 @@ QString backupPath(const QString& path, int k) {
     return path.left(dot + 1) + QStringLiteral("ba") + QString::number(k);
 }
 
-void rotateBackups(const QString& path, const QuestionFn& ask) {
+void rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile) {
     if (backupPath(path, 1).isEmpty()) {
         return;
     }
@@ -30,6 +34,22 @@ void rotateBackups(const QString& path, const QuestionFn& ask) {
                 if (!askRetry(QStringLiteral("Impossible de supprimer le fichier ") + source +
                               QStringLiteral("\n Veuillez le supprimer avant de recommencer"
                                              "\n Recommencer ?"))) {
+                    return;
+                }
+            }
+            continue;
+        }
+        if (k == 0 && keepFile) {
+            while (!fileExists(target)) {
+                if (::link(QFile::encodeName(source).constData(),
+                           QFile::encodeName(target).constData()) != 0) {
+                    QFile::copy(source, target);
+                }
+                if (!fileExists(target) &&
+                    !askRetry(QStringLiteral("Impossible de copier le fichier ") + source +
+                              QStringLiteral(" en ") + target +
+                              QStringLiteral("\n Veuillez supprimer ") + target +
+                              QStringLiteral(" avant de recommencer \n Recommencer ?"))) {
                     return;
                 }
             }

@@ -19,6 +19,9 @@ QString backupPath(const QString& path, int k);
 // A backup that cannot be deleted or moved is reported through ask, whose Yes
 // means retry; No (or no ask) stops the rotation where it is. Nothing happens to a
 // file whose name holds no dot. User-interface thread.
-void rotateBackups(const QString& path, const QuestionFn& ask);
+// With keepFile the file stays where it is and backup 1 becomes a second name of
+// it (a hard link, a copy where links are refused): the file never goes missing,
+// and a later rename onto it replaces it in one step.
+void rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile = false);
 
 }  // namespace vespin

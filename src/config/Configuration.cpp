@@ -116,17 +116,80 @@ void syncFolder(const QString& folder) {
     }
 }
 
+// The name a complete new file waits under until it takes its place.
+QString pendingPath(const QString& target) {
+    return target + QStringLiteral(".new");
+}
+
+bool renameDurably(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return false;
+    }
+    QString folder;
+    SplitDirAndName(to, &folder, nullptr);
+    syncFolder(folder);
+    return true;
+}
+
+// True when both paths name the same file (one is a hard link of the other).
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 struct PendingFile {
     QString target;
     QString temp;
     QByteArray bytes;
 };
 
+// Puts the decided new files in place: each current file rotates into the backups
+// while keeping its name, and the new one replaces it in a single rename, so a
+// reader always finds a whole file. Run.Cfg.new goes last: while it exists the
+// save is decided and not finished. Nothing to do when Run.Cfg.new is missing; a
+// lone Trans.Cfg.new is the leftover of a save stopped before it was decided.
+SaveResult installPending(const QString& dir, const QuestionFn& ask, const NotifyFn& notify) {
+    const QString transPath = dir + QLatin1String(keys::kTransFile);
+    const QString runPath = dir + QLatin1String(keys::kRunFile);
+    if (!fileExists(pendingPath(runPath))) {
+        if (fileExists(pendingPath(transPath))) {
+            ::unlink(QFile::encodeName(pendingPath(transPath)).constData());
+        }
+        return SaveResult::Saved;
+    }
+    SaveResult result = SaveResult::Saved;
+    for (const QString& target : {transPath, runPath}) {
+        const QString pending = pendingPath(target);
+        if (!fileExists(pending)) {
+            continue;  // installed before the previous save was cut short
+        }
+        // A rotation already done by the save that was cut short is not done twice.
+        if (fileExists(target) && !sameFile(target, backupPath(target, 1))) {
+            rotateBackups(target, ask, true);
+        }
+        if (!renameDurably(pending, target)) {
+            tell(notify, QStringLiteral("La configuration n'a pas pu être mise en place : "
+                                        "impossible de renommer %1 en %2 (%3).\nLa nouvelle "
+                                        "version reste dans %1, la précédente dans %4.")
+                             .arg(pending, target, lastError(), backupPath(target, 1)));
+            result = SaveResult::Failed;
+            break;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 void loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect, Plan& root,
                        const NotifyFn& notify) {
     const QString dir = WithTrailingSeparator(folder);
+    // A save cut short after it was decided is finished first. Questions are not
+    // asked at this point: a backup in the way stays where it is.
+    installPending(dir, {}, {});
     const QString transPath = dir + QLatin1String(keys::kTransFile);
     const QString runPath = dir + QLatin1String(keys::kRunFile);
     CCompilJSON trans;
@@ -156,6 +219,8 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                              const Rect& clientRect, const Plan& root, const QuestionFn& ask,
                              const NotifyFn& notify) {
     const QString dir = WithTrailingSeparator(folder);
+    // A save of an earlier run that was cut short takes its place in the rotation.
+    installPending(dir, ask, notify);
     const Plan* top = &root;
     while (top->parent != nullptr) {
         top = top->parent;
@@ -201,25 +266,25 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
         }
     }
 
-    // Then each file in turn: the current one rotates into the backups and the new
-    // one takes its name in a single step.
-    SaveResult result = SaveResult::Saved;
+    // Both complete: they take their ".new" names, Run.Cfg's last. From that
+    // rename on the save is decided, and a save cut short (the process killed, the
+    // power gone) is finished by the next load or save rather than leaving the new
+    // Trans.Cfg beside the old Run.Cfg.
     for (PendingFile* file : {&trans, &run}) {
-        if (fileExists(file->target)) {
-            rotateBackups(file->target, ask);
-        }
-        if (::rename(QFile::encodeName(file->temp).constData(),
-                     QFile::encodeName(file->target).constData()) != 0) {
-            tell(notify,
-                 QStringLiteral("La configuration n'a pas pu être mise en place : "
-                                "impossible de renommer %1 en %2 (%3).\nLa nouvelle "
-                                "version reste dans %1, la précédente dans %4.")
-                     .arg(file->temp, file->target, lastError(), backupPath(file->target, 1)));
-            result = SaveResult::Failed;
+        if (!renameDurably(file->temp, pendingPath(file->target))) {
+            const QString error = lastError();
+            ::unlink(QFile::encodeName(trans.temp).constData());
+            ::unlink(QFile::encodeName(pendingPath(trans.target)).constData());
+            ::unlink(QFile::encodeName(run.temp).constData());
+            syncFolder(dir);
+            tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : impossible "
+                                        "de renommer %1 (%2).")
+                                 .arg(file->temp, error) +
+                             kKept);
+            return SaveResult::Failed;
         }
     }
-    syncFolder(dir);
-    return result;
+    return installPending(dir, ask, notify);
 }
 
 }  // namespace vespin
