@@ -4,41 +4,14 @@
 
 #include <QByteArray>
 #include <QString>
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "FuzzByteStream.h"
 #include "config/CCompilJSON.h"
 
 namespace {
-
-class BytesStream : public vespin::ByteStream {
-public:
-    BytesStream(const uint8_t* data, size_t size, qint64 chunkBytes)
-        : data_(data), size_(size), chunkBytes_(chunkBytes) {}
-
-    qint64 read(char* buffer, qint64 maxBytes) override {
-        if (ended_) {
-            std::abort();  // read past the end of the input
-        }
-        const qint64 n = std::min({maxBytes, chunkBytes_, qint64(size_ - offset_)});
-        if (n > 0) {
-            std::memcpy(buffer, data_ + offset_, size_t(n));
-        }
-        offset_ += size_t(n);
-        ended_ = n == 0;
-        return n;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    qint64 chunkBytes_;
-    size_t offset_ = 0;
-    bool ended_ = false;
-};
 
 struct Seen {
     vespin::SymbolKind kind;
@@ -72,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Whole 1000-byte blocks, and short reads that put a block end everywhere.
     for (qint64 chunk : {qint64(vespin::CCompilJSON::kBlockBytes), qint64(1 + size % 7)}) {
-        BytesStream bytes(data, size, chunk);
+        vespin::fuzz::FuzzByteStream bytes(data, size, chunk,
+                                           vespin::fuzz::FuzzByteStream::AfterEnd::Abort);
         vespin::CCompilJSON stream;
         stream.attachStream(&bytes);
         stream.next();

@@ -84,6 +84,16 @@ void ConfigSaver::writeRun(CEcrireJSON& w) {
     w.endObject();
 }
 
+void ConfigSaver::writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes) {
+    CEcrireJSON writer;
+    writer.openBuffer(&runBytes);
+    writeRun(writer);
+    writer.close();
+    writer.openBuffer(&transBytes);
+    savePlan(root, writer, true);
+    writer.close();
+}
+
 void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
     using namespace keys;
     const AppSettings& s = settings_;

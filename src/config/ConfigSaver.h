@@ -9,6 +9,7 @@
 // the file order the loader read them in, so a save keeps the stacking.
 // User-interface thread.
 
+#include <QByteArray>
 #include <QString>
 
 #include "config/AppSettings.h"
@@ -30,6 +31,8 @@ public:
     void writeRun(CEcrireJSON& writer);
     // One plan object and, recursively, its children.
     void savePlan(const Plan& plan, CEcrireJSON& writer, bool isRoot);
+    // Run.Cfg and Trans.Cfg (from the root plan down) appended to the two buffers.
+    void writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes);
 
     // Some secret could not be protected; what was written must not be kept.
     bool secretFailed() const { return secretFailed_; }

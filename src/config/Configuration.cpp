@@ -12,7 +12,6 @@
 
 #include "config/BackupRotation.h"
 #include "config/CCompilJSON.h"
-#include "config/CEcrireJSON.h"
 #include "config/ConfigKeys.h"
 #include "config/ConfigLoader.h"
 #include "config/ConfigSaver.h"
@@ -255,15 +254,7 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
     ConfigSaver saver(settings, clientRect, secrets);
     PendingFile trans{dir + QLatin1String(keys::kTransFile), {}, {}};
     PendingFile run{dir + QLatin1String(keys::kRunFile), {}, {}};
-    {
-        CEcrireJSON writer;
-        writer.openBuffer(&run.bytes);
-        saver.writeRun(writer);
-        writer.close();
-        writer.openBuffer(&trans.bytes);
-        saver.savePlan(*top, writer, true);
-        writer.close();
-    }
+    saver.writeFiles(*top, run.bytes, trans.bytes);
     if (saver.secretFailed()) {
         tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : les secrets n'ont "
                                     "pas pu être protégés (%1).")

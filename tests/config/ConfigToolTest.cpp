@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "ConfigTestSupport.h"
 
@@ -214,24 +215,62 @@ TEST(ConfigToolThreads, ConcurrentSavesNeverLeaveTheFolderWithoutItsFiles) {
     EXPECT_TRUE(names.isEmpty()) << names.join(u' ').toStdString();
 }
 
-// Another user's protected secrets load empty: saving would lose them, so the tool
-// saves nothing and says why.
-TEST(ConfigTool, SaveRefusesWhenAProtectedSecretCannotBeOpened) {
+// The protected texts of a file, in file order.
+QStringList protectedTexts(const QByteArray& file) {
+    static const QRegularExpression text(QStringLiteral("vespin-secret:[A-Za-z0-9_=-]+"));
+    QStringList found;
+    for (const auto& match : text.globalMatch(QString::fromLatin1(file))) {
+        found << match.captured();
+    }
+    return found;
+}
+
+// Another user's protected secrets load empty; the save writes their stored form
+// back as it is, so that their owner still opens them.
+TEST(ConfigTool, SaveCarriesSecretsItCannotOpenUnchanged) {
+    test::ScopedKeyHome owner;
     QTemporaryDir source;
     {
-        test::ScopedKeyHome owner;
-        AppSettings settings;
-        settings.apiSecret = QStringLiteral("s3cret");
-        Plan root;
-        ASSERT_EQ(saveConfiguration(source.path() + u'/', settings, Rect{}, root, QuestionFn{},
-                                    NotifyFn{}),
+        const auto full = test::loadDir(test::dataDir("full"));
+        ASSERT_EQ(saveConfiguration(source.path() + u'/', full->settings, full->designRect,
+                                    *full->root, QuestionFn{}, NotifyFn{}),
                   SaveResult::Saved);
     }
+    const QStringList stored = protectedTexts(test::readBytes(source.filePath("Trans.Cfg")));
+    ASSERT_EQ(stored.size(), 2);  // the API secret and the camera password
+
+    QTemporaryDir out;
+    {
+        test::ScopedKeyHome stranger;
+        const ToolRun run = runTool({"save", source.path(), out.path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("n'a pas pu être ouvert")))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("written back unchanged")));
+    }
+    EXPECT_EQ(protectedTexts(test::readBytes(out.filePath("Trans.Cfg"))), stored);
+    const auto back = test::loadDir(out.path() + u'/');
+    EXPECT_TRUE(back->notices.isEmpty()) << back->notices.join(u'\n').toStdString();
+    EXPECT_EQ(back->settings.apiSecret, QStringLiteral("secret-en-clair"));
+    EXPECT_EQ(back->root->objects[1]->cameraPassword, QStringLiteral("mot de passe"));
+}
+
+// A protected secret the save would not write back (a password on a picture) keeps
+// the tool from saving at all.
+TEST(ConfigTool, SaveRefusesWhenASecretItCannotOpenWouldBeDropped) {
     test::ScopedKeyHome stranger;
+    QTemporaryDir source;
+    ASSERT_TRUE(test::writeBytes(
+        source.filePath("Trans.Cfg"),
+        "{ \"Libelle\" : \"Maison\", \"Objets\" : [ { \"Libelle\" : \"Fond\", \"Nature\" : 6, "
+        "\"Password\" : "
+        "\"vespin-secret:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\" } ] }"));
     QTemporaryDir out;
     const ToolRun run = runTool({"save", source.path(), out.path()});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(QStringLiteral("nothing saved"))) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.err.contains(QStringLiteral("nothing saved, so that the protected secrets are kept")))
+        << run.err.toStdString();
     EXPECT_TRUE(QDir(out.path()).isEmpty());
 }
 

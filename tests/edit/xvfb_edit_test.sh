@@ -9,31 +9,9 @@
 host=$1
 fixture=$2
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-host_pid=
-cleanup() {
-    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- host output:"; cat "$work/out" 2>/dev/null
-    echo "--- host errors:"; cat "$work/err" 2>/dev/null
-    echo "--- Trans.Cfg:"; cat "$work/cfg/Trans.Cfg" 2>/dev/null
-    exit 1
-}
+. "$(dirname "$0")/../support/xvfb.sh"
+xvfb_start
+show_on_fail="$work/cfg/Trans.Cfg"
 
 mkdir -p "$work/cfg" "$work/keys"
 cp "$fixture/Trans.Cfg" "$work/cfg/Trans.Cfg"
@@ -41,26 +19,7 @@ cp "$fixture/Trans.Cfg" "$work/cfg/Trans.Cfg"
 XDG_CONFIG_HOME="$work/keys"
 export XDG_CONFIG_HOME
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-# Waits up to about 20 s for a command to succeed.
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge 200 ] && return 1
-        sleep 0.1
-    done
-}
-
-display_ready() { [ -s "$work/display" ]; }
-wait_for display_ready || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-
-QT_QPA_PLATFORM=xcb "$host" "$work/cfg" >"$work/out" 2>"$work/err" &
-host_pid=$!
+launch "$host" "$work/cfg"
 
 said() { grep -q "^$1\$" "$work/out"; }
 count() { grep -c "^$1\$" "$work/out"; }

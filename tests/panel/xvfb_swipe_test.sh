@@ -8,53 +8,9 @@
 host=$1
 config=$2
 
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-host_pid=
-cleanup() {
-    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- view output:"; cat "$work/out" 2>/dev/null
-    echo "--- view errors:"; cat "$work/err" 2>/dev/null
-    echo "--- Xvfb:"; cat "$work/xvfb.log" 2>/dev/null
-    exit 1
-}
-
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-
-# Waits up to about 20 s for a command to succeed.
-wait_for() {
-    tries=0
-    until "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge 200 ] && return 1
-        sleep 0.1
-    done
-}
-
-display_ready() { [ -s "$work/display" ]; }
-wait_for display_ready || fail "Xvfb did not start"
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
-
-QT_QPA_PLATFORM=xcb "$host" "$config" >"$work/out" 2>"$work/err" &
-host_pid=$!
+. "$(dirname "$0")/../support/xvfb.sh"
+xvfb_start
+launch "$host" "$config"
 
 # The number of PLAN lines so far, and the latest one.
 plan_count() { grep -c '^PLAN ' "$work/out"; }

@@ -2,8 +2,9 @@
 // writes it into OUTDIR with the saver; OUTDIR's files rotate into their backups.
 // Questions are answered No (printed on stderr with the answer); the new version
 // then goes beside the current file as .new and the exit code is 1. Nothing is
-// saved when a file of DIR cannot be read or a protected secret of DIR cannot be
-// opened by this user.
+// saved when a file of DIR cannot be read. A protected secret of DIR that this
+// user cannot open is written back exactly as it is stored; when the save would
+// not give it back so, nothing is saved.
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "config/ConfigSaver.h"
 #include "config/Configuration.h"
+#include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "util/TextUtils.h"
 
@@ -20,6 +23,39 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+
+// The stored forms of the protected secrets that could not be opened at load,
+// sorted.
+QStringList unopenedSecrets(const vespin::AppSettings& settings, vespin::Plan& root) {
+    QStringList stored;
+    if (!settings.apiSecretUnopened.isEmpty()) {
+        stored << settings.apiSecretUnopened;
+    }
+    for (const vespin::PlanObject* object : vespin::collectAllObjects(root)) {
+        if (!object->cameraPasswordUnopened.isEmpty()) {
+            stored << object->cameraPasswordUnopened;
+        }
+    }
+    stored.sort();
+    return stored;
+}
+
+// Whether a save gives back every secret that could not be opened as it was
+// stored: both files are made in memory and read again with this user's key.
+bool unopenedSecretsSurviveSave(const vespin::AppSettings& settings, const vespin::Rect& designRect,
+                                vespin::Plan& root) {
+    using namespace vespin;
+    SecretBox secrets;
+    ConfigSaver saver(settings, designRect, secrets);
+    QByteArray runBytes;
+    QByteArray transBytes;
+    saver.writeFiles(root, runBytes, transBytes);
+    AppSettings againSettings;
+    Rect againRect;
+    Plan againRoot;
+    loadConfigurationFromBytes(&runBytes, &transBytes, againSettings, againRect, againRoot);
+    return unopenedSecrets(againSettings, againRoot) == unopenedSecrets(settings, root);
+}
 
 }  // namespace
 
@@ -45,7 +81,7 @@ int runSave(const QStringList& args) {
     Plan root;
     root.label = QStringLiteral("Plan de synthèse");
     // Loading speaks only of protected secrets it could not open (another user's
-    // key, say). Those load empty; saving them would drop them for good.
+    // key, say). Those load empty, their stored form kept aside for the save.
     bool secretLost = false;
     const LoadResult loaded =
         loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root,
@@ -59,9 +95,15 @@ int runSave(const QStringList& args) {
         return kExitFailed;
     }
     if (secretLost) {
-        std::fputs("vespin-cfg save: nothing saved, so that the protected secrets are kept\n",
-                   stderr);
-        return kExitFailed;
+        if (!unopenedSecretsSurviveSave(settings, designRect, root)) {
+            std::fputs("vespin-cfg save: nothing saved, so that the protected secrets are kept\n",
+                       stderr);
+            return kExitFailed;
+        }
+        std::fputs(
+            "vespin-cfg save: the protected secrets that could not be opened are "
+            "written back unchanged\n",
+            stderr);
     }
     const SaveResult result = saveConfiguration(
         WithTrailingSeparator(args[1]), settings, designRect, root,

@@ -10,6 +10,17 @@
 
 namespace vespin {
 
+namespace {
+
+const std::array<QString, 5> kCaptions = {
+    QStringLiteral("Scenario à lancer (appuie simple) :"),
+    QStringLiteral("Scenario à lancer (mouvement vers haut) :"),
+    QStringLiteral("Scenario à lancer (mouvement vers bas) :"),
+    QStringLiteral("Scenario à lancer (mouvement vers gauche) :"),
+    QStringLiteral("Scenario à lancer (mouvement vers droite) :")};
+
+}  // namespace
+
 CPageEedomusDlg::CPageEedomusDlg(PlanObject& copy, const ObjectDialogContext& context,
                                  QWidget* parent)
     : NaturePage(copy, context, 104, parent) {
@@ -23,25 +34,11 @@ CPageEedomusDlg::CPageEedomusDlg(PlanObject& copy, const ObjectDialogContext& co
     }
     grid->addWidget(caption, 0, 0);
     grid->addWidget(periph_, 0, 1, 1, 2);
-    rows_ = std::make_unique<GestureRows>(
-        grid, 1,
-        std::array<QString, 5>{QStringLiteral("Scenario à lancer (appuie simple) :"),
-                               QStringLiteral("Scenario à lancer (mouvement vers haut) :"),
-                               QStringLiteral("Scenario à lancer (mouvement vers bas) :"),
-                               QStringLiteral("Scenario à lancer (mouvement vers gauche) :"),
-                               QStringLiteral("Scenario à lancer (mouvement vers droite) :")},
+    rows_ = std::make_unique<DeviceRows>(
+        grid, this, copy_, context_, kCaptions,
         std::array<QString, 5>{QStringLiteral("Aucun"), QStringLiteral("Valeur"),
                                QStringLiteral("Script"), QStringLiteral("Bascule"),
-                               QStringLiteral("Par défaut")},
-        this);
-    flags_ = std::make_unique<DisplayFlags>(grid, 6, this);
-    font_ = new FontRow(grid, 7, this, copy_, context_);
-    // The chooser starts from what the page shows; refusals wait for OK.
-    font_->beforeChoice = [this] {
-        FieldReader ignored;
-        saveControls(ignored);
-    };
-    font_->afterChoice = [this] { loadControls(); };
+                               QStringLiteral("Par défaut")});
 
     // The choice alone sets the peripheral: the preselection does not.
     connect(periph_, &QComboBox::activated, this, [this](int index) {
@@ -67,27 +64,16 @@ void CPageEedomusDlg::loadControls() {
     }
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         rows_->field(slot)->setText(copy_.scenario[size_t(slot)]);
-        rows_->setChoice(slot, copy_.action[size_t(slot)]);
     }
-    flags_->load(copy_);
-    font_->showSummary();
+    rows_->load();
 }
 
 void CPageEedomusDlg::saveControls(FieldReader& reader) {
-    static const std::array<const char*, 5> names = {
-        "Scenario à lancer (appuie simple)", "Scenario à lancer (mouvement vers haut)",
-        "Scenario à lancer (mouvement vers bas)", "Scenario à lancer (mouvement vers gauche)",
-        "Scenario à lancer (mouvement vers droite)"};
     for (int slot = 0; slot < kGestureSlots; ++slot) {
-        reader.text(rows_->field(slot), QString::fromUtf8(names[size_t(slot)]),
+        reader.text(rows_->field(slot), kCaptions[size_t(slot)].chopped(2),
                     copy_.scenario[size_t(slot)]);
-        const int choice = rows_->choice(slot);
-        if (choice >= 0) {
-            copy_.action[size_t(slot)] = choice;
-        }
     }
-    flags_->save(copy_);
-    font_->showSummary();
+    rows_->save();
 }
 
 }  // namespace vespin

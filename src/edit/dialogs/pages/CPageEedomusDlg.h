@@ -22,9 +22,7 @@ public:
 
 private:
     QComboBox* periph_;
-    std::unique_ptr<GestureRows> rows_;
-    std::unique_ptr<DisplayFlags> flags_;
-    FontRow* font_;
+    std::unique_ptr<DeviceRows> rows_;
 };
 
 }  // namespace vespin

@@ -24,18 +24,10 @@ CPageIpx800Dlg::CPageIpx800Dlg(PlanObject& copy, const ObjectDialogContext& cont
     : NaturePage(copy, context, 105, parent) {
     auto* grid = new QGridLayout(this);
     board_ = addTextRow(grid, 0, 1012, QStringLiteral("Numéro de l'IPX800 :"), this);
-    rows_ = std::make_unique<GestureRows>(
-        grid, 1, kCaptions,
+    rows_ = std::make_unique<DeviceRows>(
+        grid, this, copy_, context_, kCaptions,
         std::array<QString, 5>{QStringLiteral("Aucun"), QStringLiteral("On"), QStringLiteral("Off"),
-                               QStringLiteral("Bascule"), QStringLiteral("Par défaut")},
-        this);
-    flags_ = std::make_unique<DisplayFlags>(grid, 6, this);
-    font_ = new FontRow(grid, 7, this, copy_, context_);
-    font_->beforeChoice = [this] {
-        FieldReader ignored;
-        saveControls(ignored);
-    };
-    font_->afterChoice = [this] { loadControls(); };
+                               QStringLiteral("Bascule"), QStringLiteral("Par défaut")});
     loadControls();
 }
 
@@ -45,10 +37,8 @@ void CPageIpx800Dlg::loadControls() {
     board_->setText(QString::number(copy_.ipxBoard));
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         rows_->field(slot)->setText(QString::number(copy_.ipxRelay[size_t(slot)]));
-        rows_->setChoice(slot, copy_.action[size_t(slot)]);
     }
-    flags_->load(copy_);
-    font_->showSummary();
+    rows_->load();
 }
 
 void CPageIpx800Dlg::saveControls(FieldReader& reader) {
@@ -56,13 +46,8 @@ void CPageIpx800Dlg::saveControls(FieldReader& reader) {
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         reader.integer(rows_->field(slot), kCaptions[size_t(slot)].chopped(2),
                        copy_.ipxRelay[size_t(slot)]);
-        const int choice = rows_->choice(slot);
-        if (choice >= 0) {
-            copy_.action[size_t(slot)] = choice;
-        }
     }
-    flags_->save(copy_);
-    font_->showSummary();
+    rows_->save();
 }
 
 }  // namespace vespin

@@ -20,9 +20,7 @@ public:
 
 private:
     QLineEdit* board_;
-    std::unique_ptr<GestureRows> rows_;
-    std::unique_ptr<DisplayFlags> flags_;
-    FontRow* font_;
+    std::unique_ptr<DeviceRows> rows_;
 };
 
 }  // namespace vespin

@@ -119,4 +119,38 @@ void DisplayFlags::save(PlanObject& copy) const {
     copy.showValue = value_->isChecked() ? 1 : 0;
 }
 
+DeviceRows::DeviceRows(QGridLayout* grid, NaturePage* page, PlanObject& copy,
+                       const ObjectDialogContext& context, const std::array<QString, 5>& captions,
+                       const std::array<QString, 5>& choices)
+    : copy_(copy),
+      gestures_(grid, 1, captions, choices, page),
+      flags_(grid, 6, page),
+      font_(new FontRow(grid, 7, page, copy, context)) {
+    // The chooser starts from what the page shows; refusals wait for OK.
+    font_->beforeChoice = [page] {
+        FieldReader ignored;
+        page->saveControls(ignored);
+    };
+    font_->afterChoice = [page] { page->loadControls(); };
+}
+
+void DeviceRows::load() {
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        gestures_.setChoice(slot, copy_.action[size_t(slot)]);
+    }
+    flags_.load(copy_);
+    font_->showSummary();
+}
+
+void DeviceRows::save() {
+    for (int slot = 0; slot < kGestureSlots; ++slot) {
+        const int choice = gestures_.choice(slot);
+        if (choice >= 0) {
+            copy_.action[size_t(slot)] = choice;
+        }
+    }
+    flags_.save(copy_);
+    font_->showSummary();
+}
+
 }  // namespace vespin

@@ -4,7 +4,7 @@
 // loads its controls from it when it is made and whenever asked, and writes them
 // back through a FieldReader, which refuses what the configuration cannot hold.
 // The parts shared by several pages (the five gesture rows, the display flags,
-// the font button) are here too. User-interface thread.
+// the font button, the three together) are here too. User-interface thread.
 
 #include <QWidget>
 #include <array>
@@ -87,6 +87,8 @@ private:
     QLabel* summary_;
 };
 
+// The three display flags on one row: "Afficher l'icone :", "Afficher le titre :",
+// "Afficher la valeur :".
 class DisplayFlags {
 public:
     DisplayFlags(QGridLayout* grid, int row, QWidget* parent);
@@ -97,6 +99,31 @@ private:
     QCheckBox* icon_;
     QCheckBox* title_;
     QCheckBox* value_;
+};
+
+// The rows the eedomus and IPX800 pages share under their first row: the gesture
+// rows (rows 1 to 5), the display flags (row 6) and the font (row 7). The page fills
+// and reads the gesture fields, which hold something else on each page; the choices,
+// the flags and the font go between the controls and the copy here. The font button
+// has the page write its controls first and load them again after a choice.
+class DeviceRows {
+public:
+    DeviceRows(QGridLayout* grid, NaturePage* page, PlanObject& copy,
+               const ObjectDialogContext& context, const std::array<QString, 5>& captions,
+               const std::array<QString, 5>& choices);
+
+    QLineEdit* field(int slot) const { return gestures_.field(slot); }
+    // The gesture choices, the flags and the font summary from the copy.
+    void load();
+    // The gesture choices (a slot without one keeps its value) and the flags into the
+    // copy.
+    void save();
+
+private:
+    PlanObject& copy_;
+    GestureRows gestures_;
+    DisplayFlags flags_;
+    FontRow* font_;
 };
 
 }  // namespace vespin
