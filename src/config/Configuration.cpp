@@ -277,10 +277,11 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
         }
         if (!renameDurably(pending, target, dir)) {
             // Run.Cfg.pending stays: the next load or save tries again.
+            const QString error = lastError();
             tell(notify, QStringLiteral("La configuration n'a pas pu être mise en place : "
                                         "impossible de renommer %1 en %2 (%3).\nLa nouvelle "
                                         "version reste dans %1, la précédente dans %2.")
-                             .arg(pending, target, lastError()));
+                             .arg(pending, target, error));
             return SaveResult::Failed;
         }
     }
