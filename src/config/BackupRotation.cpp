@@ -1,6 +1,7 @@
 #include "config/BackupRotation.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 
@@ -49,7 +50,7 @@ QString backupPath(const QString& path, int k) {
     return path.left(dot + 1) + QStringLiteral("ba") + QString::number(k);
 }
 
-bool rotateBackups(const QString& path, const QuestionFn& ask) {
+bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile) {
     if (backupPath(path, 1).isEmpty()) {
         return true;
     }
@@ -85,6 +86,11 @@ bool rotateBackups(const QString& path, const QuestionFn& ask) {
             continue;
         }
         for (Slot slot = slotOf(source); slot != Slot::Empty; slot = slotOf(source)) {
+            if (slot == Slot::File && k == 0 && keepFile &&
+                ::link(QFile::encodeName(source).constData(),
+                       QFile::encodeName(target).constData()) == 0) {
+                break;
+            }
             if (slot == Slot::File && renameFile(source, target) && slotOf(source) == Slot::Empty) {
                 break;
             }

@@ -22,7 +22,10 @@ QString backupPath(const QString& path, int k);
 // that holds something else than a regular file (a folder, a socket) is never
 // moved: it is asked about before anything moves, so that on No every file is
 // where it was. Nothing happens to a file whose name holds no dot (true).
+// With keepFile the file itself does not move: backup 1 becomes a second name of
+// it (a hard link), so that the file is there at every moment until the caller
+// replaces it in a single rename. Where the filesystem refuses links, it moves.
 // User-interface thread.
-bool rotateBackups(const QString& path, const QuestionFn& ask);
+bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile = false);
 
 }  // namespace vespin

@@ -79,13 +79,30 @@ mode_t newFileMode() {
     return 0644;
 }
 
-// Writes bytes durably to a new file of a unique name beside target (written
-// whole, flushed to the disk, closed) and gives that name in temp. The file takes
-// the permissions of target when target is a regular file. On failure nothing is
-// left behind and error says why.
+// Each new file passes through two names beside its target: ".tmp" while it is
+// written, ".pending" once it is whole and on the disk. Run.Cfg.pending is made
+// after Trans.Cfg.pending and installed after Trans.Cfg: while it exists the save
+// is decided and not finished. ".new" holds a version kept aside because the
+// rotation of its file was refused.
+QString tempPath(const QString& target) {
+    return target + QStringLiteral(".tmp");
+}
+QString pendingPath(const QString& target) {
+    return target + QStringLiteral(".pending");
+}
+QString asidePath(const QString& target) {
+    return target + QStringLiteral(".new");
+}
+
+// Writes bytes durably to the temporary name of target (written whole, flushed
+// to the disk, closed); a leftover of that name is replaced. The file takes the
+// permissions of target when target is a regular file. On failure nothing is left
+// behind and error says why. Only under the folder's lock.
 bool writeTemporary(const QString& target, const QByteArray& bytes, QString& temp, QString& error) {
-    QByteArray native = QFile::encodeName(target + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(native.data(), O_CLOEXEC);
+    const QByteArray native = QFile::encodeName(tempPath(target));
+    ::unlink(native.constData());
+    const int fd =
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         error = lastError();
         return false;
@@ -121,7 +138,7 @@ bool writeTemporary(const QString& target, const QByteArray& bytes, QString& tem
         ::unlink(native.constData());
         return false;
     }
-    temp = QFile::decodeName(native);
+    temp = tempPath(target);
     return true;
 }
 
@@ -132,9 +149,14 @@ public:
     static constexpr int kWaitMs = 30000;
     static constexpr const char* kFileName = ".vespin.lock";
 
-    explicit FolderLock(const QString& dir) : path_(dir + QLatin1String(kFileName)) {
+    // Loading only takes a lock file that is there: it creates nothing in the folder.
+    enum class Mode { Create, Existing };
+
+    FolderLock(const QString& dir, Mode mode) : path_(dir + QLatin1String(kFileName)) {
         fd_ = ::open(QFile::encodeName(path_).constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+                     O_RDONLY | (mode == Mode::Create ? O_CREAT : 0) | O_CLOEXEC | O_NOFOLLOW |
+                         O_NONBLOCK | O_NOCTTY,
+                     0644);
         if (fd_ < 0) {
             error_ = lastError();
             return;
@@ -194,6 +216,77 @@ struct PendingFile {
     QByteArray bytes;
 };
 
+bool renameDurably(const QString& from, const QString& to, const QString& dir) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return false;
+    }
+    syncFolder(dir);
+    return true;
+}
+
+void removeFile(const QString& path) {
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+// True when both names lead to one file: the rotation has linked it into backup 1.
+bool sameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::lstat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Finishes a save cut short (the process killed, the power lost) once it was
+// decided, and drops its leftovers when it was not, so that the folder holds the
+// previous configuration or the new one, never a mix. Each pending file rotates
+// its current file into the backups (once: a current file that is already backup 1
+// has rotated) and takes its place in one rename. A rotation refused keeps the
+// current file and sets the pending one aside, as a save does. Failed when a file
+// could not be installed or was set aside; the user has been told. Under the
+// folder's lock.
+SaveResult installPending(const QString& dir, const QuestionFn& ask, const NotifyFn& notify) {
+    const QString transPath = dir + QLatin1String(keys::kTransFile);
+    const QString runPath = dir + QLatin1String(keys::kRunFile);
+    for (const QString& target : {transPath, runPath}) {
+        removeFile(tempPath(target));
+    }
+    if (!fileExists(pendingPath(runPath))) {
+        removeFile(pendingPath(transPath));
+        return SaveResult::Saved;
+    }
+    SaveResult result = SaveResult::Saved;
+    for (const QString& target : {transPath, runPath}) {
+        const QString pending = pendingPath(target);
+        if (!fileExists(pending)) {
+            continue;  // installed before the cut
+        }
+        if (fileExists(target) && !sameFile(target, backupPath(target, 1))) {
+            if (!rotateBackups(target, ask, true)) {
+                result = SaveResult::Failed;
+                const QString aside = asidePath(target);
+                const bool moved = renameDurably(pending, aside, dir);
+                tell(notify, QStringLiteral("La sauvegarde de %1 n'a pas pu être faite : %1 et ses "
+                                            "sauvegardes sont conservés tels quels.\nLa nouvelle "
+                                            "version est enregistrée dans %2.")
+                                 .arg(target, moved ? aside : pending));
+                continue;
+            }
+            syncFolder(dir);
+        }
+        if (!renameDurably(pending, target, dir)) {
+            // Run.Cfg.pending stays: the next load or save tries again.
+            const QString error = lastError();
+            tell(notify, QStringLiteral("La configuration n'a pas pu être mise en place : "
+                                        "impossible de renommer %1 en %2 (%3).\nLa nouvelle "
+                                        "version reste dans %1, la précédente dans %2.")
+                             .arg(pending, target, error));
+            return SaveResult::Failed;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
@@ -215,6 +308,13 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
         }
         return false;
     };
+    // A save cut short is finished, or its leftovers dropped, before anything is
+    // read, under the lock saves take. Questions cannot be asked here: a refused
+    // rotation sets the new version aside.
+    const FolderLock lock(dir, FolderLock::Mode::Existing);
+    if (lock.locked()) {
+        installPending(dir, {}, notify);
+    }
     CCompilJSON trans;
     const bool haveTrans = open(trans, keys::kTransFile);
     CCompilJSON run;
@@ -263,7 +363,7 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
         return SaveResult::Failed;
     }
 
-    const FolderLock lock(dir);
+    const FolderLock lock(dir, FolderLock::Mode::Create);
     if (!lock.locked()) {
         tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : impossible de "
                                     "verrouiller %1 (%2).")
@@ -271,15 +371,20 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                          kKept);
         return SaveResult::Failed;
     }
+    // An earlier save cut short takes its place in the rotation first. One that
+    // cannot be installed stays decided: this save must not mix its files in.
+    installPending(dir, ask, notify);
+    if (fileExists(pendingPath(run.target))) {
+        return SaveResult::Failed;
+    }
 
-    // Each new file goes to a temporary file of its own beside its target and
-    // reaches the disk before anything is rotated; a failure there leaves every
-    // file as it was.
+    // Each new file is written whole to the disk under its temporary name before
+    // anything else changes; a failure there leaves every file as it was.
     for (PendingFile* file : {&trans, &run}) {
         QString error;
         if (!writeTemporary(file->target, file->bytes, file->temp, error)) {
             if (file == &run) {
-                ::unlink(QFile::encodeName(trans.temp).constData());
+                removeFile(trans.temp);
             }
             tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : impossible "
                                         "d'écrire la nouvelle version de %1 (%2).")
@@ -289,34 +394,23 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
         }
     }
 
-    // Then each file in turn: the current one rotates into the backups and the new
-    // one takes its name in a single step. When the rotation cannot complete, the
-    // current file is never written over: the new version goes beside it.
-    SaveResult result = SaveResult::Saved;
+    // Both whole: they take their pending names, Run.Cfg's last, which decides the
+    // save. From there on a save cut short is finished by the next load or save.
     for (PendingFile* file : {&trans, &run}) {
-        const QByteArray temp = QFile::encodeName(file->temp);
-        if (fileExists(file->target) && !rotateBackups(file->target, ask)) {
-            result = SaveResult::Failed;
-            const QString aside = file->target + QStringLiteral(".new");
-            const bool moved =
-                ::rename(temp.constData(), QFile::encodeName(aside).constData()) == 0;
-            tell(notify, QStringLiteral("La sauvegarde de %1 n'a pas pu être faite : %1 et ses "
-                                        "sauvegardes sont conservés tels quels.\nLa nouvelle "
-                                        "version est enregistrée dans %2.")
-                             .arg(file->target, moved ? aside : file->temp));
-            continue;
-        }
-        if (::rename(temp.constData(), QFile::encodeName(file->target).constData()) != 0) {
-            tell(notify,
-                 QStringLiteral("La configuration n'a pas pu être mise en place : "
-                                "impossible de renommer %1 en %2 (%3).\nLa nouvelle "
-                                "version reste dans %1, la précédente dans %4.")
-                     .arg(file->temp, file->target, lastError(), backupPath(file->target, 1)));
-            result = SaveResult::Failed;
+        if (!renameDurably(file->temp, pendingPath(file->target), dir)) {
+            const QString error = lastError();
+            for (const QString& left : {trans.temp, pendingPath(trans.target), run.temp}) {
+                removeFile(left);
+            }
+            syncFolder(dir);
+            tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : impossible "
+                                        "de renommer %1 (%2).")
+                                 .arg(file->temp, error) +
+                             kKept);
+            return SaveResult::Failed;
         }
     }
-    syncFolder(dir);
-    return result;
+    return installPending(dir, ask, notify);
 }
 
 }  // namespace vespin

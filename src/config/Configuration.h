@@ -26,6 +26,9 @@ enum class LoadResult {
 // values. A file that exists but cannot be read (not a regular file, too large,
 // no permission) leaves them too, and notify is told which file and why. A
 // protected secret that cannot be opened loads as empty and notify is told once.
+// A save into folder that was cut short is first finished when it had been decided,
+// its leftovers dropped when not; a new version it cannot install is set aside as
+// ".new" and notify is told.
 LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
                              Plan& root, const NotifyFn& notify = {});
 
@@ -38,7 +41,8 @@ enum class SaveResult { Saved, Failed };
 
 // Writes both files into folder, rotating the previous ones into nine numbered
 // backups. A failed write leaves the current files and backups as they were and
-// tells the user through notify.
+// tells the user through notify. A save cut short at any point leaves the folder
+// loading as the previous configuration or the new one, never a mix.
 SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                              const Rect& clientRect, const Plan& root, const QuestionFn& ask,
                              const NotifyFn& notify);
