@@ -33,6 +33,10 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
                           "0",
                           "--ipx-ports",
                           "0,0",
+                          "--camera-port",
+                          "0",
+                          "--control-port",
+                          "0",
                           "--log",
                           logArg.constData(),
                           nullptr};
