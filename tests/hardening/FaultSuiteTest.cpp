@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -362,6 +363,12 @@ TEST_P(FaultSuiteTest, PanelBearsTheFaultAndComesBackAfterIt) {
     // Same steady state as before the fault: no growth.
     runUntil(1s, [] { return false; });
     const long residentAfter = residentPages();
+    // For the record (not checked further): what this run measured.
+    std::printf("%s: longest user-interface delay %lld ms, resident pages %ld -> %ld\n",
+                qPrintable(sim::faultModeName(c.mode)),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(probe.worst()).count()),
+                residentBefore, residentAfter);
     EXPECT_LE(double(residentAfter), double(residentBefore) * (1.0 + kGrowthAllowed))
         << "resident pages " << residentBefore << " -> " << residentAfter;
 
