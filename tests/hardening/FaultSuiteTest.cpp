@@ -32,6 +32,7 @@
 #include "devices/eedomus/EedomusStatePoller.h"
 #include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
+#include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 
 namespace vespin {
@@ -52,10 +53,26 @@ constexpr auto kDeviceRecovery = kTimeouts.total + EedomusStatePoller::kPause + 
 // A camera: a stall to notice, the retry delay, an opening, plus a second.
 constexpr auto kCameraRecovery =
     kCameraTiming.stallLimit + kCameraTiming.retryDelay + kCameraTiming.openLimit + 1000ms;
-// The user-interface thread answers a posted event within this.
+// The user-interface thread answers a posted event within this. ThreadSanitizer
+// slows every thread several times over on a shared machine: there the bound is
+// looser, still well under any request time-out, which is what a user-interface
+// thread waiting on a device would show.
+#if defined(__SANITIZE_THREAD__)
+constexpr auto kResponsive = 1000ms;
+#else
 constexpr auto kResponsive = 200ms;
+#endif
 constexpr auto kProbePeriod = 50ms;
 constexpr double kGrowthAllowed = 0.05;
+// The panel is shown and paints, except under ThreadSanitizer: Qt scales large
+// pictures on its own thread pool, whose hand-overs (inside the distribution's Qt,
+// not instrumented) it reports as races. Hidden, the view and the cameras do all
+// their other work.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShown = false;
+#else
+constexpr bool kShown = true;
+#endif
 
 // Peripheral 13 and output 0 of each board never change; peripheral 14 and
 // output 1 change while the fault holds.
@@ -105,6 +122,7 @@ public:
 
 protected:
     bool event(QEvent* event) override {
+        receivedByView(event);
         if (event->type() != type_) {
             return QObject::event(event);
         }
@@ -121,7 +139,7 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         while (!changed_.wait_for(lock, kProbePeriod, [this] { return stop_; })) {
-            QCoreApplication::postEvent(this, new Stamp(type_, Clock::now()));
+            postToView(this, new Stamp(type_, Clock::now()));
         }
     }
 
@@ -233,7 +251,9 @@ protected:
         view.setDeviceHooks(std::move(suite));
         view.setNotifier([](const QString&) {});
         view.resize(800, 600);
-        view.show();
+        if (kShown) {
+            view.show();
+        }
         view.initialUpdate();
     }
 
@@ -289,7 +309,7 @@ protected:
             return value(u"Temoin"_qs) == 10.0 && value(u"Salon"_qs) == 20.0 &&
                    value(u"Lampe1a"_qs) == 100.0 && value(u"Lampe1b"_qs) == 0.0 &&
                    value(u"Lampe2a"_qs) == 100.0 && value(u"Lampe2b"_qs) == 0.0 &&
-                   pictures() > 10 && !camera()->picture().isNull();
+                   pictures() > 10 && (!kShown || !camera()->picture().isNull());
         })) << "the panel never showed the simulator's first states";
     }
 
