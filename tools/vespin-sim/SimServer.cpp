@@ -36,7 +36,7 @@ struct SimServer::Endpoint {
     int requestedPort = 0;
     int port = 0;
     std::function<void(httplib::Server&)> configure;
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>();
     std::thread thread;
 };
 
@@ -46,7 +46,10 @@ struct SimServer::Log {
 };
 
 SimServer::SimServer(SimState& state, SimOptions options)
-    : state_(state), options_(std::move(options)), log_(std::make_unique<Log>()) {
+    : state_(state),
+      options_(std::move(options)),
+      faults_([&state] { return state.wrongCredentialsAnswer(); }),
+      log_(std::make_unique<Log>()) {
     addServer(QStringLiteral("eedomus"), options_.eedomusPort,
               [this](httplib::Server& s) { routeEedomus(s); });
     for (size_t i = 0; i < options_.ipxPorts.size(); ++i) {
@@ -81,16 +84,27 @@ void SimServer::log(const QString& service, const std::string& target) {
 }
 
 bool SimServer::bindEndpoint(Endpoint& e, QString* error) {
-    e.configure(e.server);
-    e.server.set_tcp_nodelay(true);  // answers leave at once, as a device sends them
+    httplib::Server& server = *e.server;
+    e.configure(server);
+    server.set_tcp_nodelay(true);  // answers leave at once, as a device sends them
     const QString service = e.service;
-    e.server.set_pre_routing_handler(
-        [this, service](const httplib::Request& request, httplib::Response&) {
+    Endpoint* endpoint = &e;
+    server.set_pre_routing_handler(
+        [this, service, endpoint](const httplib::Request& request, httplib::Response& response) {
+            if (SimFaults::isBypass(request)) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
             log(service, request.target);
-            return httplib::Server::HandlerResponse::Unhandled;
+            return faults_.beforeRouting(service, endpoint->port, request, response)
+                       ? httplib::Server::HandlerResponse::Handled
+                       : httplib::Server::HandlerResponse::Unhandled;
         });
-    const bool bound = e.requestedPort == 0 ? (e.port = e.server.bind_to_any_port(kHost)) > 0
-                                            : e.server.bind_to_port(kHost, e.requestedPort);
+    server.set_post_routing_handler(
+        [this, service](const httplib::Request& request, httplib::Response& response) {
+            faults_.afterRouting(service, request, response);
+        });
+    const bool bound = e.requestedPort == 0 ? (e.port = server.bind_to_any_port(kHost)) > 0
+                                            : server.bind_to_port(kHost, e.requestedPort);
     if (!bound) {
         if (error) {
             *error = QStringLiteral("cannot listen on %1:%2 (%3)")
@@ -107,6 +121,11 @@ bool SimServer::bindEndpoint(Endpoint& e, QString* error) {
 }
 
 bool SimServer::start(QString* error) {
+    {
+        std::lock_guard lock(lifecycle_);
+        stopping_ = false;
+    }
+    faults_.resume();
     if (!options_.logFile.isEmpty()) {
         std::lock_guard lock(log_->mutex);
         log_->file.setFileName(options_.logFile);
@@ -135,22 +154,72 @@ bool SimServer::start(QString* error) {
         }
     }
     for (auto& e : endpoints_) {
-        httplib::Server* server = &e->server;
+        httplib::Server* server = e->server.get();
         e->thread = std::thread([server] { server->listen_after_bind(); });
     }
     // Connections made meanwhile wait in the listening sockets' backlog.
     for (auto& e : endpoints_) {
-        waitUntilRunning(e->server);
+        waitUntilRunning(*e->server);
     }
     return true;
 }
 
+QString SimServer::setFault(const QString& endpoint, const QString& modeName) {
+    const auto mode = faultModeFromName(modeName);
+    if (!mode) {
+        return QStringLiteral("unknown mode \"%1\" (modes: %2)")
+            .arg(modeName, faultModeNames().join(QStringLiteral(", ")));
+    }
+    return setFault(endpoint, *mode);
+}
+
+QString SimServer::setFault(const QString& endpoint, FaultMode mode) {
+    std::lock_guard lock(lifecycle_);
+    Endpoint* e = nullptr;
+    for (auto& candidate : endpoints_) {
+        if (candidate->service == endpoint) {
+            e = candidate.get();
+        }
+    }
+    if (e == nullptr || endpointKindOf(endpoint) == EndpointKind::Other) {
+        return QStringLiteral("no endpoint \"%1\"").arg(endpoint);
+    }
+    if (stopping_ || (!e->thread.joinable() && e->port == 0)) {
+        return QStringLiteral("the simulator is not serving");
+    }
+    if (!faults_.set(endpoint, mode)) {
+        return QStringLiteral("mode %1 does not apply to %2").arg(faultModeName(mode), endpoint);
+    }
+    if (mode == FaultMode::Down && e->thread.joinable()) {
+        e->server->stop();
+        e->thread.join();
+    } else if (mode != FaultMode::Down && !e->thread.joinable()) {
+        // The same port again: the one the panel knows.
+        e->server = std::make_unique<httplib::Server>();
+        e->requestedPort = e->port;
+        QString error;
+        if (!bindEndpoint(*e, &error)) {
+            return error;
+        }
+        httplib::Server* server = e->server.get();
+        e->thread = std::thread([server] { server->listen_after_bind(); });
+        waitUntilRunning(*server);
+    }
+    return QString();
+}
+
 void SimServer::stop() {
+    {
+        // A fault change under way ends first; none starts after this.
+        std::lock_guard lock(lifecycle_);
+        stopping_ = true;
+    }
+    faults_.release();
     for (auto& e : endpoints_) {
         if (e->thread.joinable()) {
-            waitUntilRunning(e->server);  // a stop before the loop starts is lost
+            waitUntilRunning(*e->server);  // a stop before the loop starts is lost
         }
-        e->server.stop();
+        e->server->stop();
     }
     for (auto& e : endpoints_) {
         if (e->thread.joinable()) {

@@ -9,7 +9,10 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#include "SimFaults.h"
 
 namespace httplib {
 class Server;
@@ -44,6 +47,13 @@ public:
                   std::function<void(httplib::Server&)> configure);
     const std::vector<int>& extraPorts() const { return extraPorts_; }
 
+    // Puts an endpoint ("eedomus", "ipx1", "ipx2", "camera") into a fault mode;
+    // "down" closes its listener, any other mode opens it again on the same port.
+    // Returns the error, empty on success. Any thread, once started.
+    QString setFault(const QString& endpoint, FaultMode mode);
+    QString setFault(const QString& endpoint, const QString& modeName);
+    SimFaults& faults() { return faults_; }
+
     // Writes one request line to the log (thread-safe).
     void log(const QString& service, const std::string& target);
 
@@ -60,6 +70,9 @@ private:
     int eedomusPort_ = 0;
     std::vector<int> ipxPorts_;
     std::vector<int> extraPorts_;
+    SimFaults faults_;
+    std::mutex lifecycle_;   // start, stop and the listeners opened and closed by faults
+    bool stopping_ = false;  // guarded by lifecycle_
     struct Log;
     std::unique_ptr<Log> log_;
 };

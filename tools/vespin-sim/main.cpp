@@ -1,9 +1,10 @@
 // vespin-sim: an eedomus controller and IPX800 boards on 127.0.0.1, for the demo
 // and the tests.
 //   vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] [--camera-port P]
-//              [--log FILE]
+//              [--control-port P] [--log FILE]
 // A port of 0 takes any free port. Once listening it prints one line,
-// "vespin-sim ready eedomus=P ipx=P1,P2", and serves until SIGINT or SIGTERM.
+// "vespin-sim ready eedomus=P ipx=P1,P2 camera=P control=P", and serves until SIGINT
+// or SIGTERM. The control port switches the devices' fault modes.
 
 #include <pthread.h>
 #include <csignal>
@@ -19,12 +20,37 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] "
+    "[--camera-port P] [--control-port P] [--log FILE]\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] "
-                 "[--camera-port P] "
-                 "[--log FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help() {
+    std::fputs(kUsage, stdout);
+    std::printf(
+        "\nSimulated eedomus controller, IPX800 boards and camera on 127.0.0.1.\n"
+        "A port of 0 takes any free port (default ports: eedomus 8081, boards 8082,8083,\n"
+        "camera 8084, control 8085).\n\n"
+        "Faults, switched at run time on the control port:\n"
+        "  curl -d 'endpoint=eedomus&mode=drip' http://127.0.0.1:8085/sim/fault\n"
+        "  curl 'http://127.0.0.1:8085/sim/fault'      (every endpoint's mode)\n"
+        "Endpoints: eedomus, ipx1, ipx2, camera.\n"
+        "Modes:\n"
+        "  none        normal answers\n"
+        "  down        connection refused (the listener is closed)\n"
+        "  blackhole   connections accepted, never answered\n"
+        "  drip        the answer one byte a second (eedomus, boards)\n"
+        "  cut         the answer cut off half-way (eedomus, boards)\n"
+        "  http500     HTTP 500 with an HTML page\n"
+        "  garbage     10 MB of garbage\n"
+        "  badauth     the wrong-credentials answer (eedomus: success 0; others: 401)\n"
+        "  camstop     the camera stops sending in the middle of its stream\n"
+        "  camcorrupt  the camera sends corrupt pictures\n");
+    return 0;
 }
 
 bool readPort(const char* text, int& port) {
@@ -39,8 +65,12 @@ int main(int argc, char** argv) {
     QString stateFile = QStringLiteral(VESPIN_SIM_DEFAULT_STATE);
     vespin::sim::SimOptions options;
     int cameraPort = 8084;
+    int controlPort = 8085;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            return help();
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) {
             return usage();
@@ -63,6 +93,10 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(arg, "--camera-port") == 0) {
             if (!readPort(value, cameraPort)) {
+                return usage();
+            }
+        } else if (std::strcmp(arg, "--control-port") == 0) {
+            if (!readPort(value, controlPort)) {
                 return usage();
             }
         } else if (std::strcmp(arg, "--log") == 0) {
@@ -90,6 +124,14 @@ int main(int argc, char** argv) {
     vespin::sim::SimCamera camera;
     server.addServer(QStringLiteral("camera"), cameraPort,
                      [&camera](httplib::Server& http) { camera.install(http); });
+    server.addServer(QStringLiteral("control"), controlPort, [&server](httplib::Server& http) {
+        vespin::sim::SimFaults::installControl(
+            http,
+            [&server](const QString& endpoint, const QString& mode) {
+                return server.setFault(endpoint, mode);
+            },
+            [&server] { return server.faults().describe(); });
+    });
     if (!server.start(&error)) {
         std::fprintf(stderr, "vespin-sim: %s\n", qPrintable(error));
         return 1;
@@ -98,8 +140,8 @@ int main(int argc, char** argv) {
     for (int port : server.ipxPorts()) {
         ipx << QString::number(port);
     }
-    std::printf("vespin-sim ready eedomus=%d ipx=%s camera=%d\n", server.eedomusPort(),
-                qPrintable(ipx.join(u',')), server.extraPorts().front());
+    std::printf("vespin-sim ready eedomus=%d ipx=%s camera=%d control=%d\n", server.eedomusPort(),
+                qPrintable(ipx.join(u',')), server.extraPorts().at(0), server.extraPorts().at(1));
     std::fflush(stdout);
 
     int received = 0;

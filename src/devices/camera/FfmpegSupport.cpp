@@ -1,6 +1,7 @@
 #include "devices/camera/FfmpegSupport.h"
 
 #include <QtGlobal>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -11,6 +12,23 @@
 namespace vespin {
 
 namespace {
+
+// Whether this thread may write one more line now; writes the count of the lines
+// held back when a new minute starts.
+bool logLineAllowed() {
+    using Clock = std::chrono::steady_clock;
+    static thread_local Clock::time_point minuteStart{};
+    static thread_local int lines = 0;
+    const auto now = Clock::now();
+    if (lines == 0 || now - minuteStart >= std::chrono::minutes(1)) {
+        if (lines > kFfmpegLogLinesPerMinute) {
+            qWarning("camera: %d more FFmpeg messages held back", lines - kFfmpegLogLinesPerMinute);
+        }
+        minuteStart = now;
+        lines = 0;
+    }
+    return ++lines <= kFfmpegLogLinesPerMinute;
+}
 
 void logCallback(void* object, int level, const char* format, va_list arguments) {
     if (level > AV_LOG_ERROR) {
@@ -24,7 +42,7 @@ void logCallback(void* object, int level, const char* format, va_list arguments)
     av_log_format_line2(object, level, format, arguments, line, sizeof line, &prefix);
     printPrefix = prefix;
     const QString text = scrubLogText(QString::fromUtf8(line).trimmed());
-    if (!text.isEmpty()) {
+    if (!text.isEmpty() && logLineAllowed()) {
         qWarning("camera: %s", qUtf8Printable(text));
     }
 }

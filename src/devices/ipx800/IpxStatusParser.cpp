@@ -39,14 +39,19 @@ std::optional<OutputLine> parseStatusLine(const QByteArray& line) {
 }
 
 bool readStatusPage(ByteStream& page, OutputStateTable& table,
-                    const std::function<bool()>& cancelled) {
+                    const std::function<bool()>& cancelled, int* outputLines) {
     table.fill(0);
     LineReader lines(page);
     QByteArray line;
+    int outputs = 0;
     while (!(cancelled && cancelled()) && lines.readLine(line)) {
         if (const auto output = parseStatusLine(line)) {
             table[size_t(output->output)] = output->state;
+            ++outputs;
         }
+    }
+    if (outputLines != nullptr) {
+        *outputLines = outputs;
     }
     return !lines.failed();
 }

@@ -28,8 +28,8 @@ std::optional<OutputLine> parseStatusLine(const QByteArray& line);
 
 // Reads a page into a table cleared to 0. cancelled (optional) is tested before
 // each line; the lines read until then stay. False when the page failed while being
-// read.
+// read. outputLines (optional) receives how many output lines the page held.
 bool readStatusPage(ByteStream& page, OutputStateTable& table,
-                    const std::function<bool()>& cancelled = {});
+                    const std::function<bool()>& cancelled = {}, int* outputLines = nullptr);
 
 }  // namespace vespin

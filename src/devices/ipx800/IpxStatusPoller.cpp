@@ -43,9 +43,19 @@ IpxStatusPoller::PassResult IpxStatusPoller::pass(const PublishedSnapshot& snaps
         if (!page || (cancelled && cancelled())) {
             continue;
         }
+        // An error page (a board asking for credentials, a proxy's failure) is no
+        // status: reading it would turn every relay off on the panel.
+        const long status = page->statusCode();
+        if (status < 200 || status > 299) {
+            continue;
+        }
         OutputStateTable fresh{};
-        if (!readStatusPage(*page, fresh, cancelled)) {
+        int outputLines = 0;
+        if (!readStatusPage(*page, fresh, cancelled, &outputLines)) {
             continue;  // failed while being read: like an unreachable board
+        }
+        if (outputLines == 0 && !(cancelled && cancelled())) {
+            continue;  // not a status page: nothing is known of the outputs
         }
         page.reset();
         applyPage(board, fresh, snapshot, cancelled, post);

@@ -5,7 +5,9 @@
 // whose state changed. Owned by the poller's worker and used on its thread only.
 // It reads the published snapshot and keeps, per board, the states it last read;
 // on a board's first read, and again after each new generation of the snapshot,
-// every output counts as changed, so new objects learn every state.
+// every output counts as changed, so new objects learn every state. A board that
+// answers with an HTTP error or with a page holding no output line is skipped for
+// the pass, like an unreachable one.
 
 #include <array>
 #include <chrono>

@@ -27,8 +27,8 @@ struct DeviceSuite::Shared {
 
 namespace {
 
-void runEedomusPoller(std::stop_token stop, const WorkerContext& c) {
-    HttpSession session;
+void runEedomusPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
+    HttpSession session(timeouts);
     EedomusStatePoller poller;
     const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
     for (;;) {
@@ -50,8 +50,8 @@ void runEedomusPoller(std::stop_token stop, const WorkerContext& c) {
     }
 }
 
-void runIpxPoller(std::stop_token stop, const WorkerContext& c) {
-    HttpSession session;
+void runIpxPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
+    HttpSession session(timeouts);
     IpxStatusPoller poller;
     const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
     for (;;) {
@@ -70,8 +70,13 @@ void runIpxPoller(std::stop_token stop, const WorkerContext& c) {
 
 }  // namespace
 
-DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevices> cameras)
-    : iconFolder_(iconFolder), cameras_(std::move(cameras)), shared_(std::make_shared<Shared>()) {}
+DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevices> cameras,
+                         HttpTimeouts timeouts)
+    : iconFolder_(iconFolder),
+      timeouts_(timeouts),
+      cameras_(std::move(cameras)),
+      loadingSession_(timeouts),
+      shared_(std::make_shared<Shared>()) {}
 
 DeviceSuite::~DeviceSuite() = default;
 
@@ -113,11 +118,18 @@ void DeviceSuite::startWorkers(WorkerControl& control) {
     if (cameras_) {
         cameras_->startWorkers(control);
     }
-    shared_->ipxPoller = control.start(QStringLiteral("ipx800"), &runIpxPoller);
-    shared_->eedomusPoller = control.start(QStringLiteral("eedomus"), &runEedomusPoller);
-    auto serve = [shared = shared_](CommandQueue* queue) -> WorkerBody {
-        return [shared, queue](std::stop_token stop, const WorkerContext&) {
-            HttpSession session;
+    const HttpTimeouts timeouts = timeouts_;
+    shared_->ipxPoller = control.start(QStringLiteral("ipx800"),
+                                       [timeouts](std::stop_token stop, const WorkerContext& c) {
+                                           runIpxPoller(stop, c, timeouts);
+                                       });
+    shared_->eedomusPoller = control.start(
+        QStringLiteral("eedomus"), [timeouts](std::stop_token stop, const WorkerContext& c) {
+            runEedomusPoller(stop, c, timeouts);
+        });
+    auto serve = [shared = shared_, timeouts](CommandQueue* queue) -> WorkerBody {
+        return [shared, queue, timeouts](std::stop_token stop, const WorkerContext&) {
+            HttpSession session(timeouts);
             queue->serve(stop, session);
         };
     };

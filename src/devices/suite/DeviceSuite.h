@@ -30,9 +30,11 @@ public:
     // wakes the state poller (the controller takes a moment to apply it).
     static constexpr std::chrono::milliseconds kEedomusSettle{500};
 
-    // iconFolder: where value-list icons are kept (the program directory).
+    // iconFolder: where value-list icons are kept (the program directory). timeouts:
+    // those of every request to the controller and the boards.
     explicit DeviceSuite(const QString& iconFolder,
-                         std::unique_ptr<CameraDevices> cameras = nullptr);
+                         std::unique_ptr<CameraDevices> cameras = nullptr,
+                         HttpTimeouts timeouts = {});
     ~DeviceSuite() override;
 
     // The view, for gestures; not owned. Set before the first gesture.
@@ -64,6 +66,7 @@ private:
     void sendEedomusCommand(const QString& url);
 
     QString iconFolder_;
+    HttpTimeouts timeouts_;
     std::unique_ptr<CameraDevices> cameras_;
     DeviceView* view_ = nullptr;
     PeripheralCatalogue catalogue_;

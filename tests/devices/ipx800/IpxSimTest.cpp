@@ -45,7 +45,7 @@ using Posts = std::vector<std::tuple<uint64_t, int, double>>;
 const QByteArray kState = test::simState(
     QStringLiteral("[]"),
     QStringLiteral(
-        R"([{"outputs": [1, 0, 1], "indent": "   "}, {"outputs": [0, 1], "indent": "\t"}])"));
+        R"([{"outputs": [1, 0, 1], "indent": "   "}, {"outputs": [0, 1], "indent": " "}])"));
 
 TEST(IpxSim, EveryBoundOutputIsReportedOnFirstReadThenOnlyChanges) {
     SimProcess sim(kState);
@@ -53,12 +53,11 @@ TEST(IpxSim, EveryBoundOutputIsReportedOnFirstReadThenOnlyChanges) {
     PublishedSnapshot snapshot;
     snapshot.generation = 1;
     snapshot.settings = sim.settings();
-    // Board 1 is indented with spaces: read. Board 2 with a tab: no line reads, so
-    // its outputs read as off.
     snapshot.objects = {lamp(1, 1, {1, 0, 0, 0, 0}), lamp(2, 1, {2, 2, 3, 0, 0}),
                         lamp(3, 2, {2, 0, 0, 0, 0}), lamp(4, 1, {0, 0, 0, 0, 0})};
     Poll poll;
-    EXPECT_EQ(poll.run(snapshot), (Posts{{1, 1, 100.0}, {2, 2, 0.0}, {2, 3, 100.0}, {3, 2, 0.0}}));
+    EXPECT_EQ(poll.run(snapshot),
+              (Posts{{1, 1, 100.0}, {2, 2, 0.0}, {2, 3, 100.0}, {3, 2, 100.0}}));
     EXPECT_EQ(poll.result, IpxStatusPoller::PassResult::Polled);
     EXPECT_TRUE(poll.run(snapshot).empty());
 
@@ -86,6 +85,31 @@ TEST(IpxSim, EveryBoundOutputIsReportedOnFirstReadThenOnlyChanges) {
     // A reload (new generation): every bound output again, for the new objects.
     snapshot.generation = 2;
     EXPECT_EQ(poll.run(snapshot).size(), 4u);
+}
+
+// What a board answers instead of its status page leaves the panel's relays as
+// they were; once the board answers again, the changes made meanwhile show.
+TEST(IpxSim, AnAnswerThatIsNoStatusPageChangesNoRelay) {
+    SimProcess sim(kState);
+    ASSERT_TRUE(sim.started());
+    PublishedSnapshot snapshot;
+    snapshot.generation = 1;
+    snapshot.settings = sim.settings();
+    snapshot.settings.ipx800Boards[2].lanAddress.clear();
+    snapshot.objects = {lamp(1, 1, {1, 0, 0, 0, 0}), lamp(2, 1, {2, 0, 0, 0, 0})};
+    Poll poll;
+    ASSERT_EQ(poll.run(snapshot), (Posts{{1, 1, 100.0}, {2, 2, 0.0}}));
+    HttpSession commands;
+    auto answer = commands.open(QStringLiteral("http://%1/leds.cgi?led=1").arg(sim.ipxLan(1)));
+    ASSERT_TRUE(answer);
+    drainResponse(*answer);
+    answer.reset();
+    for (const char* mode : {"http500", "badauth", "garbage", "cut"}) {
+        ASSERT_TRUE(sim.setFault(QStringLiteral("ipx1"), QString::fromLatin1(mode)));
+        EXPECT_TRUE(poll.run(snapshot).empty()) << mode;
+    }
+    ASSERT_TRUE(sim.setFault(QStringLiteral("ipx1"), QStringLiteral("none")));
+    EXPECT_EQ(poll.run(snapshot), (Posts{{2, 2, 100.0}}));
 }
 
 TEST(IpxSim, OnlyBoardsWithAnAddressAreRead) {

@@ -58,11 +58,24 @@ TEST(IpxStatusPage, OutputsMissingFromThePageReadAsOff) {
         5);
     OutputStateTable table;
     table.fill(100);
-    EXPECT_TRUE(readStatusPage(page, table));
+    int outputLines = 0;
+    EXPECT_TRUE(readStatusPage(page, table, {}, &outputLines));
+    EXPECT_EQ(outputLines, 4);
     OutputStateTable expected{};
     expected[0] = 100;
     expected[5] = 100;  // output 2: the last line for it wins
     EXPECT_EQ(table, expected);
+}
+
+TEST(IpxStatusPage, AnErrorPageHoldsNoOutputLine) {
+    test::ChunkStream page(
+        "<!DOCTYPE html>\r\n<html><head><title>401 Unauthorized</title></head>\r\n"
+        "<body><h1>Unauthorized</h1></body></html>\r\n",
+        7);
+    OutputStateTable table{};
+    int outputLines = -1;
+    EXPECT_TRUE(readStatusPage(page, table, {}, &outputLines));
+    EXPECT_EQ(outputLines, 0);
 }
 
 TEST(IpxStatusPage, APageThatFailsIsReported) {

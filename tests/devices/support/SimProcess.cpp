@@ -33,6 +33,10 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
                           "0",
                           "--ipx-ports",
                           "0,0",
+                          "--camera-port",
+                          "0",
+                          "--control-port",
+                          "0",
                           "--log",
                           logArg.constData(),
                           nullptr};
@@ -67,6 +71,8 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
         eedomusPort_ = match.captured(1).toInt();
         ipxPorts_ = {match.captured(2).toInt(), match.captured(3).toInt()};
     }
+    static const QRegularExpression control(QStringLiteral("control=(\\d+)"));
+    controlPort_ = control.match(QString::fromLatin1(out)).captured(1).toInt();
 }
 
 SimProcess::~SimProcess() {
@@ -156,6 +162,25 @@ QByteArray SimProcess::get(const QString& target) const {
     answer += socket.readAll();
     const qsizetype body = answer.indexOf("\r\n\r\n");
     return body < 0 ? QByteArray() : answer.mid(body + 4);
+}
+
+bool SimProcess::setFault(const QString& endpoint, const QString& mode) const {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(controlPort_));
+    if (!socket.waitForConnected(5000)) {
+        return false;
+    }
+    const QByteArray form = "endpoint=" + endpoint.toLatin1() + "&mode=" + mode.toLatin1();
+    socket.write(
+        "POST /sim/fault HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    QByteArray answer;
+    while (socket.waitForReadyRead(5000)) {
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 200");
 }
 
 QByteArray simState(const QString& peripheralsJson, const QString& boardsJson,

@@ -41,6 +41,10 @@ public:
     // change a state from the test as another client of the controller would).
     QByteArray get(const QString& target) const;
 
+    // Puts an endpoint ("eedomus", "ipx1", "ipx2", "camera") into a fault mode of
+    // the simulator ("none" ends it) through its control port; true when accepted.
+    bool setFault(const QString& endpoint, const QString& mode) const;
+
     QString folder() const { return dir_.path(); }
 
 private:
@@ -48,6 +52,7 @@ private:
     int pid_ = -1;
     int eedomusPort_ = 0;
     std::vector<int> ipxPorts_;
+    int controlPort_ = 0;
     QString logPath_;
 };
 
