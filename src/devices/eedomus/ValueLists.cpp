@@ -108,10 +108,44 @@ void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values) {
     }
 }
 
+std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppSettings& settings,
+                                                        const QString& iconFolder,
+                                                        HttpSession& session,
+                                                        std::stop_token stop) {
+    std::vector<std::unique_ptr<ValueEntry>> values;
+    std::vector<ValueListItem> items;
+    if (auto answer = OpenUrl(session, eedomusValueListUrl(settings, periphId), stop)) {
+        items = readValueListAnswer(*answer);
+    }
+    const QDir folder(iconFolder);
+    for (const ValueListItem& item : items) {
+        if (stop.stop_requested()) {
+            return {};
+        }
+        if (!isPlainIconName(item.icon)) {
+            continue;
+        }
+        const QString path = folder.filePath(item.icon);
+        if (!fileExists(path) &&
+            !downloadIcon(eedomusIconUrl(settings, item.icon), path, session, stop)) {
+            continue;
+        }
+        if (!fileExists(path)) {
+            continue;
+        }
+        auto entry = std::make_unique<ValueEntry>();
+        entry->value = item.value;
+        entry->text = item.description;
+        entry->icon.loadFile(path);
+        values.push_back(std::move(entry));
+    }
+    sortValueEntries(values);
+    return values;
+}
+
 void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
                     const AppSettings& settings, const QString& iconFolder, HttpSession& session,
                     std::stop_token stop) {
-    const QDir folder(iconFolder);
     for (PlanObject* object : objects) {
         if (stop.stop_requested()) {
             return;
@@ -123,27 +157,8 @@ void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
         if (record == nullptr || !record->listValued) {
             continue;
         }
-        std::vector<ValueListItem> items;
-        if (auto answer =
-                OpenUrl(session, eedomusValueListUrl(settings, object->eedomusPeriphId), stop)) {
-            items = readValueListAnswer(*answer);
-        }
-        for (const ValueListItem& item : items) {
-            if (!isPlainIconName(item.icon)) {
-                continue;
-            }
-            const QString path = folder.filePath(item.icon);
-            if (!fileExists(path) &&
-                !downloadIcon(eedomusIconUrl(settings, item.icon), path, session, stop)) {
-                continue;
-            }
-            if (!fileExists(path)) {
-                continue;
-            }
-            auto entry = std::make_unique<ValueEntry>();
-            entry->value = item.value;
-            entry->text = item.description;
-            entry->icon.loadFile(path);
+        auto values = FetchValueList(object->eedomusPeriphId, settings, iconFolder, session, stop);
+        for (auto& entry : values) {
             object->values.push_back(std::move(entry));
         }
         sortValueEntries(object->values);

@@ -2,9 +2,9 @@
 
 // Value lists of the Eedomus objects bound to a list-valued peripheral, with their
 // icons kept as files in the icon folder (downloaded once, never refreshed), and
-// the value popup that shows one object's list. The load runs during the loading
-// sequence on the thread that owns the objects; the popup functions on the
-// user-interface thread.
+// the value popup that shows one object's list. FetchValueList touches no object
+// and runs on any thread; LoadValueLists runs on the thread that owns the objects;
+// the popup functions on the user-interface thread.
 
 #include <QString>
 #include <memory>
@@ -41,6 +41,14 @@ bool isPlainIconName(const QString& name);
 // Sorts by the value written on five zero-filled characters, character codes
 // compared (so 123456 comes before 99999, and -50 before -5).
 void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values);
+
+// The list of one list-valued peripheral, sorted. An icon missing from iconFolder
+// is downloaded from the icon server; an entry whose icon file is not there in the
+// end is left out. Empty when the controller cannot be reached or on the stop.
+std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppSettings& settings,
+                                                        const QString& iconFolder,
+                                                        HttpSession& session,
+                                                        std::stop_token stop = {});
 
 // Fills the values of the Eedomus objects whose peripheral the catalogue marks as
 // list-valued. An icon missing from iconFolder is downloaded from the icon server;

@@ -1,5 +1,6 @@
 #include "devices/suite/DeviceSuite.h"
 
+#include <QMetaObject>
 #include <array>
 
 #include "devices/common/CommandQueue.h"
@@ -23,6 +24,12 @@ struct DeviceSuite::Shared {
     WorkerControl* control = nullptr;
     WorkerId eedomusPoller;
     WorkerId ipxPoller;
+};
+
+// What the fetch thread hands back: the lists by object. The objects are named only
+// to be found again on the user-interface thread; the fetch thread never reads them.
+struct DeviceSuite::FetchedLists {
+    std::vector<std::pair<PlanObject*, std::vector<std::unique_ptr<ValueEntry>>>> lists;
 };
 
 namespace {
@@ -75,22 +82,106 @@ DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevice
     : iconFolder_(iconFolder),
       timeouts_(timeouts),
       cameras_(std::move(cameras)),
-      loadingSession_(timeouts),
       shared_(std::make_shared<Shared>()) {}
 
-DeviceSuite::~DeviceSuite() = default;
+DeviceSuite::~DeviceSuite() {
+    // Request every stop before the joins, so that they end together.
+    fetch_.thread.request_stop();
+    for (Fetch& f : stoppedFetches_) {
+        f.thread.request_stop();
+    }
+}
 
-void DeviceSuite::loadCatalogue(const AppSettings& settings) {
-    catalogue_ = LoadPeripheralCatalogue(settings, loadingSession_);
+void DeviceSuite::cancelFetch() {
+    ++loadGeneration_;
+    listsArrived_ = true;
+    std::erase_if(stoppedFetches_, [](const Fetch& f) { return f.done->load(); });
+    if (fetch_.thread.joinable()) {
+        fetch_.thread.request_stop();
+        stoppedFetches_.push_back(std::move(fetch_));
+        fetch_ = Fetch{};
+    }
+}
+
+void DeviceSuite::loadCatalogue(const AppSettings&) {
+    // The catalogue comes with the value lists, off this thread.
+    cancelFetch();
+    catalogue_.clear();
 }
 
 void DeviceSuite::clearCatalogue() {
+    cancelFetch();
     catalogue_.clear();
 }
 
 void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
                                  const AppSettings& settings) {
-    LoadValueLists(allObjects, catalogue_, settings, iconFolder_, loadingSession_);
+    cancelFetch();
+    struct Wanted {
+        PlanObject* object;
+        int periphId;
+    };
+    std::vector<Wanted> wanted;
+    for (PlanObject* object : allObjects) {
+        if (object != nullptr && object->nature == ObjectNature::Eedomus) {
+            wanted.push_back({object, object->eedomusPeriphId});
+        }
+    }
+    listsArrived_ = false;
+    const uint64_t generation = loadGeneration_;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    fetch_.done = done;
+    fetch_.thread = std::jthread([this, generation, done, settings, wanted = std::move(wanted),
+                                  iconFolder = iconFolder_,
+                                  timeouts = timeouts_](std::stop_token stop) {
+        // The receiver outlives this thread (the destructor joins it first).
+        const auto post = [this](auto call) {
+            QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
+        };
+        HttpSession session(timeouts);
+        auto catalogue =
+            std::make_shared<PeripheralCatalogue>(LoadPeripheralCatalogue(settings, session, stop));
+        if (stop.stop_requested()) {
+            done->store(true);
+            return;
+        }
+        post([this, generation, catalogue] { applyCatalogue(generation, *catalogue); });
+        auto fetched = std::make_shared<FetchedLists>();
+        for (const Wanted& w : wanted) {
+            if (stop.stop_requested()) {
+                done->store(true);
+                return;
+            }
+            const PeripheralRecord* record = findPeripheral(*catalogue, w.periphId);
+            if (record != nullptr && record->listValued) {
+                fetched->lists.emplace_back(
+                    w.object, FetchValueList(w.periphId, settings, iconFolder, session, stop));
+            }
+        }
+        post([this, generation, fetched] { applyLists(generation, *fetched); });
+        done->store(true);
+    });
+}
+
+void DeviceSuite::applyCatalogue(uint64_t generation, const PeripheralCatalogue& catalogue) {
+    if (generation == loadGeneration_) {
+        catalogue_ = catalogue;
+    }
+}
+
+void DeviceSuite::applyLists(uint64_t generation, FetchedLists& fetched) {
+    // The objects of a load live until the next clearCatalogue at least, which
+    // moves the generation on.
+    if (generation != loadGeneration_) {
+        return;
+    }
+    for (auto& [object, values] : fetched.lists) {
+        object->values = std::move(values);
+        if (view_ != nullptr) {
+            view_->invalidate(object->rect);
+        }
+    }
+    listsArrived_ = true;
 }
 
 std::unique_ptr<CameraWindow> DeviceSuite::createCameraWindow(QWidget& view, PlanObject& object,

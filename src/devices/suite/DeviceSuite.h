@@ -11,9 +11,21 @@
 // snapshot and post their updates through the worker sink. The state the workers
 // share with the suite (the queues and the worker ids) is owned jointly, so a worker
 // that outlives the suite never touches freed memory.
+//
+// The catalogue and the value lists are fetched on a thread of their own, started by
+// loadValueLists from a copy of what it needs (the settings, the peripheral numbers
+// of the Eedomus objects, the icon folder); the results come back to the
+// user-interface thread by queued calls and are applied there, unless a later load
+// (or clearCatalogue) has begun meanwhile. Until they arrive the catalogue is empty
+// and the objects have no list, as when the controller cannot be reached.
 
+#include <QObject>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "devices/common/CameraDevices.h"
 #include "devices/common/DeviceView.h"
@@ -40,7 +52,11 @@ public:
     // The view, for gestures; not owned. Set before the first gesture.
     void setView(DeviceView* view) { view_ = view; }
     CameraDevices* cameras() const { return cameras_.get(); }
+    // What has arrived of the current load's catalogue (empty before).
     const PeripheralCatalogue& catalogue() const { return catalogue_; }
+    // True once the current load's value lists have been applied (or there was
+    // nothing to fetch); false while the fetch runs.
+    bool valueListsArrived() const { return listsArrived_; }
 
     // DeviceHooks.
     void loadCatalogue(const AppSettings& settings) override;
@@ -62,16 +78,31 @@ public:
 
 private:
     struct Shared;
+    struct Fetch {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    struct FetchedLists;
 
     void sendEedomusCommand(const QString& url);
+    // Stops the fetch still running for an earlier load; its results are dropped.
+    void cancelFetch();
+    void applyCatalogue(uint64_t generation, const PeripheralCatalogue& catalogue);
+    void applyLists(uint64_t generation, FetchedLists& lists);
 
     QString iconFolder_;
     HttpTimeouts timeouts_;
     std::unique_ptr<CameraDevices> cameras_;
     DeviceView* view_ = nullptr;
     PeripheralCatalogue catalogue_;
-    HttpSession loadingSession_;  // the loading stages, on the user-interface thread
     std::shared_ptr<Shared> shared_;
+    uint64_t loadGeneration_ = 0;  // the load whose fetch results are applied
+    bool listsArrived_ = true;
+    // Receives the fetch results on the user-interface thread. Declared before the
+    // fetch threads: they are joined before it goes.
+    QObject receiver_;
+    Fetch fetch_;
+    std::vector<Fetch> stoppedFetches_;  // cancelled, joined once they are done
 };
 
 }  // namespace vespin

@@ -153,7 +153,8 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     view.initialUpdate();
     PlanObject* mode = object(QStringLiteral("Mode"));
     ASSERT_NE(mode, nullptr);
-    ASSERT_EQ(mode->values.size(), 3u);
+    // The lists come from a thread of their own, after the loading.
+    QTRY_COMPARE_WITH_TIMEOUT(mode->values.size(), size_t(3), 10000);
 
     press(QStringLiteral("Mode"));
     ASSERT_EQ(view.state().popupObject, mode);
@@ -179,7 +180,7 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
     test::SilentServer deadController;
     writeConfig(QStringLiteral("http://127.0.0.1:%1").arg(deadController.port()), sim);
     CNimboView& view = makeView();
-    // The catalogue stage ends with the request's time-outs.
+    // The loading does not wait for the catalogue: it is fetched off this thread.
     view.initialUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
 
