@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -411,6 +412,133 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaultSuiteTest,
                                          FaultCase{FaultMode::CamStop, false, true},
                                          FaultCase{FaultMode::CamCorrupt, false, true}),
                          caseName);
+
+}  // namespace
+}  // namespace vespin
+
+namespace vespin {
+namespace {
+
+// A controller with a list-valued peripheral and its icons, for the loading's own
+// requests: the catalogue, the value list and the icons.
+const QByteArray kListState = R"({"apiUser": "demo", "apiSecret": "demo-secret",
+    "peripherals": [{"id": 21, "name": "Mode", "valueType": "list", "value": 0, "values": [
+        {"value": 0, "description": "Arret", "icon": "arret.png"},
+        {"value": 1, "description": "Confort", "icon": "confort.png"}]}],
+    "boards": [{"outputs": [0]}, {"outputs": [0]}],
+    "icons": {"arret.png": "#555555", "confort.png": "#ff8800"}})";
+
+// Loadings while the controller holds its requests: the user-interface thread
+// goes on answering, and a loading once the fault ends brings the catalogue and
+// the lists.
+class LoadingFaultTest : public testing::TestWithParam<FaultMode> {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(state_.loadJson(kListState, &error)) << error.toStdString();
+        server_ = std::make_unique<sim::SimServer>(state_, sim::SimOptions{0, {0, 0}, {}});
+        ASSERT_TRUE(server_->start(&error)) << error.toStdString();
+        const QString local = QStringLiteral("http://127.0.0.1:%1").arg(server_->eedomusPort());
+        write(u"Trans.Cfg"_qs, QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
+            "Ecran" : "0,0,800,600", "AdresseLanEedomus" : "%1", "APIUser" : demo,
+            "APISecret" : demo-secret, "Objets" : [{"Libelle" : "Mode", "Nature" : 2,
+            "Detection" : O, "Ecran" : "10,10,110,110", "APIEedomus" : 21}]})")
+                                   .arg(local));
+        write(u"Run.Cfg"_qs, QStringLiteral(R"({"ModeLanEedomus" : O, "AdresseApiEedomus" : "%1",
+            "AdresseIconesEedomus" : "%1"})")
+                                 .arg(local));
+        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+        auto suite = std::make_unique<DeviceSuite>(dir_.path(), nullptr, kTimeouts);
+        suite_ = suite.get();
+        access_ = std::make_unique<ViewDeviceAccess>(*view_);
+        suite->setView(access_.get());
+        view_->setDeviceGestures(suite.get());
+        view_->setDeviceHooks(std::move(suite));
+        view_->setNotifier([](const QString&) {});
+        view_->resize(800, 600);
+    }
+
+    void TearDown() override {
+        if (view_) {
+            view_->stopWorkersAndWait();
+        }
+        view_.reset();
+        server_->stop();
+    }
+
+    void write(const QString& name, const QString& text) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toLatin1());
+    }
+
+    void setFault(FaultMode mode) {
+        const QString error = server_->setFault(u"eedomus"_qs, mode);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    PlanObject* mode() const {
+        const auto& objects = view_->allObjects();
+        return objects.empty() ? nullptr : objects.front();
+    }
+
+    // Runs the event loop for the time given; what was seen is checked each turn.
+    void runFor(Clock::duration span, const std::function<void()>& each) {
+        const auto deadline = Clock::now() + span;
+        while (Clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            each();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    QTemporaryDir dir_;
+    sim::SimState state_;
+    std::unique_ptr<sim::SimServer> server_;
+    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<ViewDeviceAccess> access_;
+    DeviceSuite* suite_ = nullptr;
+};
+
+TEST_P(LoadingFaultTest, LoadingsGoOnWhileTheControllerHoldsAndBringTheListsAfterIt) {
+    setFault(GetParam());
+    ResponsivenessProbe probe;
+    probe.restart();
+    bool listSeen = false;
+    const auto watch = [&] {
+        listSeen = listSeen || !suite_->catalogue().empty() ||
+                   (mode() != nullptr && !mode()->values.empty());
+    };
+
+    // The first loading and a reload, each with the controller holding its
+    // requests longer than the view would bear.
+    view_->initialUpdate();
+    ASSERT_NE(mode(), nullptr);
+    runFor(kFaultHold / 2, watch);
+    view_->runLoadingSequence();
+    runFor(kFaultHold / 2, watch);
+    EXPECT_FALSE(listSeen) << "a list or a catalogue while the controller holds";
+    EXPECT_LT(probe.worst(), kResponsive)
+        << "the user interface was held for "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(probe.worst()).count() << " ms";
+
+    // The fault ends: the next loading brings the catalogue, the list and its icons.
+    setFault(FaultMode::None);
+    view_->runLoadingSequence();
+    QTRY_VERIFY_WITH_TIMEOUT(suite_->valueListsArrived(), 10000);
+    ASSERT_EQ(suite_->catalogue().size(), 1u);
+    EXPECT_TRUE(suite_->catalogue().front().listValued);
+    ASSERT_EQ(mode()->values.size(), 2u);
+    EXPECT_EQ(mode()->values[1]->text, u"Confort"_qs);
+    EXPECT_TRUE(mode()->values[1]->icon.loaded);
+    EXPECT_LT(probe.worst(), kResponsive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LoadingFaultTest,
+                         testing::Values(FaultMode::Blackhole, FaultMode::Drip),
+                         [](const testing::TestParamInfo<FaultMode>& info) {
+                             return sim::faultModeName(info.param).toStdString();
+                         });
 
 }  // namespace
 }  // namespace vespin

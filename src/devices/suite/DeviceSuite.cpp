@@ -1,7 +1,9 @@
 #include "devices/suite/DeviceSuite.h"
 
-#include <QMetaObject>
+#include <QEvent>
+#include <QObject>
 #include <array>
+#include <functional>
 
 #include "devices/common/CommandQueue.h"
 #include "devices/eedomus/EedomusGestures.h"
@@ -11,6 +13,7 @@
 #include "devices/ipx800/IpxStatusPoller.h"
 #include "devices/ipx800/RelayGestures.h"
 #include "model/PlanObject.h"
+#include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 #include "panel/contract/WorkerSink.h"
 
@@ -33,6 +36,34 @@ struct DeviceSuite::FetchedLists {
 };
 
 namespace {
+
+// A fetch result on its way to the user-interface thread.
+class FetchResultEvent : public QEvent {
+public:
+    explicit FetchResultEvent(std::function<void()> apply)
+        : QEvent(type()), apply_(std::move(apply)) {}
+    static QEvent::Type type() {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+    void apply() const { apply_(); }
+
+private:
+    std::function<void()> apply_;
+};
+
+// Runs the fetch results on the thread it lives on (the user-interface thread).
+class FetchResultReceiver : public QObject {
+protected:
+    bool event(QEvent* event) override {
+        receivedByView(event);
+        if (event->type() != FetchResultEvent::type()) {
+            return QObject::event(event);
+        }
+        static_cast<FetchResultEvent*>(event)->apply();
+        return true;
+    }
+};
 
 void runEedomusPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
     HttpSession session(timeouts);
@@ -82,7 +113,8 @@ DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevice
     : iconFolder_(iconFolder),
       timeouts_(timeouts),
       cameras_(std::move(cameras)),
-      shared_(std::make_shared<Shared>()) {}
+      shared_(std::make_shared<Shared>()),
+      receiver_(std::make_unique<FetchResultReceiver>()) {}
 
 DeviceSuite::~DeviceSuite() {
     // Request every stop before the joins, so that they end together.
@@ -135,8 +167,8 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
                                   iconFolder = iconFolder_,
                                   timeouts = timeouts_](std::stop_token stop) {
         // The receiver outlives this thread (the destructor joins it first).
-        const auto post = [this](auto call) {
-            QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
+        const auto post = [this](std::function<void()> apply) {
+            postToView(receiver_.get(), new FetchResultEvent(std::move(apply)));
         };
         HttpSession session(timeouts);
         auto catalogue =

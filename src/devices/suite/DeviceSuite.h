@@ -19,12 +19,13 @@
 // (or clearCatalogue) has begun meanwhile. Until they arrive the catalogue is empty
 // and the objects have no list, as when the controller cannot be reached.
 
-#include <QObject>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
+
+class QObject;
 #include <vector>
 
 #include "devices/common/CameraDevices.h"
@@ -100,7 +101,7 @@ private:
     bool listsArrived_ = true;
     // Receives the fetch results on the user-interface thread. Declared before the
     // fetch threads: they are joined before it goes.
-    QObject receiver_;
+    std::unique_ptr<QObject> receiver_;
     Fetch fetch_;
     std::vector<Fetch> stoppedFetches_;  // cancelled, joined once they are done
 };
