@@ -24,11 +24,13 @@ public:
     virtual ~DeviceHooks() = default;
 
     // The eedomus peripheral catalogue (loading sequence, and cleared before a reload
-    // and at shutdown).
+    // and at shutdown). clearCatalogue comes before the objects of the load go: what
+    // is still on its way for them is dropped from then on.
     virtual void loadCatalogue(const AppSettings& /*settings*/) {}
     virtual void clearCatalogue() {}
 
-    // Value lists, icons and states of the Eedomus objects.
+    // Value lists, icons and states of the Eedomus objects. Returns at once: what
+    // comes from the network is fetched off this thread and applied on it later.
     virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,
                                 const AppSettings& /*settings*/) {}
 
