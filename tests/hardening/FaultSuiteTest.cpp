@@ -532,6 +532,11 @@ TEST_P(LoadingFaultTest, LoadingsGoOnWhileTheControllerHoldsAndBringTheListsAfte
     EXPECT_EQ(mode()->values[1]->text, u"Confort"_qs);
     EXPECT_TRUE(mode()->values[1]->icon.loaded);
     EXPECT_LT(probe.worst(), kResponsive);
+    // For the record (not checked further): what this run measured.
+    std::printf("loading under %s: longest user-interface delay %lld ms\n",
+                qPrintable(sim::faultModeName(GetParam())),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(probe.worst()).count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LoadingFaultTest,
