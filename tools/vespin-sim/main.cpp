@@ -1,9 +1,11 @@
 // vespin-sim: an eedomus controller and IPX800 boards on 127.0.0.1, for the demo
 // and the tests.
 //   vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] [--camera-port P]
-//              [--log FILE]
+//              [--log FILE] [--churn N]
 // A port of 0 takes any free port. Once listening it prints one line,
-// "vespin-sim ready eedomus=P ipx=P1,P2", and serves until SIGINT or SIGTERM.
+// "vespin-sim ready eedomus=P ipx=P1,P2 camera=P", and serves until SIGINT or SIGTERM.
+// --churn N changes N device values a second (SimChurn.h); SIGUSR1 stops the churn
+// and prints "vespin-sim churn stopped " followed by the state as one line of JSON.
 
 #include <pthread.h>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include "SimCamera.h"
+#include "SimChurn.h"
 #include "SimServer.h"
 #include "SimState.h"
 
@@ -23,7 +26,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] "
                  "[--camera-port P] "
-                 "[--log FILE]\n");
+                 "[--log FILE] [--churn N]\n");
     return 2;
 }
 
@@ -39,6 +42,7 @@ int main(int argc, char** argv) {
     QString stateFile = QStringLiteral(VESPIN_SIM_DEFAULT_STATE);
     vespin::sim::SimOptions options;
     int cameraPort = 8084;
+    int churn = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -65,6 +69,12 @@ int main(int argc, char** argv) {
             if (!readPort(value, cameraPort)) {
                 return usage();
             }
+        } else if (std::strcmp(arg, "--churn") == 0) {
+            bool ok = false;
+            churn = QString::fromLatin1(value).toInt(&ok);
+            if (!ok || churn < 0 || churn > 100000) {
+                return usage();
+            }
         } else if (std::strcmp(arg, "--log") == 0) {
             options.logFile = QString::fromLocal8Bit(value);
         } else {
@@ -84,6 +94,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     vespin::sim::SimServer server(state, options);
@@ -102,8 +113,15 @@ int main(int argc, char** argv) {
                 qPrintable(ipx.join(u',')), server.extraPorts().front());
     std::fflush(stdout);
 
+    vespin::sim::SimChurn churner(state, churn);
+    churner.start();
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) {
+        churner.stop();
+        std::printf("vespin-sim churn stopped %s\n", churner.stateJson().constData());
+        std::fflush(stdout);
+    }
+    churner.stop();
     server.stop();
     return 0;
 }
