@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QString>
 
 #include "SoakRun.h"
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(arg, "--warmup") == 0) {
             ok = readCount(value, options.warmupSeconds, 365 * 24 * 3600);
         } else if (std::strcmp(arg, "--json") == 0) {
-            options.jsonOut = QString::fromLocal8Bit(value);
+            // Absolute: the run enters the panel's folder.
+            options.jsonOut = QFileInfo(QString::fromLocal8Bit(value)).absoluteFilePath();
         } else if (std::strcmp(arg, "--sim") == 0) {
             options.simBinary = QString::fromLocal8Bit(value);
         } else {
