@@ -11,8 +11,9 @@
 // frames per second, beside the floor of decoding the same four streams with
 // `ffmpeg -i URL -f null -`, in the same run. The cameras are ffmpeg's own test
 // pattern served as multipart MJPEG on loopback. Counters cpu_ratio (goal: at most
-// 1.3), recording_pct (CPU added by recording all four, goal: under 5) and rss_mb
-// (peak resident memory, goal: under 150). VESPIN_BENCH_SECONDS sets the length of
+// 1.3), decode_ratio (the same with the windows hidden: what scaling and painting
+// leave out), recording_pct (CPU added by recording all four, goal: under 5) and
+// rss_mb (peak resident memory, goal: under 150). VESPIN_BENCH_SECONDS sets the length of
 // each phase (30 s).
 
 #include <netinet/in.h>
@@ -102,8 +103,12 @@ void pumpFor(int ms) {
     loop.exec();
 }
 
-// Our component: CPU seconds of this process while four cameras show (and record).
-double measureCameras(int phaseMs, bool record, QWidget& view, const QString& folder) {
+enum class Phase { Hidden, Showing, Recording };
+
+// Our component: CPU seconds of this process while four cameras decode with their
+// windows hidden (no picture scaled or painted), show, or show and record.
+double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& folder) {
+    const bool record = phase == Phase::Recording;
     std::vector<pid_t> servers;
     std::vector<int> ports;
     for (int i = 0; i < kCameras; ++i) {
@@ -144,6 +149,11 @@ double measureCameras(int phaseMs, bool record, QWidget& view, const QString& fo
     while (!allShowing() && !ready.hasExpired()) {
         pumpFor(50);
     }
+    if (phase == Phase::Hidden) {
+        for (auto& c : cameras) {
+            c->hideWindow();
+        }
+    }
     if (record) {
         for (auto& c : cameras) {
             c->recordTo(folder + c->objectName() + QStringLiteral(".Avi"));
@@ -161,8 +171,10 @@ double measureCameras(int phaseMs, bool record, QWidget& view, const QString& fo
         after += c->stream().picturesDecoded();
     }
     std::printf("  %s: %.2f CPU s, %llu pictures decoded\n",
-                record ? "showing + recording" : "showing", used,
-                static_cast<unsigned long long>(after - before));
+                phase == Phase::Hidden    ? "decoding only (windows hidden)"
+                : phase == Phase::Showing ? "showing"
+                                          : "showing + recording",
+                used, static_cast<unsigned long long>(after - before));
     cameras.clear();
     for (pid_t pid : servers) {
         ::kill(pid, SIGKILL);
@@ -242,18 +254,21 @@ void BM_FourCamerasCpu(benchmark::State& state) {
     for (auto _ : state) {
         std::printf("4 cameras 640x480 at 15 fps, %d s per phase\n", ms / 1000);
         const double floor = measureFloor(ms);
-        const double showing = measureCameras(ms, false, view, dir.path() + u'/');
-        const double recording = measureCameras(ms, true, view, dir.path() + u'/');
+        const double hidden = measureCameras(ms, Phase::Hidden, view, dir.path() + u'/');
+        const double showing = measureCameras(ms, Phase::Showing, view, dir.path() + u'/');
+        const double recording = measureCameras(ms, Phase::Recording, view, dir.path() + u'/');
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double ratio = showing / floor;
         const double recordingPct = 100.0 * (recording - showing) / showing;
         const double rssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        std::printf("ratio to the floor: %.2f (goal <= 1.3)\n", ratio);
+        std::printf("ratio to the floor: %.2f (goal <= 1.3); decoding only: %.2f\n", ratio,
+                    hidden / floor);
         std::printf("recording adds: %.1f %% (goal < 5 %%)\n", recordingPct);
         std::printf("peak resident memory: %.1f MB (goal < 150 MB)\n", rssMb);
         state.SetIterationTime(showing);
         state.counters["cpu_ratio"] = ratio;
+        state.counters["decode_ratio"] = hidden / floor;
         state.counters["recording_pct"] = recordingPct;
         state.counters["rss_mb"] = rssMb;
     }
