@@ -465,8 +465,12 @@ void CameraStream::deliverPicture(Session& session) {
     }
     QImage& picture = freePicture(session, size);
     // The user interface let go of these pixels (its release of the picture, seen
-    // as the count of one above) before they are written again.
+    // as the count of one above) before they are written again. (ThreadSanitizer
+    // takes no fences; it sees neither Qt's count nor the pixels, which only the
+    // uninstrumented libraries touch.)
+#if !defined(__SANITIZE_THREAD__)
     std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     const bool sameSize = size == frameSize;
     if (!sameSize && session.converted.size() != frameSize) {
         session.converted = QImage(frameSize, QImage::Format_RGB32);
