@@ -1,7 +1,6 @@
 #include "devices/camera/CameraStream.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 #include <algorithm>
 #include <array>
 
@@ -33,7 +32,6 @@ struct CameraStream::Session {
     // The pictures scaled for the window, reused once nobody else holds them (one
     // shown, one waiting, one being drawn): no large allocation per picture.
     std::array<QImage, 3> pictures;
-    QImage converted;  // the picture at the camera's size, before scaling
     int videoIndex = -1;
     AviRecorder recorder;
 };
@@ -452,14 +450,10 @@ void CameraStream::deliverPicture(Session& session) {
         return;
     }
     const AVFrame& frame = *session.newest;
-    const QSize frameSize(frame.width, frame.height);
-    // The colour conversion at the camera's own size takes swscale's fast path; a
-    // window of another size gets it scaled by Qt's bilinear drawing, which costs
-    // far less than swscale's scaling path.
     session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
-                                              static_cast<AVPixelFormat>(frame.format), frame.width,
-                                              frame.height, AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR,
-                                              nullptr, nullptr, nullptr));
+                                              static_cast<AVPixelFormat>(frame.format),
+                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
     if (!session.scaler) {
         return;
     }
@@ -471,19 +465,9 @@ void CameraStream::deliverPicture(Session& session) {
 #if !defined(__SANITIZE_THREAD__)
     std::atomic_thread_fence(std::memory_order_acquire);
 #endif
-    const bool sameSize = size == frameSize;
-    if (!sameSize && session.converted.size() != frameSize) {
-        session.converted = QImage(frameSize, QImage::Format_RGB32);
-    }
-    QImage& target = sameSize ? picture : session.converted;
-    uint8_t* planes[4] = {target.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(target.bytesPerLine()), 0, 0, 0};
+    uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-    if (!sameSize) {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(picture.rect(), session.converted);
-    }
     std::lock_guard lock(mutex_);
     picture_ = picture;  // shared: the slot is free again once the window lets go of it
     postNoticeLocked();
