@@ -13,8 +13,9 @@
 // pattern served as multipart MJPEG on loopback. Counters cpu_ratio (goal: at most
 // 1.3), decode_ratio (the same with the windows hidden: what scaling and painting
 // leave out), recording_pct (CPU added by recording all four, goal: under 5) and
-// rss_mb (peak resident memory, goal: under 150). VESPIN_BENCH_SECONDS sets the length of
-// each phase (30 s).
+// rss_mb (peak resident memory, goal: under 150). On a loaded machine the sources
+// may send fewer pictures in one phase than in another: the CPU a picture of each
+// phase is printed too. VESPIN_BENCH_SECONDS sets the length of each phase (30 s).
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -170,11 +171,12 @@ double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& fo
     for (auto& c : cameras) {
         after += c->stream().picturesDecoded();
     }
-    std::printf("  %s: %.2f CPU s, %llu pictures decoded\n",
+    std::printf("  %s: %.2f CPU s, %llu pictures decoded (%.2f ms of CPU a picture)\n",
                 phase == Phase::Hidden    ? "decoding only (windows hidden)"
                 : phase == Phase::Showing ? "showing"
                                           : "showing + recording",
-                used, static_cast<unsigned long long>(after - before));
+                used, static_cast<unsigned long long>(after - before),
+                after > before ? 1000.0 * used / static_cast<double>(after - before) : 0.0);
     cameras.clear();
     for (pid_t pid : servers) {
         ::kill(pid, SIGKILL);
