@@ -189,6 +189,12 @@ void CameraStream::postNoticeLocked() {
         return;
     }
     noticePending_ = true;
+#if defined(__SANITIZE_THREAD__)
+    // Qt's post queue is guarded by its own lock, which ThreadSanitizer does not
+    // see: the camera threads post one at a time for it.
+    static std::mutex postMutex;
+    std::lock_guard posting(postMutex);
+#endif
     QCoreApplication::postEvent(receiver_, new NoticeEvent());
 }
 
