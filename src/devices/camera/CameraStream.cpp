@@ -50,6 +50,14 @@ public:
     }
 };
 
+// Qt's post queue is guarded by Qt's own lock, which ThreadSanitizer does not see:
+// its suppressions name postNoticeLocked, where this is called (both out of line so
+// that the call shows in its stacks under that name).
+[[gnu::noinline]] void postThroughQt(QObject* const& receiver, QEvent* event) {
+    QCoreApplication::postEvent(receiver, event);
+    asm volatile("" ::: "memory");
+}
+
 }  // namespace
 
 QEvent::Type CameraStream::noticeEventType() {
@@ -189,13 +197,7 @@ void CameraStream::postNoticeLocked() {
         return;
     }
     noticePending_ = true;
-#if defined(__SANITIZE_THREAD__)
-    // Qt's post queue is guarded by its own lock, which ThreadSanitizer does not
-    // see: the camera threads post one at a time for it.
-    static std::mutex postMutex;
-    std::lock_guard posting(postMutex);
-#endif
-    QCoreApplication::postEvent(receiver_, new NoticeEvent());
+    postThroughQt(receiver_, new NoticeEvent());
 }
 
 void CameraStream::raise(Event event) {

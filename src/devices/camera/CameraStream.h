@@ -112,7 +112,7 @@ private:
     // A picture of the size that nobody but the session holds, to draw into.
     static QImage& freePicture(Session& session, QSize size);
     void raise(Event event);
-    void postNoticeLocked();
+    [[gnu::noinline]] void postNoticeLocked();
     void cancelSessionLocked();
 
     const Timing timing_;
