@@ -1,6 +1,7 @@
-// Load and save of a generated Trans.Cfg of 200 plans and 5,000 objects, beside the
-// floor of moving the same bytes: reading both files into memory, and writing them
-// back durably (write, fsync, rename, as the save does). Prints the ratios at the end.
+// Load and save of a generated Trans.Cfg of 200 plans and 5,000 objects. The load is
+// set beside the JSON reader alone going through both files (and beside reading
+// their bytes), the save beside writing the same bytes back durably (write, fsync,
+// rename, as the save does). Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "config/CCompilJSON.h"
 #include "config/Configuration.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
@@ -102,6 +104,27 @@ void BM_ReadFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
+// Every symbol of both files read with the JSON reader from disk, nothing built.
+void BM_ReaderAlone(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        qint64 symbols = 0;
+        for (const char* name : {"Run.Cfg", "Trans.Cfg"}) {
+            CCompilJSON reader;
+            if (!reader.openFile(f.source.filePath(QLatin1String(name)))) {
+                state.SkipWithError("cannot read the configuration");
+                return;
+            }
+            while (reader.symbol().kind != SymbolKind::End && !reader.stalled()) {
+                symbols += reader.symbol().value.size();
+                reader.next();
+            }
+        }
+        benchmark::DoNotOptimize(symbols);
+    }
+    state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
+}
+
 void BM_Save(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -139,6 +162,7 @@ void BM_WriteFloor(benchmark::State& state) {
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 
@@ -170,9 +194,13 @@ int main(int argc, char** argv) {
         std::printf("load %.3f ms, read floor %.3f ms, ratio %.1f\n", t["BM_Load"],
                     t["BM_ReadFloor"], t["BM_Load"] / t["BM_ReadFloor"]);
     }
+    if (t.count("BM_Load") && t.count("BM_ReaderAlone") && t["BM_ReaderAlone"] > 0) {
+        std::printf("load %.3f ms, reader alone %.3f ms, ratio %.1f (goal: at most 3)\n",
+                    t["BM_Load"], t["BM_ReaderAlone"], t["BM_Load"] / t["BM_ReaderAlone"]);
+    }
     if (t.count("BM_Save") && t.count("BM_WriteFloor") && t["BM_WriteFloor"] > 0) {
-        std::printf("save %.3f ms, durable write floor %.3f ms, ratio %.1f\n", t["BM_Save"],
-                    t["BM_WriteFloor"], t["BM_Save"] / t["BM_WriteFloor"]);
+        std::printf("save %.3f ms, durable write floor %.3f ms, ratio %.1f (goal: at most 3)\n",
+                    t["BM_Save"], t["BM_WriteFloor"], t["BM_Save"] / t["BM_WriteFloor"]);
     }
     benchmark::Shutdown();
     return 0;

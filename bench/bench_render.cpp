@@ -1,5 +1,6 @@
 // Repaint cost of a full-HD plan of 100 objects: the whole screen (timer 13 each
-// minute, a change of plan) and one object (a device update).
+// minute, a change of plan) and one object (a device update), beside the floor of
+// copying a prepared full-HD picture to the window.
 //
 //   bench_render [--save frame.png] [benchmark options]
 //
@@ -105,6 +106,19 @@ void BM_FullPlanRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullPlanRepaint)->Unit(benchmark::kMillisecond);
+
+// The floor: one copy of a full-HD picture, what any repaint of the screen costs.
+void BM_FullScreenCopyFloor(benchmark::State& state) {
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    picture.fill(QColor(30, 60, 90));
+    QPainter painter(&window);
+    for (auto _ : state) {
+        painter.drawImage(0, 0, picture);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullScreenCopyFloor)->Unit(benchmark::kMillisecond);
 
 void BM_OneObjectRepaint(benchmark::State& state) {
     QImage window(1920, 1080, QImage::Format_RGB32);

@@ -28,6 +28,7 @@
 #include "config/Configuration.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/CNimboView.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
     gPanelMs = wallSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] =
         benchmark::Counter(paintMsTotal / static_cast<double>(state.iterations()));
+    // The fixed pause the loading starts with: the goal is this pause + 100 ms.
+    state.counters["pause_ms"] = benchmark::Counter(vespin::CNimboView::kLoadingPauseMs);
 }
 BENCHMARK(BM_PanelToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

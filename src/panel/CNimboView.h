@@ -98,6 +98,8 @@ public:
     // The names of the workers that did not end by the deadline. They may still use
     // the view: the program must then leave without destroying it.
     std::vector<QString> workersLeftRunning() const { return workers_.leftRunning(); }
+    // The worker threads, for what watches them (tests, diagnostics).
+    const WorkerControl& workers() const { return workers_; }
     // How long the stop waits for the workers (3 s by default).
     void setStopDeadline(std::chrono::milliseconds deadline) { stopDeadline_ = deadline; }
     // Hides or shows the camera windows of the current plan (the frame hiding into
@@ -208,7 +210,6 @@ private:
     WaitFn wait_;
     std::unique_ptr<DeviceHooks> devices_;
     NotifyFn notify_;
-    CameraWindowSet cameras_;
 
     std::unique_ptr<DisplayPower> displayPower_;
     std::unique_ptr<PlanRenderer> renderer_;
@@ -232,6 +233,9 @@ private:
     ObjectRegistry registry_;
     ViewEventSink sink_;
     WorkerControl workers_;
+    // The camera windows go before the control: their threads are its workers, and
+    // a window joins its own as it goes.
+    CameraWindowSet cameras_;
 };
 
 }  // namespace vespin

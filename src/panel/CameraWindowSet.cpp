@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kStopStepMs = 100;
 constexpr int kBusyStepMs = 10;
-// Cameras that never report idle must not hold the shutdown for ever: the wait for
-// all of them together.
-constexpr int kBusyLimitMs = 3000;
+// Cameras that never report idle, or whose threads do not end, must not hold the
+// shutdown or a reload for ever: the wait for all of them together.
+constexpr int kStopLimitMs = 3000;
 
 }  // namespace
 
@@ -101,11 +101,21 @@ void CameraWindowSet::destroyAll(const Wait& wait) {
     for (Entry& entry : entries) {
         entry.window->closeStream();
     }
-    const auto anyBusy = [&entries] {
-        return std::any_of(entries.begin(), entries.end(),
-                           [](const Entry& entry) { return entry.window->isBusy(); });
+    const auto any = [&entries](bool (CameraWindow::*test)() const, bool wanted) {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+            return (entry.window.get()->*test)() == wanted;
+        });
     };
-    for (int waitedMs = 0; anyBusy() && waitedMs < kBusyLimitMs; waitedMs += kBusyStepMs) {
+    int waitedMs = 0;
+    for (; any(&CameraWindow::isBusy, true) && waitedMs < kStopLimitMs; waitedMs += kBusyStepMs) {
+        pause(kBusyStepMs);
+    }
+    // A reload must not leave the threads of the old cameras behind.
+    for (Entry& entry : entries) {
+        entry.window->endThreads();
+    }
+    for (; any(&CameraWindow::threadsEnded, false) && waitedMs < kStopLimitMs;
+         waitedMs += kBusyStepMs) {
         pause(kBusyStepMs);
     }
     pause(kStopStepMs);

@@ -47,7 +47,9 @@ public:
 
     // Stops and destroys every window, all of them at once: stop recording of each,
     // wait 100 ms, stop each stream, wait 100 ms, close each, wait while any window
-    // is busy (10 ms steps, 3 s at most in all), wait 100 ms, destroy them.
+    // is busy, end the threads of each and wait until they have ended (10 ms steps,
+    // 3 s at most for both waits together), wait 100 ms, destroy them. Threads still
+    // running then are left to their owner.
     void destroyAll(const Wait& wait);
 
     // Hides or shows the windows of the plan's IpCamera objects, setting their hidden

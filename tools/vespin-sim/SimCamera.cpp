@@ -1,5 +1,7 @@
 #include "SimCamera.h"
 
+#include "FrameStamp.h"
+
 #include <httplib.h>
 
 #include <QBuffer>
@@ -88,12 +90,18 @@ int SimCamera::panY() const {
 QImage SimCamera::nextFrame() {
     int x = 0;
     int y = 0;
+    uint16_t counter = 0;
+    QString clock;
     {
         std::lock_guard lock(mutex_);
+        // The local time reads the time zone, which the C library does not guard
+        // for ThreadSanitizer: one stream at a time.
+        clock = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
         x_ = std::clamp(x_ + dx_, -kWidth, kWidth);
         y_ = std::clamp(y_ + dy_, -kHeight, kHeight);
         x = x_;
         y = y_;
+        counter = frames_++;
     }
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -107,9 +115,11 @@ QImage SimCamera::nextFrame() {
         const int left = i * 120 - (x % 120);
         painter.fillRect(left, kHeight / 2, 40, kHeight / 2, QColor(40, 40, 40));
     }
-    drawNumber(painter, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), 20, 20, 24);
+    drawNumber(painter, clock, 20, 20, 24);
     drawNumber(painter, QString::number(std::abs(x)), 20, kHeight - 90, 16);
     drawNumber(painter, QString::number(std::abs(y)), 220, kHeight - 90, 16);
+    painter.end();
+    FrameStamp{FrameStamp::nowMs(), counter, x, y}.drawInto(image);
     return image;
 }
 

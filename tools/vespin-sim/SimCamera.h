@@ -3,11 +3,13 @@
 // A camera of the CGI kind for the simulator: a multipart MJPEG stream of a
 // synthetic scene (640 x 480 at 15 frames per second, the time of day and the
 // pan-tilt position drawn in) on /videostream.cgi, and /decoder_control.cgi whose
-// commands move the scene (0 up, 2 down, 4 and 6 sideways, 1 stop). Installed on
+// commands move the scene (0 up, 2 down, 4 and 6 sideways, 1 stop). Each picture
+// carries a FrameStamp (time drawn, counter, pan-tilt position). Installed on
 // one of the simulator's endpoints; every method may be called from any thread.
 
 #include <QByteArray>
 #include <QImage>
+#include <cstdint>
 #include <mutex>
 
 namespace httplib {
@@ -36,10 +38,11 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    int dx_ = 0;  // guarded by mutex_
-    int dy_ = 0;  // guarded by mutex_
-    int x_ = 0;   // guarded by mutex_
-    int y_ = 0;   // guarded by mutex_
+    int dx_ = 0;           // guarded by mutex_
+    int dy_ = 0;           // guarded by mutex_
+    int x_ = 0;            // guarded by mutex_
+    int y_ = 0;            // guarded by mutex_
+    uint16_t frames_ = 0;  // guarded by mutex_
 };
 
 }  // namespace vespin::sim

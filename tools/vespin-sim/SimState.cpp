@@ -365,4 +365,9 @@ std::optional<QString> SimState::peripheralValue(int id) {
     return p->value;
 }
 
+std::vector<SimPeripheral> SimState::peripherals() const {
+    std::lock_guard lock(mutex_);
+    return peripherals_;
+}
+
 }  // namespace vespin::sim

@@ -73,6 +73,8 @@ public:
     bool toggleOutput(int board, int output);
     int output(int board, int output) const;
     std::optional<QString> peripheralValue(int id);
+    // A copy of every peripheral, in the order of the state file.
+    std::vector<SimPeripheral> peripherals() const;
 
 private:
     SimPeripheral* findLocked(int id);

@@ -1,10 +1,12 @@
 // vespin-sim: an eedomus controller and IPX800 boards on 127.0.0.1, for the demo
 // and the tests.
 //   vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] [--camera-port P]
-//              [--control-port P] [--log FILE]
+//              [--control-port P] [--log FILE] [--churn N]
 // A port of 0 takes any free port. Once listening it prints one line,
 // "vespin-sim ready eedomus=P ipx=P1,P2 camera=P control=P", and serves until SIGINT
-// or SIGTERM. The control port switches the devices' fault modes.
+// or SIGTERM. The control port switches the devices' fault modes. --churn N changes
+// N device values a second (SimChurn.h); SIGUSR1 stops the churn and prints
+// "vespin-sim churn stopped " followed by the state as one line of JSON.
 
 #include <pthread.h>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <QStringList>
 
 #include "SimCamera.h"
+#include "SimChurn.h"
 #include "SimServer.h"
 #include "SimState.h"
 
@@ -22,7 +25,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vespin-sim [--state FILE] [--eedomus-port P] [--ipx-ports P1,P2] "
-    "[--camera-port P] [--control-port P] [--log FILE]\n";
+    "[--camera-port P] [--control-port P] [--log FILE] [--churn N]\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -34,7 +37,9 @@ int help() {
     std::printf(
         "\nSimulated eedomus controller, IPX800 boards and camera on 127.0.0.1.\n"
         "A port of 0 takes any free port (default ports: eedomus 8081, boards 8082,8083,\n"
-        "camera 8084, control 8085).\n\n"
+        "camera 8084, control 8085).\n"
+        "--churn N changes N device values a second; SIGUSR1 stops the churn and prints\n"
+        "the final state as one line of JSON.\n\n"
         "Faults, switched at run time on the control port:\n"
         "  curl -d 'endpoint=eedomus&mode=drip' http://127.0.0.1:8085/sim/fault\n"
         "  curl 'http://127.0.0.1:8085/sim/fault'      (every endpoint's mode)\n"
@@ -66,6 +71,7 @@ int main(int argc, char** argv) {
     vespin::sim::SimOptions options;
     int cameraPort = 8084;
     int controlPort = 8085;
+    int churn = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -99,6 +105,12 @@ int main(int argc, char** argv) {
             if (!readPort(value, controlPort)) {
                 return usage();
             }
+        } else if (std::strcmp(arg, "--churn") == 0) {
+            bool ok = false;
+            churn = QString::fromLatin1(value).toInt(&ok);
+            if (!ok || churn < 0 || churn > 100000) {
+                return usage();
+            }
         } else if (std::strcmp(arg, "--log") == 0) {
             options.logFile = QString::fromLocal8Bit(value);
         } else {
@@ -118,6 +130,7 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     vespin::sim::SimServer server(state, options);
@@ -144,8 +157,15 @@ int main(int argc, char** argv) {
                 qPrintable(ipx.join(u',')), server.extraPorts().at(0), server.extraPorts().at(1));
     std::fflush(stdout);
 
+    vespin::sim::SimChurn churner(state, churn);
+    churner.start();
     int received = 0;
-    sigwait(&stopSignals, &received);
+    while (sigwait(&stopSignals, &received) == 0 && received == SIGUSR1) {
+        churner.stop();
+        std::printf("vespin-sim churn stopped %s\n", churner.stateJson().constData());
+        std::fflush(stdout);
+    }
+    churner.stop();
     server.stop();
     return 0;
 }

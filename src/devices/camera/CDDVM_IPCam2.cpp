@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <chrono>
 
 #include "devices/camera/CameraFileNames.h"
 #include "devices/camera/CameraThread.h"
@@ -12,8 +14,9 @@ namespace vespin {
 
 namespace {
 
-// How long the destructor waits for each thread once the camera was told to end.
+// How long the destructor waits for the camera's threads once told to end.
 constexpr std::chrono::milliseconds kEndWait{500};
+constexpr std::chrono::milliseconds kNoWait{0};
 
 }  // namespace
 
@@ -35,26 +38,43 @@ CDDVM_IPCam2::CDDVM_IPCam2(QWidget* view, PlanObject& owner, int controlId, cons
     ThreadBody streamBody = [stream = stream_](std::stop_token stop) { stream->run(stop); };
     ThreadBody commandBody = [sender = panTilt_](std::stop_token stop) { sender->run(stop); };
     if (starter) {
-        starter(name, std::move(streamBody));
-        starter(name + QStringLiteral(" pan-tilt"), std::move(commandBody));
+        threads_.push_back(starter(name, std::move(streamBody)));
+        threads_.push_back(starter(name + QStringLiteral(" pan-tilt"), std::move(commandBody)));
+        std::erase(threads_, nullptr);
     } else {
-        streamThread_ = std::make_unique<CameraThread>();
-        streamThread_->start(std::move(streamBody));
-        commandThread_ = std::make_unique<CameraThread>();
-        commandThread_->start(std::move(commandBody));
+        for (ThreadBody* body : {&streamBody, &commandBody}) {
+            auto thread = std::make_unique<CameraThread>();
+            thread->start(std::move(*body));
+            threads_.push_back(std::move(thread));
+        }
     }
 }
 
 CDDVM_IPCam2::~CDDVM_IPCam2() {
     stream_->setReceiver(nullptr);
+    const bool waited = threadsEnding_;
+    endThreads();
+    // One bound for all the threads of the camera; none when the owner waited.
+    const auto until = std::chrono::steady_clock::now() + (waited ? kNoWait : kEndWait);
+    for (const auto& thread : threads_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        thread->stopAndJoin(std::max(left, kNoWait));
+    }
+}
+
+void CDDVM_IPCam2::endThreads() {
+    threadsEnding_ = true;
     stream_->end();
     panTilt_->end();
-    if (streamThread_) {
-        streamThread_->requestStop();
-        commandThread_->requestStop();
-        streamThread_->stopAndJoin(kEndWait);
-        commandThread_->stopAndJoin(kEndWait);
+    for (const auto& thread : threads_) {
+        thread->requestStop();
     }
+}
+
+bool CDDVM_IPCam2::threadsEnded() const {
+    return std::all_of(threads_.begin(), threads_.end(),
+                       [](const auto& thread) { return thread->hasEnded(); });
 }
 
 // ---- The control's methods ----

@@ -8,13 +8,16 @@
 // Threads: every method is for the user-interface thread. The picture comes from
 // the camera's own thread (CameraStream) and the pan-tilt requests go out on a
 // small command thread (PanTiltSender); both are started by the widget unless a
-// starter is given, and both end when it is destroyed (bounded wait).
+// starter is given (which then runs them and hands back their handles). endThreads
+// asks both to end; the destructor joins them (bounded wait, none once endThreads
+// was called: its caller waited already).
 
 #include <QDateTime>
 #include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "devices/camera/CameraAddress.h"
 #include "devices/camera/CameraStream.h"
@@ -22,7 +25,7 @@
 
 namespace vespin {
 
-class CameraThread;
+class CameraThreadHandle;
 class PanTiltSender;
 class PlanObject;
 
@@ -42,10 +45,11 @@ public:
         bool viewBusy = false;
     };
     using ConditionsSource = std::function<Conditions()>;
-    // Starts a thread body for the camera (name, body); empty starts the widget's
-    // own threads.
+    // Starts a thread body for the camera (name, body) and returns its handle;
+    // empty starts the widget's own threads.
     using ThreadBody = std::function<void(std::stop_token)>;
-    using ThreadStarter = std::function<void(const QString& name, ThreadBody body)>;
+    using ThreadStarter =
+        std::function<std::unique_ptr<CameraThreadHandle>(const QString& name, ThreadBody body)>;
 
     CDDVM_IPCam2(QWidget* view, PlanObject& owner, int controlId, const QString& name,
                  ConditionsSource conditions, CameraStream::Timing timing = {},
@@ -91,6 +95,8 @@ public:
     void stopStream() override { stopStreaming(); }
     void closeStream() override { stopControl(); }
     bool isBusy() const override { return controlBusy_; }
+    void endThreads() override;
+    bool threadsEnded() const override;
     void takeSnapshot() override;
     void panTilt(GestureKind gesture) override;
     bool isMoving() const override { return moving_; }
@@ -119,8 +125,8 @@ private:
     ConditionsSource conditions_;
     std::shared_ptr<CameraStream> stream_;
     std::shared_ptr<PanTiltSender> panTilt_;
-    std::unique_ptr<CameraThread> streamThread_;
-    std::unique_ptr<CameraThread> commandThread_;
+    std::vector<std::unique_ptr<CameraThreadHandle>> threads_;  // picture, then pan-tilt
+    bool threadsEnding_ = false;
 
     CameraAddress address_;
     QString recordingFile_;

@@ -1,6 +1,8 @@
 #include "devices/camera/CameraStream.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <array>
 
 #include "devices/camera/AviRecorder.h"
 #include "devices/camera/FfmpegPtr.h"
@@ -27,6 +29,9 @@ struct CameraStream::Session {
     ffmpeg::FramePtr newest = ffmpeg::makeFrame();  // the newest decoded picture
     bool hasPicture = false;
     ffmpeg::SwsPtr scaler;
+    // The pictures scaled for the window, reused once nobody else holds them (one
+    // shown, one waiting, one being drawn): no large allocation per picture.
+    std::array<QImage, 3> pictures;
     int videoIndex = -1;
     AviRecorder recorder;
 };
@@ -44,6 +49,14 @@ public:
 #endif
     }
 };
+
+// Qt's post queue is guarded by Qt's own lock, which ThreadSanitizer does not see:
+// its suppressions name postNoticeLocked, where this is called (both out of line so
+// that the call shows in its stacks under that name).
+[[gnu::noinline]] void postThroughQt(QObject* const& receiver, QEvent* event) {
+    QCoreApplication::postEvent(receiver, event);
+    asm volatile("" ::: "memory");
+}
 
 }  // namespace
 
@@ -184,7 +197,7 @@ void CameraStream::postNoticeLocked() {
         return;
     }
     noticePending_ = true;
-    QCoreApplication::postEvent(receiver_, new NoticeEvent());
+    postThroughQt(receiver_, new NoticeEvent());
 }
 
 void CameraStream::raise(Event event) {
@@ -413,6 +426,25 @@ void CameraStream::applyRequests(Session& session) {
     }
 }
 
+QImage& CameraStream::freePicture(Session& session, QSize size) {
+    for (QImage& candidate : session.pictures) {
+        if (candidate.size() == size && candidate.isDetached()) {
+            return candidate;
+        }
+    }
+    for (QImage& candidate : session.pictures) {
+        if (candidate.isNull() || candidate.isDetached()) {
+            candidate = QImage(size, QImage::Format_RGB32);
+            return candidate;
+        }
+    }
+    // Every slot is still held (a window that keeps old pictures): the oldest slot
+    // gets a new picture, the holders keep theirs.
+    std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
+    session.pictures.back() = QImage(size, QImage::Format_RGB32);
+    return session.pictures.back();
+}
+
 void CameraStream::deliverPicture(Session& session) {
     QSize size;
     {
@@ -433,12 +465,19 @@ void CameraStream::deliverPicture(Session& session) {
     if (!session.scaler) {
         return;
     }
-    QImage picture(size, QImage::Format_RGB32);
+    QImage& picture = freePicture(session, size);
+    // The user interface let go of these pixels (its release of the picture, seen
+    // as the count of one above) before they are written again. (ThreadSanitizer
+    // takes no fences; it sees neither Qt's count nor the pixels, which only the
+    // uninstrumented libraries touch.)
+#if !defined(__SANITIZE_THREAD__)
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
     uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
     std::lock_guard lock(mutex_);
-    picture_ = std::move(picture);
+    picture_ = picture;  // shared: the slot is free again once the window lets go of it
     postNoticeLocked();
 }
 

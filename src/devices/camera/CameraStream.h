@@ -109,8 +109,10 @@ private:
     // Applies the recording and snapshot requests (camera thread).
     void applyRequests(Session& session);
     void deliverPicture(Session& session);
+    // A picture of the size that nobody but the session holds, to draw into.
+    static QImage& freePicture(Session& session, QSize size);
     void raise(Event event);
-    void postNoticeLocked();
+    [[gnu::noinline]] void postNoticeLocked();
     void cancelSessionLocked();
 
     const Timing timing_;

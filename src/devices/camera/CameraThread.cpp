@@ -34,6 +34,14 @@ void CameraThread::requestStop() {
     }
 }
 
+bool CameraThread::hasEnded() const {
+    if (!thread_.joinable()) {
+        return true;
+    }
+    std::lock_guard lock(finish_->mutex);
+    return finish_->finished;
+}
+
 bool CameraThread::stopAndJoin(std::chrono::milliseconds timeout) {
     if (!thread_.joinable()) {
         return true;

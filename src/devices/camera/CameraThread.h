@@ -14,13 +14,26 @@
 
 namespace vespin {
 
-class CameraThread {
+// One thread of a camera, wherever it runs (its own, or a worker of the panel).
+// Owned and driven by the user-interface thread.
+class CameraThreadHandle {
+public:
+    virtual ~CameraThreadHandle() = default;
+    // Asks the body to end; does not wait.
+    virtual void requestStop() = 0;
+    virtual bool hasEnded() const = 0;
+    // Waits up to the timeout for the body to end (asking it first); joins and
+    // returns true when it did, else leaves the thread to end alone.
+    virtual bool stopAndJoin(std::chrono::milliseconds timeout) = 0;
+};
+
+class CameraThread : public CameraThreadHandle {
 public:
     using Body = std::function<void(std::stop_token)>;
 
     CameraThread() = default;
     // Stops and waits up to kDefaultWait.
-    ~CameraThread();
+    ~CameraThread() override;
     CameraThread(const CameraThread&) = delete;
     CameraThread& operator=(const CameraThread&) = delete;
 
@@ -28,11 +41,10 @@ public:
 
     void start(Body body);
     bool isStarted() const { return thread_.joinable(); }
-    // Asks the body to end; does not wait.
-    void requestStop();
-    // Waits up to the timeout for the body to end (asking it first); joins and
-    // returns true when it did, else leaves the thread to end alone.
-    bool stopAndJoin(std::chrono::milliseconds timeout = kDefaultWait);
+    void requestStop() override;
+    bool hasEnded() const override;
+    bool stopAndJoin(std::chrono::milliseconds timeout) override;
+    bool stopAndJoin() { return stopAndJoin(kDefaultWait); }
     // Waits up to the timeout for the body to end by itself, without asking it;
     // joins and returns true when it did.
     bool waitEnded(std::chrono::milliseconds timeout);

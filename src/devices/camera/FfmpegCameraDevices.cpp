@@ -7,6 +7,7 @@
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraGestures.h"
+#include "devices/camera/CameraThread.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/RecordingHousekeeper.h"
 #include "devices/camera/SnapshotLoop.h"
@@ -37,6 +38,42 @@ private:
 
 }  // namespace
 
+// A camera thread run as a worker of the panel's control; before the workers start
+// it waits in pending_ and a stop drops it.
+struct FfmpegCameraDevices::ControlThread : CameraThreadHandle {
+    struct State {
+        WorkerControl* control = nullptr;
+        WorkerId id;
+        bool dropped = false;
+    };
+
+    void requestStop() override {
+        if (state->control == nullptr) {
+            state->dropped = true;
+        } else if (state->id.valid()) {
+            state->control->stopWorker(state->id, WorkerControl::Duration(0));
+        }
+    }
+    bool hasEnded() const override {
+        return state->control == nullptr || !state->control->isRunning(state->id);
+    }
+    bool stopAndJoin(std::chrono::milliseconds timeout) override {
+        if (state->control == nullptr || !state->id.valid()) {
+            state->dropped = true;
+            return true;
+        }
+        return state->control->stopWorker(state->id, timeout);
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+struct FfmpegCameraDevices::Pending {
+    QString name;
+    std::function<void(std::stop_token)> body;
+    std::shared_ptr<ControlThread::State> state;
+};
+
 FfmpegCameraDevices::FfmpegCameraDevices(Host host, CameraStream::Timing timing)
     : host_(std::move(host)), timing_(timing) {}
 
@@ -50,14 +87,27 @@ bool FfmpegCameraDevices::install() {
     return cameraComponentReady();
 }
 
-void FfmpegCameraDevices::startThread(const QString& name,
-                                      std::function<void(std::stop_token)> body) {
+std::unique_ptr<CameraThreadHandle> FfmpegCameraDevices::startThread(
+    const QString& name, std::function<void(std::stop_token)> body) {
+    auto handle = std::make_unique<ControlThread>();
+    Pending pending{name, std::move(body), handle->state};
     if (control_ == nullptr) {
-        pending_.emplace_back(name, std::move(body));
+        pending_.push_back(std::move(pending));
+    } else {
+        startOnControl(pending);
+    }
+    return handle;
+}
+
+void FfmpegCameraDevices::startOnControl(Pending& pending) {
+    if (pending.state->dropped) {
         return;
     }
-    control_->start(
-        name, [body = std::move(body)](std::stop_token stop, const WorkerContext&) { body(stop); });
+    pending.state->control = control_;
+    pending.state->id = control_->start(
+        pending.name, [body = std::move(pending.body)](std::stop_token stop, const WorkerContext&) {
+            body(stop);
+        });
 }
 
 std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& view,
@@ -86,7 +136,7 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
     auto camera = std::make_unique<CDDVM_IPCam2>(
         &view, object, controlId, name, std::move(conditions), timing_,
         [this](const QString& threadName, CDDVM_IPCam2::ThreadBody body) {
-            startThread(threadName, std::move(body));
+            return startThread(threadName, std::move(body));
         });
     router_->add(camera.get());
     camera->show();
@@ -154,8 +204,8 @@ void FfmpegCameraDevices::startWorkers(WorkerControl& control) {
     // The cameras made by the first loading get their threads now.
     auto pending = std::move(pending_);
     pending_.clear();
-    for (auto& [name, body] : pending) {
-        startThread(name, std::move(body));
+    for (Pending& thread : pending) {
+        startOnControl(thread);
     }
 }
 

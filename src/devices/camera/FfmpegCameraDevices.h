@@ -8,7 +8,8 @@
 // Threads: every method is called on the user-interface thread. Each camera's
 // picture and pan-tilt threads are workers of the panel's WorkerControl, started
 // with startWorkers (cameras created before it get theirs then); a camera that
-// goes ends them, and the control joins them.
+// goes ends them and joins them through the control, which must outlive the
+// camera windows.
 
 #include <QString>
 #include <functional>
@@ -22,6 +23,7 @@
 namespace vespin {
 
 class CameraEventRouter;
+class CameraThreadHandle;
 
 class FfmpegCameraDevices : public CameraDevices {
 public:
@@ -51,13 +53,18 @@ public:
     void startWorkers(WorkerControl& control) override;
 
 private:
-    void startThread(const QString& name, std::function<void(std::stop_token)> body);
+    struct ControlThread;
+    struct Pending;
+
+    std::unique_ptr<CameraThreadHandle> startThread(const QString& name,
+                                                    std::function<void(std::stop_token)> body);
+    void startOnControl(Pending& pending);
 
     Host host_;
     CameraStream::Timing timing_;
     std::unique_ptr<CameraEventRouter> router_;
     WorkerControl* control_ = nullptr;
-    std::vector<std::pair<QString, std::function<void(std::stop_token)>>> pending_;
+    std::vector<Pending> pending_;
 };
 
 }  // namespace vespin

@@ -39,6 +39,11 @@ public:
     virtual void stopStream() = 0;
     virtual void closeStream() = 0;
     virtual bool isBusy() const = 0;
+    // Last of the stop sequence: the window's threads are told to end (no wait);
+    // threadsEnded says once they all have. A window destroyed after that does not
+    // wait for them again.
+    virtual void endThreads() {}
+    virtual bool threadsEnded() const { return true; }
 
     // Records the stream into a video file at the path (until closeVideo), or writes
     // the newest picture to the path; the component reports no result.

@@ -229,6 +229,12 @@ bool WorkerControl::isRunning(WorkerId id) const {
     return worker != nullptr && worker->running.load(std::memory_order_acquire);
 }
 
+bool WorkerControl::isJoined(WorkerId id) const {
+    std::lock_guard lock(mutex_);
+    const Worker* worker = find(id);
+    return worker != nullptr && worker->joined;
+}
+
 bool WorkerControl::anyRunning() const {
     std::lock_guard lock(mutex_);
     for (const auto& worker : workers_) {

@@ -106,6 +106,8 @@ public:
                     const std::function<void()>& eachStep = {});
 
     bool isRunning(WorkerId worker) const;
+    // Whether the worker's thread was joined (it is gone). User-interface thread.
+    bool isJoined(WorkerId worker) const;
     bool anyRunning() const;
     QString name(WorkerId worker) const;
     // Workers started so far (ended ones included).

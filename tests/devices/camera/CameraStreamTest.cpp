@@ -287,27 +287,53 @@ TEST(CameraStreamStopTest, SilentCameraDoesNotHoldTheStop) {
     EXPECT_TRUE(thread.stopAndJoin(std::chrono::milliseconds(kWaitMs)));
 }
 
-// Threads started by someone else (the panel's worker owner) end when their
-// window goes, without their stop being requested.
-TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingEndsItsThreads) {
+// A thread started for a window by someone else (the panel's worker owner) that
+// counts the joins the window made.
+class WatchedThread : public CameraThreadHandle {
+public:
+    WatchedThread(CDDVM_IPCam2::ThreadBody body, int& joined) : joined_(joined) {
+        thread_.start(std::move(body));
+    }
+    void requestStop() override { thread_.requestStop(); }
+    bool hasEnded() const override { return thread_.hasEnded(); }
+    bool stopAndJoin(std::chrono::milliseconds timeout) override {
+        const bool ended = thread_.stopAndJoin(timeout);
+        joined_ += ended ? 1 : 0;
+        return ended;
+    }
+
+private:
+    CameraThread thread_;
+    int& joined_;
+};
+
+// A window that goes while its camera is still connecting and a pan-tilt request
+// waits on a peer that never answers ends both its threads and joins them, either
+// straight away or after its owner ended them and waited for them.
+TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingJoinsItsThreads) {
     SilentPeer peer;
     QWidget view;
     PlanObject object;
     object.rect = Rect{0, 0, 100, 100};
-    std::vector<std::unique_ptr<CameraThread>> threads;
-    const auto starter = [&threads](const QString&, CDDVM_IPCam2::ThreadBody body) {
-        threads.push_back(std::make_unique<CameraThread>());
-        threads.back()->start(std::move(body));
-    };
-    auto camera =
-        std::make_unique<CDDVM_IPCam2>(&view, object, 5000, u"CAM5000"_qs,
-                                       CDDVM_IPCam2::ConditionsSource{}, quickTiming(), starter);
-    ASSERT_EQ(threads.size(), 2u);
-    camera->connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
-    camera->sendPanTilt(CDDVM_IPCam2::Up);
-    camera.reset();
-    for (auto& thread : threads) {
-        EXPECT_TRUE(thread->waitEnded(std::chrono::milliseconds(kWaitMs)));
+    for (const bool endedFirst : {false, true}) {
+        int started = 0;
+        int joined = 0;
+        const auto starter = [&](const QString&, CDDVM_IPCam2::ThreadBody body) {
+            ++started;
+            return std::make_unique<WatchedThread>(std::move(body), joined);
+        };
+        auto camera = std::make_unique<CDDVM_IPCam2>(&view, object, 5000, u"CAM5000"_qs,
+                                                     CDDVM_IPCam2::ConditionsSource{},
+                                                     quickTiming(), starter);
+        ASSERT_EQ(started, 2);
+        camera->connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
+        camera->sendPanTilt(CDDVM_IPCam2::Up);
+        if (endedFirst) {
+            camera->endThreads();
+            ASSERT_TRUE(waitFor([&] { return camera->threadsEnded(); })) << "ended first";
+        }
+        camera.reset();
+        EXPECT_EQ(joined, 2) << (endedFirst ? "ended first" : "destroyed at once");
     }
 }
 

@@ -13,6 +13,8 @@
 #include "SilentServer.h"
 #include "SimProcess.h"
 #include "app/ViewDeviceAccess.h"
+#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/suite/DeviceSuite.h"
 #include "panel/CNimboView.h"
 
@@ -78,9 +80,37 @@ protected:
         file.write(text.toLatin1());
     }
 
-    CNimboView& makeView() {
+    // A plan with two cameras on the simulator's camera.
+    void writeCameraConfig(const SimProcess& sim) {
+        const QString camera =
+            QStringLiteral(R"("IPLocale" : "127.0.0.1", "PortLocal" : "%1")").arg(sim.cameraPort());
+        const QString objects =
+            objectEntry(QStringLiteral("Porte"), 3, QStringLiteral("10,10,330,250"), 0, camera) +
+            u',' +
+            objectEntry(QStringLiteral("Jardin"), 3, QStringLiteral("340,10,660,250"), 0, camera);
+        write(QStringLiteral("Trans.Cfg"), QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
+            "Ecran" : "0,0,800,600", "Objets" : [%1]})")
+                                               .arg(objects));
+        write(QStringLiteral("Run.Cfg"), QStringLiteral(R"({"ModeLanCamera" : O})"));
+    }
+
+    // The cameras on the camera component, over the view.
+    std::unique_ptr<CameraDevices> cameraDevices() {
+        FfmpegCameraDevices::Host host;
+        CNimboView* view = view_.get();
+        host.viewBusy = [view] { return view->state().busy != 0; };
+        host.viewNotReady = [view] { return view->state().notReady != 0; };
+        host.mainWindowShown = [] { return true; };
+        host.recordingFolder = [view] { return view->settings().recordingFolder; };
+        host.clientRect = [view] { return view->state().clientRect; };
+        host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
+        return std::make_unique<FfmpegCameraDevices>(std::move(host));
+    }
+
+    CNimboView& makeView(bool withCameras = false) {
         view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
-        auto suite = std::make_unique<DeviceSuite>(dir_.path());
+        auto suite =
+            std::make_unique<DeviceSuite>(dir_.path(), withCameras ? cameraDevices() : nullptr);
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
         suite->setView(access_.get());
         view_->setDeviceGestures(suite.get());
@@ -143,6 +173,57 @@ TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
     EXPECT_TRUE(requests.contains(QStringLiteral(
         "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=13&"
         "value=TOGGLE[0|100]")));
+}
+
+// A reload (edit mode saved) stops the old cameras and joins their threads before
+// the new cameras start theirs, within the stop's bound; the other workers go on.
+TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeCameraConfig(sim);
+    CNimboView& view = makeView(true);
+    view.show();
+    view.initialUpdate();
+    const WorkerControl& workers = view.workers();
+    const auto cameraWorkers = [&workers](int from) {
+        std::vector<WorkerId> ids;
+        for (int i = from; i < workers.count(); ++i) {
+            if (workers.name(WorkerId{i}).startsWith(u"CAM")) {
+                ids.push_back(WorkerId{i});
+            }
+        }
+        return ids;
+    };
+    const auto showing = [&view] {
+        int cameras = 0;
+        for (PlanObject* object : view.allObjects()) {
+            const auto* camera = dynamic_cast<const CDDVM_IPCam2*>(view.cameraOf(*object));
+            cameras += camera != nullptr && !camera->picture().isNull() ? 1 : 0;
+        }
+        return cameras == 2;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(showing, 10000));
+    const int before = workers.count();
+    const std::vector<WorkerId> old = cameraWorkers(0);
+    ASSERT_EQ(old.size(), 4u);  // a picture and a pan-tilt thread per camera
+
+    view.runLoadingSequence();
+
+    for (const WorkerId id : old) {
+        EXPECT_TRUE(workers.isJoined(id)) << workers.name(id).toStdString();
+    }
+    for (int i = 0; i < before; ++i) {
+        const WorkerId id{i};
+        if (std::find(old.begin(), old.end(), id) == old.end()) {
+            EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
+        }
+    }
+    const std::vector<WorkerId> fresh = cameraWorkers(before);
+    EXPECT_EQ(fresh.size(), 4u);
+    for (const WorkerId id : fresh) {
+        EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor(showing, 10000));
 }
 
 TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnderIt) {

@@ -65,11 +65,13 @@ SimProcess::SimProcess(const QByteArray& stateJson) {
         }
     }
     ::close(pipeFds[0]);
-    static const QRegularExpression ready(QStringLiteral("eedomus=(\\d+) ipx=(\\d+),(\\d+)"));
+    static const QRegularExpression ready(
+        QStringLiteral("eedomus=(\\d+) ipx=(\\d+),(\\d+) camera=(\\d+)"));
     const auto match = ready.match(QString::fromLatin1(out));
     if (match.hasMatch()) {
         eedomusPort_ = match.captured(1).toInt();
         ipxPorts_ = {match.captured(2).toInt(), match.captured(3).toInt()};
+        cameraPort_ = match.captured(4).toInt();
     }
     static const QRegularExpression control(QStringLiteral("control=(\\d+)"));
     controlPort_ = control.match(QString::fromLatin1(out)).captured(1).toInt();

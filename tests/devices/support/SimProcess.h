@@ -24,6 +24,7 @@ public:
     bool started() const { return eedomusPort_ > 0; }
     int eedomusPort() const { return eedomusPort_; }
     const std::vector<int>& ipxPorts() const { return ipxPorts_; }
+    int cameraPort() const { return cameraPort_; }
     QString eedomusLan() const;       // "http://127.0.0.1:P"
     QString ipxLan(int board) const;  // "127.0.0.1:P", board 1 or 2
     // Settings that reach the simulator: eedomus on the LAN, both boards on the
@@ -53,6 +54,7 @@ private:
     int eedomusPort_ = 0;
     std::vector<int> ipxPorts_;
     int controlPort_ = 0;
+    int cameraPort_ = 0;
     QString logPath_;
 };
 

@@ -1,0 +1,88 @@
+#pragma once
+
+// One soak: the device simulator (a process of its own) changes values at a steady
+// rate while the panel, built in this process as the program builds it, shows them
+// offscreen. Resident memory is sampled every second. At the end the churn stops,
+// the simulator hands over its final state, every lamp and peripheral object must
+// show that state within the settle bound, and every camera must have shown
+// pictures. All on the user-interface thread.
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "SoakInstallation.h"
+
+namespace vespin {
+class CVespinApp;
+}
+
+namespace vespin::soak {
+
+struct SoakOptions {
+    int seconds = 60;
+    int churnPerSecond = 50;
+    InstallationSize size;
+    // Seconds before the memory baseline; negative: a quarter of the run, at most 120.
+    int warmupSeconds = -1;
+    bool memoryCheck = true;
+    double maxGrowthPercent = 5.0;
+    QString jsonOut;  // the figures as JSON, when set
+    QString simBinary;
+};
+
+class SoakRun : public QObject {
+public:
+    // Two poll pauses with their waits, plus a request: how long after the churn
+    // stops the last values may take to show.
+    static constexpr int kSettleBoundMs = 6000;
+
+    SoakRun(SoakOptions options, CVespinApp& app);
+    ~SoakRun() override;
+
+    // The scratch folders, the simulator, the configuration; enters the panel's folder.
+    bool prepare(QString* error);
+    // Runs the panel for the soak and checks it; the process exit code.
+    int exec();
+
+private:
+    struct Sample {
+        double seconds;
+        double rssMb;
+    };
+    void sample();
+    void endChurn();
+    void readSimulator();
+    void checkValues();
+    void finish(bool valuesOk, const QString& detail);
+    bool reportMemory(QJsonObject& figures) const;
+    int warmupSeconds() const;
+
+    SoakOptions options_;
+    CVespinApp& app_;
+    QTemporaryDir folder_;
+    QTemporaryDir runtime_;
+    QProcess sim_;
+    QByteArray simOutput_;
+    QJsonObject truth_;
+    QTimer sampler_;
+    QTimer checker_;
+    QElapsedTimer clock_;
+    QElapsedTimer settle_;
+    std::vector<Sample> samples_;
+    double cpuAtWarmup_ = -1;
+    double cpuAtEnd_ = 0;
+    double secondsAtWarmup_ = 0;
+    double secondsAtEnd_ = 0;
+    uint64_t picturesShown_ = 0;
+    bool churnStopped_ = false;
+    bool passed_ = false;
+};
+
+}  // namespace vespin::soak
