@@ -67,6 +67,14 @@ constexpr auto kResponsive = 200ms;
 #endif
 constexpr auto kProbePeriod = 50ms;
 constexpr double kGrowthAllowed = 0.05;
+// Resident memory says whether the panel grows only in a plain build: the
+// ThreadSanitizer runtime keeps freed blocks in quarantine and grows its shadow
+// as threads come and go, so there the figure is printed, not checked.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChecksGrowth = false;
+#else
+constexpr bool kChecksGrowth = true;
+#endif
 // The panel is shown and paints, except under ThreadSanitizer: Qt scales large
 // pictures on its own thread pool, whose hand-overs (inside the distribution's Qt,
 // not instrumented) it reports as races. Hidden, the view and the cameras do all
@@ -392,8 +400,10 @@ TEST_P(FaultSuiteTest, PanelBearsTheFaultAndComesBackAfterIt) {
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(probe.worst()).count()),
                 residentBefore, residentAfter);
-    EXPECT_LE(double(residentAfter), double(residentBefore) * (1.0 + kGrowthAllowed))
-        << "resident pages " << residentBefore << " -> " << residentAfter;
+    if (kChecksGrowth) {
+        EXPECT_LE(double(residentAfter), double(residentBefore) * (1.0 + kGrowthAllowed))
+            << "resident pages " << residentBefore << " -> " << residentAfter;
+    }
 
     // The stop, with the fault in force and requests held by it.
     setFault(c.mode);
