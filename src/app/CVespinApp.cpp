@@ -147,7 +147,8 @@ void CVespinApp::leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode)
     std::_Exit(exitCode);
 }
 
-std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view) {
+std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view,
+                                                               CameraStreamTiming timing) {
     FfmpegCameraDevices::Host host;
     host.viewBusy = [&view] { return view.state().busy != 0; };
     host.viewNotReady = [&view] { return view.state().notReady != 0; };
@@ -156,7 +157,7 @@ std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view)
     host.clientRect = [&view] { return view.state().clientRect; };
     host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
     host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
-    return std::make_unique<FfmpegCameraDevices>(std::move(host));
+    return std::make_unique<FfmpegCameraDevices>(std::move(host), timing);
 }
 
 CVespinApp::StartResult CVespinApp::initInstance() {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "devices/camera/CameraStream.h"
+
 namespace vespin {
 
 class CMainFrame;
@@ -49,6 +51,10 @@ public:
     // Returns otherwise.
     static void leaveIfWorkersLeftRunning(const CNimboView& view, int exitCode);
 
+    // The cameras on the FFmpeg component, over the view (tests pass shorter timings).
+    static std::unique_ptr<CameraDevices> createCameraDevices(CNimboView& view,
+                                                              CameraStreamTiming timing = {});
+
 private:
     enum class StartResult { Run, AlreadyRunning, Failed };
 
@@ -60,8 +66,6 @@ private:
 
     QElapsedTimer sinceStart_;
     std::unique_ptr<CameraComponentSetup> camera_;
-    // The cameras on the FFmpeg component, over the view.
-    static std::unique_ptr<CameraDevices> createCameraDevices(CNimboView& view);
 
     std::unique_ptr<CameraDevices> cameraDevices_;
     std::unique_ptr<ViewDeviceAccess> deviceView_;

@@ -28,6 +28,7 @@
 #include "SimCamera.h"
 #include "SimServer.h"
 #include "SimState.h"
+#include "app/CVespinApp.h"
 #include "app/ViewDeviceAccess.h"
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/FfmpegCameraDevices.h"
@@ -245,17 +246,8 @@ protected:
     void makeView() {
         view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
         CNimboView& view = *view_;
-        FfmpegCameraDevices::Host host;
-        host.viewBusy = [&view] { return view.state().busy != 0; };
-        host.viewNotReady = [&view] { return view.state().notReady != 0; };
-        host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
-        host.recordingFolder = [&view] { return view.settings().recordingFolder; };
-        host.clientRect = [&view] { return view.state().clientRect; };
-        host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
-        host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
         auto suite = std::make_unique<DeviceSuite>(
-            dir_.path(), std::make_unique<FfmpegCameraDevices>(std::move(host), kCameraTiming),
-            kTimeouts);
+            dir_.path(), CVespinApp::createCameraDevices(view, kCameraTiming), kTimeouts);
         access_ = std::make_unique<ViewDeviceAccess>(view);
         suite->setView(access_.get());
         view.setDeviceGestures(suite.get());
