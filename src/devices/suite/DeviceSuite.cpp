@@ -22,8 +22,16 @@ namespace vespin {
 // What the workers and the suite share. The ids are written on the user-interface
 // thread before the workers that read them start.
 struct DeviceSuite::Shared {
+    explicit Shared(const CommandQueue::Now& now)
+        : eedomusCommands(QStringLiteral("eedomus"), CommandQueue::kDefaultCapacity, now) {
+        for (int board = 1; board <= kIpxBoardCount; ++board) {
+            boardCommands[size_t(board)] = std::make_unique<CommandQueue>(
+                QStringLiteral("IPX800 %1").arg(board), CommandQueue::kDefaultCapacity, now);
+        }
+    }
+
     CommandQueue eedomusCommands;
-    std::array<CommandQueue, kIpxBoardCount + 1> boardCommands;  // [1], [2]
+    std::array<std::unique_ptr<CommandQueue>, kIpxBoardCount + 1> boardCommands;  // [1], [2]
     WorkerControl* control = nullptr;
     WorkerId eedomusPoller;
     WorkerId ipxPoller;
@@ -109,11 +117,11 @@ void runIpxPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts tim
 }  // namespace
 
 DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevices> cameras,
-                         HttpTimeouts timeouts)
+                         HttpTimeouts timeouts, CommandQueue::Now commandClock)
     : iconFolder_(iconFolder),
       timeouts_(timeouts),
       cameras_(std::move(cameras)),
-      shared_(std::make_shared<Shared>()),
+      shared_(std::make_shared<Shared>(commandClock)),
       receiver_(std::make_unique<FetchResultReceiver>()) {}
 
 DeviceSuite::~DeviceSuite() {
@@ -259,7 +267,7 @@ void DeviceSuite::startWorkers(WorkerControl& control) {
     control.start(QStringLiteral("eedomus commands"), serve(&shared_->eedomusCommands));
     for (int board = 1; board <= kIpxBoardCount; ++board) {
         control.start(QStringLiteral("ipx800 %1 commands").arg(board),
-                      serve(&shared_->boardCommands[size_t(board)]));
+                      serve(shared_->boardCommands[size_t(board)].get()));
     }
 }
 
@@ -304,7 +312,7 @@ void DeviceSuite::relayGesture(GestureKind gesture, PlanObject& object) {
     }
     // A board that accepted the command is read again at once.
     std::weak_ptr<Shared> weak = shared_;
-    shared_->boardCommands[size_t(object.ipxBoard)].push(
+    shared_->boardCommands[size_t(object.ipxBoard)]->push(
         {url, std::chrono::milliseconds(0), [weak](bool opened) {
              auto shared = weak.lock();
              if (opened && shared && shared->control) {

@@ -29,6 +29,7 @@ class QObject;
 #include <vector>
 
 #include "devices/common/CameraDevices.h"
+#include "devices/common/CommandQueue.h"
 #include "devices/common/DeviceView.h"
 #include "devices/common/HttpSession.h"
 #include "devices/eedomus/PeripheralCatalogue.h"
@@ -44,10 +45,11 @@ public:
     static constexpr std::chrono::milliseconds kEedomusSettle{500};
 
     // iconFolder: where value-list icons are kept (the program directory). timeouts:
-    // those of every request to the controller and the boards.
+    // those of every request to the controller and the boards. commandClock: what
+    // the command queues measure the commands' ages by (the steady clock when empty).
     explicit DeviceSuite(const QString& iconFolder,
                          std::unique_ptr<CameraDevices> cameras = nullptr,
-                         HttpTimeouts timeouts = {});
+                         HttpTimeouts timeouts = {}, CommandQueue::Now commandClock = {});
     ~DeviceSuite() override;
 
     // The view, for gestures; not owned. Set before the first gesture.

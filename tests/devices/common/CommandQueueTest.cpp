@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -7,6 +8,7 @@
 
 #include "SilentServer.h"
 #include "SimProcess.h"
+#include "WarningLog.h"
 #include "devices/common/CommandQueue.h"
 #include "devices/common/HttpSession.h"
 
@@ -52,15 +54,30 @@ std::jthread serveQueue(CommandQueue& queue) {
     });
 }
 
+// The clock a queue measures its commands' ages by, set by hand: the ages are what
+// the test says, and nothing waits for them for real.
+class ManualClock {
+public:
+    CommandQueue::Now now() {
+        return [this] { return CommandQueue::Clock::time_point(std::chrono::milliseconds(ms_)); };
+    }
+    void set(std::chrono::milliseconds t) { ms_ = t.count(); }
+
+private:
+    std::atomic<int64_t> ms_{0};
+};
+
+QString ledUrl(const SimProcess& sim, int led) {
+    return QStringLiteral("http://%1/leds.cgi?led=%2").arg(sim.ipxLan(1)).arg(led);
+}
+
 TEST(CommandQueue, SendsInTheOrderQueuedAndReportsEach) {
     SimProcess sim(kBoards);
     ASSERT_TRUE(sim.started());
-    CommandQueue queue;
+    CommandQueue queue(QStringLiteral("test"));
     Reports reports;
     for (int led : {4, 0, 9}) {
-        ASSERT_TRUE(
-            queue.push({QStringLiteral("http://%1/leds.cgi?led=%2").arg(sim.ipxLan(1)).arg(led),
-                        0ms, reports.callback(led)}));
+        ASSERT_TRUE(queue.push({ledUrl(sim, led), 0ms, reports.callback(led)}));
     }
     auto worker = serveQueue(queue);
     ASSERT_TRUE(reports.waitFor(3, 10s));
@@ -69,13 +86,65 @@ TEST(CommandQueue, SendsInTheOrderQueuedAndReportsEach) {
                                            "ipx1 /leds.cgi?led=9"}));
 }
 
-TEST(CommandQueue, RefusesWhenFullAndEmptyCommands) {
-    CommandQueue queue(2);
+TEST(CommandQueue, AFullQueueRefusesTheNewCommandAndSaysSoAndEmptyOnesAreNotQueued) {
+    ManualClock clock;
+    test::WarningLog warnings;
+    CommandQueue queue(QStringLiteral("IPX800 1"), 2, clock.now());
     EXPECT_FALSE(queue.push({QString(), 0ms, {}}));
-    EXPECT_TRUE(queue.push({QStringLiteral("http://127.0.0.1:1/a"), 0ms, {}}));
+    EXPECT_TRUE(warnings.lines().isEmpty());
+    EXPECT_TRUE(queue.push({QStringLiteral("http://127.0.0.1:1/a?api_secret=S3CRET"), 0ms, {}}));
+    clock.set(1s);
     EXPECT_TRUE(queue.push({QStringLiteral("http://127.0.0.1:1/b"), 0ms, {}}));
+    clock.set(4s);
     EXPECT_FALSE(queue.push({QStringLiteral("http://127.0.0.1:1/c"), 0ms, {}}));
     EXPECT_EQ(queue.pending(), 2u);
+    ASSERT_EQ(warnings.lines().size(), 1);
+    EXPECT_TRUE(warnings.lines().front().startsWith(u"vespin: IPX800 1: command refused"))
+        << warnings.lines().front().toStdString();
+
+    // The oldest has now waited too long: it is dropped (and said so) to make room,
+    // the younger one stays.
+    clock.set(5500ms);
+    EXPECT_TRUE(queue.push({QStringLiteral("http://127.0.0.1:1/d"), 0ms, {}}));
+    EXPECT_EQ(queue.pending(), 2u);
+    const QStringList dropped = warnings.lines(QStringLiteral("dropped"));
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_TRUE(dropped.front().startsWith(u"vespin: IPX800 1: a command that waited 5500 ms"))
+        << dropped.front().toStdString();
+    for (const QString& line : warnings.lines()) {
+        EXPECT_FALSE(line.contains(u"S3CRET")) << line.toStdString();
+    }
+}
+
+// Commands queued at 0, 0.999, 1 and 5.9 s, served from 6 s on: the two that have
+// waited more than five seconds are dropped unsent and logged; the others go, in
+// order.
+TEST(CommandQueue, ACommandThatWaitedTooLongIsDroppedNotSent) {
+    SimProcess sim(kBoards);
+    ASSERT_TRUE(sim.started());
+    ManualClock clock;
+    test::WarningLog warnings;
+    CommandQueue queue(QStringLiteral("IPX800 1"), CommandQueue::kDefaultCapacity, clock.now());
+    Reports reports;
+    const std::pair<int, std::chrono::milliseconds> pushes[] = {
+        {0, 0ms}, {1, 999ms}, {2, 1000ms}, {3, 5900ms}};
+    for (const auto& [led, at] : pushes) {
+        clock.set(at);
+        ASSERT_TRUE(queue.push({ledUrl(sim, led), 0ms, reports.callback(led)}));
+    }
+    clock.set(6s);
+    auto worker = serveQueue(queue);
+    ASSERT_TRUE(reports.waitFor(2, 10s));
+    EXPECT_EQ(reports.all(), (std::vector<std::pair<int, bool>>{{2, true}, {3, true}}));
+    EXPECT_EQ(sim.requests(), (QStringList{"ipx1 /leds.cgi?led=2", "ipx1 /leds.cgi?led=3"}));
+    EXPECT_EQ(queue.pending(), 0u);
+    // The first was dropped when the last came (it had waited 5.9 s then), the
+    // second when its turn came.
+    EXPECT_EQ(warnings.lines(QStringLiteral("dropped")),
+              (QStringList{u"vespin: IPX800 1: a command that waited 5900 ms for the device was "
+                           u"dropped, not sent"_qs,
+                           u"vespin: IPX800 1: a command that waited 5001 ms for the device was "
+                           u"dropped, not sent"_qs}));
 }
 
 TEST(CommandQueue, ADeviceThatCannotBeReachedIsReportedNotOpened) {
@@ -84,7 +153,7 @@ TEST(CommandQueue, ADeviceThatCannotBeReachedIsReportedNotOpened) {
         SilentServer gone;
         closedPort = gone.port();
     }
-    CommandQueue queue;
+    CommandQueue queue(QStringLiteral("test"));
     Reports reports;
     queue.push({QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort), 0ms, reports.callback(1)});
     auto worker = serveQueue(queue);
@@ -96,8 +165,8 @@ TEST(CommandQueue, AHangingDeviceHoldsBackOnlyItsOwnQueueAndStopEndsIt) {
     SimProcess sim(kBoards);
     ASSERT_TRUE(sim.started());
     SilentServer dead;
-    CommandQueue deadQueue;
-    CommandQueue boardQueue;
+    CommandQueue deadQueue(QStringLiteral("dead"));
+    CommandQueue boardQueue(QStringLiteral("board"));
     Reports reports;
     deadQueue.push({QStringLiteral("http://127.0.0.1:%1/api/set").arg(dead.port()), 500ms,
                     reports.callback(1)});
@@ -123,7 +192,7 @@ TEST(CommandQueue, AHangingDeviceHoldsBackOnlyItsOwnQueueAndStopEndsIt) {
 TEST(CommandQueue, StopDuringTheSettlingSkipsTheCallback) {
     SimProcess sim(kBoards);
     ASSERT_TRUE(sim.started());
-    CommandQueue queue;
+    CommandQueue queue(QStringLiteral("test"));
     Reports reports;
     queue.push(
         {QStringLiteral("http://%1/leds.cgi?led=1").arg(sim.ipxLan(1)), 1h, reports.callback(1)});

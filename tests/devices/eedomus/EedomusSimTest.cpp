@@ -160,7 +160,7 @@ TEST(EedomusSim, GestureCommandsReachTheControllerAsFormed) {
     object.scenario = {QStringLiteral("50"), QString(), QString(), QString(), QString()};
     object.scenario[1] = QStringLiteral("?name=portail");
 
-    CommandQueue queue;
+    CommandQueue queue(QStringLiteral("eedomus"));
     std::atomic<int> sent{0};
     for (GestureKind g : {GestureKind::Press, GestureKind::SwipeUp, GestureKind::SwipeDown}) {
         const EedomusGestureAction a = eedomusGestureAction(g, object, s);

@@ -134,8 +134,8 @@ TEST(IpxSim, ARelayCommandPressedAfterOneToADeadControllerReachesItsBoardAtOnce)
     SimProcess sim(kState);
     ASSERT_TRUE(sim.started());
     test::SilentServer deadController;
-    CommandQueue eedomus;
-    CommandQueue board2;
+    CommandQueue eedomus(QStringLiteral("eedomus"));
+    CommandQueue board2(QStringLiteral("IPX800 2"));
     auto serve = [](CommandQueue& queue) {
         return std::jthread([&queue](std::stop_token stop) {
             HttpSession session;

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 #include "SilentServer.h"
 #include "SimProcess.h"
+#include "WarningLog.h"
 #include "app/ViewDeviceAccess.h"
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/FfmpegCameraDevices.h"
@@ -21,6 +23,7 @@
 namespace vespin {
 namespace {
 
+using namespace std::chrono_literals;
 using test::SimProcess;
 
 const QString kPeripherals = QStringLiteral(R"([
@@ -107,10 +110,10 @@ protected:
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
     }
 
-    CNimboView& makeView(bool withCameras = false) {
+    CNimboView& makeView(bool withCameras = false, CommandQueue::Now commandClock = {}) {
         view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
-        auto suite =
-            std::make_unique<DeviceSuite>(dir_.path(), withCameras ? cameraDevices() : nullptr);
+        auto suite = std::make_unique<DeviceSuite>(
+            dir_.path(), withCameras ? cameraDevices() : nullptr, HttpTimeouts{}, commandClock);
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
         suite->setView(access_.get());
         view_->setDeviceGestures(suite.get());
@@ -253,6 +256,49 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     view.pickPopupValue(1, 599);
     EXPECT_EQ(view.state().popupObject, nullptr);
     EXPECT_EQ(sim.requests().filter(QStringLiteral("periph_id=21&value")).size(), 1);
+}
+
+// Three presses on a "Bascule" object while the controller holds its requests (the
+// simulator's black hole): the first request goes and is held; the two presses
+// behind it have waited too long by the time the controller answers again, and are
+// dropped rather than switch the peripheral late. A lamp pressed meanwhile switches
+// at once. The queues' clock is moved on by hand rather than waited for.
+TEST_F(DeviceSuiteTest, PressesHeldBackByAControllerThatDoesNotAnswerNeverFireLate) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim);
+    std::atomic<int64_t> clockShiftMs{0};
+    makeView(false, [&clockShiftMs] {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(clockShiftMs.load());
+    });
+    view_->initialUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Prise"))->value, 0.0, 10000);
+    test::WarningLog warnings;
+    const QString toggle = QStringLiteral(
+        "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=13&"
+        "value=TOGGLE[0|100]");
+
+    ASSERT_TRUE(sim.setFault(QStringLiteral("eedomus"), QStringLiteral("blackhole")));
+    for (int i = 0; i < 3; ++i) {
+        press(QStringLiteral("Prise"));
+    }
+    // The first request reaches the controller, which holds it.
+    ASSERT_TRUE(sim.waitForRequest(toggle, 5000));
+    clockShiftMs = std::chrono::milliseconds(CommandQueue::kMaxWait + 1s).count();
+
+    press(QStringLiteral("Lampe1"));
+    EXPECT_TRUE(sim.waitForRequest(QStringLiteral("ipx1 /leds.cgi?led=0"), 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
+
+    // The controller answers again: the two presses behind the held one are dropped.
+    ASSERT_TRUE(sim.setFault(QStringLiteral("eedomus"), QStringLiteral("none")));
+    ASSERT_TRUE(warnings.waitFor(QStringLiteral("vespin: eedomus: a command that waited"), 2, 10s))
+        << warnings.lines().join(u'\n').toStdString();
+    EXPECT_EQ(sim.requests().filter(QStringLiteral("/api/set?")), QStringList{toggle});
+    for (const QString& line : warnings.lines()) {
+        EXPECT_FALSE(line.contains(u"demo-secret")) << line.toStdString();
+    }
 }
 
 TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTheBoards) {
