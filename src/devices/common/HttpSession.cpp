@@ -9,11 +9,25 @@
 #include <optional>
 #include <vector>
 
+#include "devices/common/RequestUrl.h"
+
 namespace vespin {
 
 namespace {
 
 constexpr int kPollMs = 1000;  // a stop or a byte wakes the poll earlier
+
+// Whether the transfer ended because libcurl would not send the URL itself (not
+// because the device could not be reached): a malformed URL, or a scheme other than
+// http and https. A redirection's own URL does not count.
+bool refusesUrl(CURL* easy, CURLcode result) {
+    if (result != CURLE_URL_MALFORMAT && result != CURLE_UNSUPPORTED_PROTOCOL) {
+        return false;
+    }
+    long redirects = 0;
+    curl_easy_getinfo(easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    return redirects == 0;
+}
 
 void globalInit() {
     static std::once_flag once;
@@ -150,6 +164,8 @@ HttpSession::HttpSession(HttpTimeouts timeouts) : impl_(std::make_unique<Impl>()
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    // The path as written: "/./" and "/../" in a text are the device's business.
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connect.count()));
@@ -191,9 +207,17 @@ std::unique_ptr<HttpResponse> HttpSession::open(const QString& url, std::stop_to
         stop.stop_requested()) {
         return nullptr;
     }
-    // Bytes of the URL as written (ISO-8859-1, like every text sent to a device).
-    const QByteArray bytes = url.toLatin1();
-    if (curl_easy_setopt(d.easy, CURLOPT_URL, bytes.constData()) != CURLE_OK) {
+    // Bytes of the URL as written (ISO-8859-1, like every text sent to a device),
+    // with what cannot stand in a URL percent-encoded.
+    QString refusal;
+    const QByteArray bytes = requestUrlBytes(url, &refusal);
+    if (bytes.isEmpty()) {
+        reportUnsentUrl(url, refusal);
+        return nullptr;
+    }
+    if (const CURLcode set = curl_easy_setopt(d.easy, CURLOPT_URL, bytes.constData());
+        set != CURLE_OK) {
+        reportUnsentUrl(url, QString::fromLatin1(curl_easy_strerror(set)));
         return nullptr;
     }
     d.headersDone = false;
@@ -218,6 +242,9 @@ std::unique_ptr<HttpResponse> HttpSession::open(const QString& url, std::stop_to
         d.pump();
     }
     if (!d.headersDone && (!d.done || d.result != CURLE_OK)) {
+        if (d.done && refusesUrl(d.easy, d.result)) {
+            reportUnsentUrl(url, QString::fromLatin1(curl_easy_strerror(d.result)));
+        }
         d.detach();
         return nullptr;
     }

@@ -6,8 +6,11 @@
 // time. Every request is a fresh GET (nothing is cached, nothing is retried) with
 // the proxy settings libcurl reads from the environment, verified TLS and the
 // time-outs below; once its stop token is requested a request ends within 100 ms.
-// Failures are silent: the caller only learns that a URL could not be opened or
-// that a body ended early.
+// The URL's text becomes bytes by requestUrlBytes (RequestUrl.h). A device that
+// cannot be reached is silent: the caller only learns that a URL could not be opened
+// or that a body ended early. A URL that cannot be sent at all (a character with no
+// ISO-8859-1 byte, a malformed URL, a scheme other than http and https) is also
+// logged, once (reportUnsentUrl).
 
 #include <QString>
 #include <chrono>
@@ -34,9 +37,9 @@ public:
     HttpSession& operator=(const HttpSession&) = delete;
 
     // Opens the URL and waits for the headers of its answer (the status code is not
-    // examined). Null when it cannot be opened: a malformed URL or one that is not
-    // http or https, no connection, a time-out, the stop, or a response of this
-    // session still open. The response must be destroyed before the session.
+    // examined). Null when it cannot be opened: a URL that cannot be sent (logged),
+    // no connection, a time-out, the stop, or a response of this session still open.
+    // The response must be destroyed before the session.
     std::unique_ptr<HttpResponse> open(const QString& url, std::stop_token stop = {});
 
     // How many connections the session's requests have opened so far (requests

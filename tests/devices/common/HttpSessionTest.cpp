@@ -6,6 +6,7 @@
 #include "ChunkStream.h"
 #include "SilentServer.h"
 #include "SimProcess.h"
+#include "WarningLog.h"
 #include "devices/common/HttpSession.h"
 
 namespace vespin {
@@ -92,6 +93,52 @@ TEST(HttpSession, UrlsThatCannotBeOpenedGiveNoResponse) {
     for (const QString& url : cases) {
         EXPECT_FALSE(session.open(url)) << url.toStdString();
     }
+}
+
+// A URL that cannot be sent at all is said so once per reason and place, without
+// its query; a device that cannot be reached stays silent.
+TEST(HttpSession, AUrlThatCannotBeSentIsLoggedOnceWithoutItsQuery) {
+    SimProcess sim(test::simState(QStringLiteral("[]")));
+    ASSERT_TRUE(sim.started());
+    int closedPort = 0;
+    {
+        SilentServer gone;
+        closedPort = gone.port();
+    }
+    const QString port = QString::number(sim.eedomusPort());
+    struct Case {
+        QString url;
+        QString again;   // the same place with another query
+        QString logged;  // what the line must hold
+    };
+    const Case cases[] = {
+        {u"http://127.0.0.1:"_qs + port + u"/api/set?api_secret=S3CRET&value=5€"_qs,
+         u"http://127.0.0.1:"_qs + port + u"/api/set?api_secret=S3CRET&value=6€"_qs,
+         u"(the character U+20AC has no ISO-8859-1 byte): http://127.0.0.1:"_qs + port +
+             u"/api/set"_qs},
+        {u"http://exa mple:"_qs + port + u"/x?api_secret=S3CRET"_qs,
+         u"http://exa mple:"_qs + port + u"/x?other"_qs, u"http://exa mple:"_qs + port + u"/x"_qs},
+        {u"ftp://127.0.0.1:"_qs + port + u"/?api_secret=S3CRET"_qs,
+         u"ftp://127.0.0.1:"_qs + port + u"/?other"_qs, u"ftp://127.0.0.1:"_qs + port + u"/"_qs},
+    };
+    test::WarningLog warnings;
+    HttpSession session;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(session.open(c.url)) << c.url.toStdString();
+        EXPECT_FALSE(session.open(c.again)) << c.again.toStdString();
+    }
+    EXPECT_FALSE(session.open(u"http://127.0.0.1:%1/unreachable"_qs.arg(closedPort)));
+
+    const QStringList lines = warnings.lines();
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases))) << lines.join(u'\n').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(lines[qsizetype(i)].startsWith(u"vespin: request not sent ("))
+            << lines[qsizetype(i)].toStdString();
+        EXPECT_TRUE(lines[qsizetype(i)].endsWith(cases[i].logged))
+            << lines[qsizetype(i)].toStdString();
+        EXPECT_FALSE(lines[qsizetype(i)].contains(u"S3CRET"));
+    }
+    EXPECT_TRUE(sim.requests().isEmpty());
 }
 
 TEST(HttpSession, StopEndsARequestToAServerThatNeverAnswers) {

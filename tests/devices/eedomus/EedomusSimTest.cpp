@@ -188,6 +188,40 @@ TEST(EedomusSim, GestureCommandsReachTheControllerAsFormed) {
     EXPECT_DOUBLE_EQ(updates[0].value, 0.0);
 }
 
+// The text of a "Valeur" binding reaches the controller as stored: only what cannot
+// stand in a URL is percent-encoded, as its ISO-8859-1 byte.
+TEST(EedomusSim, ValueTextsReachTheControllerAsStored) {
+    SimProcess sim(test::simState(kPeripherals));
+    ASSERT_TRUE(sim.started());
+    const std::pair<QString, QString> cases[] = {
+        {u"a b"_qs, u"a%20b"_qs},
+        {u"a\tb"_qs, u"a%09b"_qs},
+        {u"\u00e9t\u00e9"_qs, u"%E9t%E9"_qs},
+        {u"TOGGLE[0|100]"_qs, u"TOGGLE[0|100]"_qs},
+        {u"%41"_qs, u"%41"_qs},
+        {u"a&b=c"_qs, u"a&b=c"_qs},
+    };
+    PlanObject object;
+    object.nature = ObjectNature::Eedomus;
+    object.eedomusPeriphId = 13;
+    object.action[0] = int(EedomusActionCode::Value);
+    HttpSession session;
+    for (const auto& [text, sent] : cases) {
+        object.scenario[0] = text;
+        const EedomusGestureAction a =
+            eedomusGestureAction(GestureKind::Press, object, sim.settings());
+        sim.clearLog();
+        auto response = session.open(a.url);
+        ASSERT_TRUE(response) << text.toStdString();
+        drainResponse(*response);
+        EXPECT_EQ(sim.requests(),
+                  QStringList{u"eedomus /api/set?api_user=demo&api_secret=demo-secret&"
+                              u"action=periph.value&periph_id=13&value="_qs +
+                              sent})
+            << text.toStdString();
+    }
+}
+
 TEST(EedomusSim, CatalogueFromAControllerThatNeverAnswersEndsWithTheTimeOuts) {
     test::SilentServer silent;
     AppSettings s;
