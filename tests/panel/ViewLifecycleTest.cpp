@@ -660,13 +660,15 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
             QMetaObject::invokeMethod(&view, &CNimboView::requestShutdown, Qt::QueuedConnection);
         });
         // Should a window stay open, it goes after a while and the test fails.
-        QTimer::singleShot(3000, &view, [] {
+        QTimer safety;
+        QObject::connect(&safety, &QTimer::timeout, [] {
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (window->isVisible() && window->windowType() != Qt::Window) {
                     window->hide();
                 }
             }
         });
+        safety.start(3000);
         QTest::mousePress(&view, Qt::RightButton, {}, QPoint(400, 300));
 
         EXPECT_TRUE(cancelled);
