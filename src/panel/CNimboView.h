@@ -84,7 +84,8 @@ public:
     // The first update, once the view has its final size: client and design
     // rectangles, thresholds, the loading sequence, the document title, the workers.
     void initialUpdate();
-    // The loading sequence again (after a save). Ignored while loading or stopping.
+    // The loading sequence again (after a save). Ignored while loading, once a stop
+    // has been asked for, and while stopping.
     void runLoadingSequence();
 
     // View message 1326 with 2: the orderly stop. Ends by emitting shutdownFinished
