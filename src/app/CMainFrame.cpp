@@ -1,9 +1,11 @@
 #include "app/CMainFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include "panel/CNimboView.h"
 #include "panel/PanelPictures.h"
 #include "platform/MediaCentreWindow.h"
+#include "platform/UiUtils.h"
 
 namespace vespin {
 
@@ -70,6 +73,8 @@ CMainFrame::CMainFrame(CNimboView* view, std::unique_ptr<MediaCentreWindow> medi
     connect(view_, &CNimboView::panelVisibilityToggleRequested, this,
             &CMainFrame::togglePanelVisibility);
     connect(view_, &CNimboView::documentTitleChanged, this, &CMainFrame::setDocumentTitle);
+    // The keys typed in the other windows of the panel (see eventFilter).
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 CMainFrame::~CMainFrame() {
@@ -115,6 +120,30 @@ bool CMainFrame::event(QEvent* event) {
         default:
             return QWidget::event(event);
     }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Backspace && key != Qt::Key_Back) {
+        return false;
+    }
+    // Where the key goes: the open menu, else the widget with the focus.
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr) {
+        target = QApplication::focusWidget();
+    }
+    if (target == nullptr && watched->isWidgetType()) {
+        target = static_cast<QWidget*>(watched);
+    }
+    // The panel's own keys are the view's; a text entry keeps its Backspace.
+    if (target == nullptr || target->window() == this || takesTypedText(target)) {
+        return false;
+    }
+    close();
+    return true;
 }
 
 void CMainFrame::onTrayNotification(int reason) {

@@ -6,7 +6,10 @@
 // back (icon click, second start, Previous object of the root); while it is shown,
 // a media-centre window on the same desktop is kept minimised. A close request
 // that reaches the frame runs the view's orderly stop first, so that the workers
-// end before the view goes. User-interface thread only.
+// end before the view goes, whatever menu, dialog or message box is open. A
+// Backspace or Browser Back typed in one of those is the same close request as on
+// the view, unless it goes to a text entry, where it deletes a character.
+// User-interface thread only.
 
 #include <QWidget>
 #include <functional>
@@ -58,6 +61,7 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

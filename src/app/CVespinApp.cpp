@@ -23,6 +23,7 @@
 #include "edit/EditController.h"
 #include "edit/dialogs/ObjectDialogContext.h"
 #include "panel/CNimboView.h"
+#include "platform/OpenWindowCanceller.h"
 #include "platform/SingleInstance.h"
 #include "util/TextUtils.h"
 #include "util/Version.h"
@@ -57,6 +58,28 @@ public:
     explicit EditHolder(CNimboView* view)
         : QObject(view), controller(std::make_unique<EditController>(*view)) {}
     std::unique_ptr<EditController> controller;
+};
+
+// Writes a line on stdout for each menu, dialog or message box that opens.
+class WindowReporter : public QObject {
+public:
+    explicit WindowReporter(QObject* parent) : QObject(parent) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && (type == Qt::Popup || type == Qt::Dialog)) {
+                QTextStream out(stdout);
+                out << "vespin: shown " << widget->metaObject()->className() << " \""
+                    << widget->windowTitle() << "\"\n";
+                out.flush();
+            }
+        }
+        return false;
+    }
 };
 
 // Waits for the first paint of the view once a plan is ready, then lets it finish.
@@ -118,6 +141,7 @@ void CVespinApp::setMessageHook(std::function<void(const QString&)> show) {
 int CVespinApp::run() {
     switch (initInstance()) {
         case StartResult::AlreadyRunning:
+        case StartResult::Stopped:
             return 0;
         case StartResult::Failed:
             return 1;
@@ -163,6 +187,9 @@ std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view,
 CVespinApp::StartResult CVespinApp::initInstance() {
     // From here on a stop signal waits for the event loop, which then stops in order.
     watchStopSignals();
+    if (qEnvironmentVariableIntValue(kReportWindowsVariable) == 1) {
+        new WindowReporter(this);
+    }
     const QString componentPath = camera_->componentPath();
     if (!camera_->isPresent()) {
         showMessage(CameraComponentSetup::missingText(componentPath));
@@ -188,6 +215,9 @@ CVespinApp::StartResult CVespinApp::initInstance() {
 
     if (!camera_->install()) {
         showMessage(CameraComponentSetup::installFailedText(componentPath));
+    }
+    if (stoppedBeforeFrame_) {
+        return StartResult::Stopped;
     }
 
     auto* view = new CNimboView(nullptr, ProgramDirectory());
@@ -246,7 +276,12 @@ void CVespinApp::watchStopSignals() {
         // and the event loop ends with 0.
         if (frame_) {
             frame_->close();
+            return;
         }
+        // A start-up message box is open: it closes as if answered, and the start
+        // ends after it (with its failure when it told one).
+        stoppedBeforeFrame_ = true;
+        OpenWindowCanceller::cancelOpenWindows();
     });
     struct sigaction action {};
     action.sa_handler = onStopSignal;
@@ -260,6 +295,10 @@ void CVespinApp::watchStopSignals() {
 void CVespinApp::showMessage(const QString& text) {
     if (message_) {
         message_(text);
+        return;
+    }
+    if (stoppedBeforeFrame_) {
+        std::fprintf(stderr, "vespin: %s\n", qUtf8Printable(text));
         return;
     }
     QMessageBox::warning(nullptr, applicationName(), text, QMessageBox::Ok);

@@ -30,6 +30,9 @@ public:
     // Benchmark hook: when set to 1, the panel quits right after it has painted its
     // first ready plan, writing "vespin: first paint after N ms" on stdout first.
     static constexpr char kExitAfterFirstPaintVariable[] = "VESPIN_EXIT_AFTER_FIRST_PAINT";
+    // Script hook: when set to 1, each menu, dialog or message box that opens writes
+    // "vespin: shown CLASS \"TITLE\"" on stdout.
+    static constexpr char kReportWindowsVariable[] = "VESPIN_REPORT_WINDOWS";
 
     CVespinApp(int& argc, char** argv);
     ~CVespinApp() override;
@@ -56,10 +59,12 @@ public:
                                                               CameraStreamTiming timing = {});
 
 private:
-    enum class StartResult { Run, AlreadyRunning, Failed };
+    enum class StartResult { Run, AlreadyRunning, Stopped, Failed };
 
     StartResult initInstance();
-    // SIGTERM, SIGINT and SIGHUP run the orderly stop through the event loop.
+    // SIGTERM, SIGINT and SIGHUP run the orderly stop through the event loop; before
+    // the frame exists (a start-up message box is open), they close the box and the
+    // start ends.
     void watchStopSignals();
     void showMessage(const QString& text);
     void exitAfterFirstPaint();
@@ -72,6 +77,7 @@ private:
     std::function<void(const QString&)> message_;
     SingleInstance* instance_ = nullptr;
     CMainFrame* frame_ = nullptr;
+    bool stoppedBeforeFrame_ = false;
 };
 
 }  // namespace vespin

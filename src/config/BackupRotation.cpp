@@ -50,13 +50,11 @@ QString backupPath(const QString& path, int k) {
     return path.left(dot + 1) + QStringLiteral("ba") + QString::number(k);
 }
 
-bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile) {
+bool checkRotation(const QString& path, const QuestionFn& ask) {
     if (backupPath(path, 1).isEmpty()) {
         return true;
     }
-    const auto askRetry = [&ask](const QString& question) { return ask && ask(question); };
     const auto sourceOf = [&path](int k) { return k == 0 ? path : backupPath(path, k); };
-
     // A folder, a socket or a device in the rotation would climb one place per save
     // and push a real backup out: it stops the rotation before anything moves.
     for (int k = kBackupCount; k >= 0; --k) {
@@ -64,11 +62,23 @@ bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile) {
             const QString question = k == kBackupCount
                                          ? deletionQuestion(sourceOf(k))
                                          : renamingQuestion(sourceOf(k), backupPath(path, k + 1));
-            if (!askRetry(question)) {
+            if (!ask || !ask(question)) {
                 return false;
             }
         }
     }
+    return true;
+}
+
+bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile) {
+    if (!checkRotation(path, ask)) {
+        return false;
+    }
+    if (backupPath(path, 1).isEmpty()) {
+        return true;
+    }
+    const auto askRetry = [&ask](const QString& question) { return ask && ask(question); };
+    const auto sourceOf = [&path](int k) { return k == 0 ? path : backupPath(path, k); };
 
     for (int k = kBackupCount; k >= 0; --k) {
         const QString source = sourceOf(k);

@@ -28,4 +28,10 @@ QString backupPath(const QString& path, int k);
 // User-interface thread.
 bool rotateBackups(const QString& path, const QuestionFn& ask, bool keepFile = false);
 
+// The first step of rotateBackups on its own: asks about each place of the rotation
+// that holds something else than a regular file until it is gone (Yes) or the user
+// gives up (No, or no ask: false). Nothing moves. A save asks this for both files
+// before it installs either.
+bool checkRotation(const QString& path, const QuestionFn& ask);
+
 }  // namespace vespin

@@ -237,15 +237,39 @@ bool sameFile(const QString& a, const QString& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// A save cancelled: the pending versions of targets are set aside, Run.Cfg's last
+// (while it is pending the save is decided), so that no later load installs them.
+SaveResult setAsideCancelled(const QString& dir, const QStringList& targets,
+                             const NotifyFn& notify) {
+    QStringList kept;
+    for (const QString& target : targets) {
+        const QString pending = pendingPath(target);
+        if (fileExists(pending)) {
+            const QString aside = asidePath(target);
+            kept << (renameDurably(pending, aside, dir) ? aside : pending);
+        }
+    }
+    tell(notify, QStringLiteral("L'enregistrement de la configuration a été interrompu par "
+                                "l'arrêt du panneau.") +
+                     kKept +
+                     (kept.isEmpty() ? QString()
+                                     : QStringLiteral("\nLa nouvelle version est enregistrée "
+                                                      "dans %1.")
+                                           .arg(kept.join(QStringLiteral(", ")))));
+    return SaveResult::Failed;
+}
+
 // Finishes a save cut short (the process killed, the power lost) once it was
 // decided, and drops its leftovers when it was not, so that the folder holds the
 // previous configuration or the new one, never a mix. Each pending file rotates
 // its current file into the backups (once: a current file that is already backup 1
 // has rotated) and takes its place in one rename. A rotation refused keeps the
-// current file and sets the pending one aside, as a save does. Failed when a file
-// could not be installed or was set aside; the user has been told. Under the
+// current file and sets the pending one aside, as a save does; refused when the
+// save is cancelled, it sets aside every version not yet installed. Failed when a
+// file could not be installed or was set aside; the user has been told. Under the
 // folder's lock.
-SaveResult installPending(const QString& dir, const QuestionFn& ask, const NotifyFn& notify) {
+SaveResult installPending(const QString& dir, const QuestionFn& ask, const NotifyFn& notify,
+                          const CancelFn& cancelled = {}) {
     const QString transPath = dir + QLatin1String(keys::kTransFile);
     const QString runPath = dir + QLatin1String(keys::kRunFile);
     for (const QString& target : {transPath, runPath}) {
@@ -255,14 +279,36 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
         removeFile(pendingPath(transPath));
         return SaveResult::Saved;
     }
+    const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
+    const auto rotates = [](const QString& target) {
+        return fileExists(pendingPath(target)) && fileExists(target) &&
+               !sameFile(target, backupPath(target, 1));
+    };
+    // What the rotations must ask is asked for both files before either is
+    // installed: a cancel then leaves both as they were.
+    QStringList refused;
+    for (const QString& target : {transPath, runPath}) {
+        if (rotates(target) && !checkRotation(target, ask)) {
+            if (isCancelled()) {
+                return setAsideCancelled(dir, {transPath, runPath}, notify);
+            }
+            refused << target;
+        }
+    }
     SaveResult result = SaveResult::Saved;
     for (const QString& target : {transPath, runPath}) {
         const QString pending = pendingPath(target);
         if (!fileExists(pending)) {
             continue;  // installed before the cut
         }
-        if (fileExists(target) && !sameFile(target, backupPath(target, 1))) {
-            if (!rotateBackups(target, ask, true)) {
+        if (rotates(target)) {
+            if (refused.contains(target) || !rotateBackups(target, ask, true)) {
+                if (isCancelled()) {
+                    return setAsideCancelled(dir,
+                                             target == transPath ? QStringList{transPath, runPath}
+                                                                 : QStringList{runPath},
+                                             notify);
+                }
                 result = SaveResult::Failed;
                 const QString aside = asidePath(target);
                 const bool moved = renameDurably(pending, aside, dir);
@@ -341,8 +387,14 @@ void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* tr
 
 SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                              const Rect& clientRect, const Plan& root, const QuestionFn& ask,
-                             const NotifyFn& notify) {
+                             const NotifyFn& notify, const CancelFn& cancelled) {
     const QString dir = WithTrailingSeparator(folder);
+    if (cancelled && cancelled()) {
+        tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : le panneau "
+                                    "s'arrête.") +
+                         kKept);
+        return SaveResult::Failed;
+    }
     const Plan* top = &root;
     while (top->parent != nullptr) {
         top = top->parent;
@@ -373,8 +425,8 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
     }
     // An earlier save cut short takes its place in the rotation first. One that
     // cannot be installed stays decided: this save must not mix its files in.
-    installPending(dir, ask, notify);
-    if (fileExists(pendingPath(run.target))) {
+    installPending(dir, ask, notify, cancelled);
+    if ((cancelled && cancelled()) || fileExists(pendingPath(run.target))) {
         return SaveResult::Failed;
     }
 
@@ -410,7 +462,7 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
             return SaveResult::Failed;
         }
     }
-    return installPending(dir, ask, notify);
+    return installPending(dir, ask, notify, cancelled);
 }
 
 }  // namespace vespin

@@ -15,6 +15,8 @@ class Plan;
 using NotifyFn = std::function<void(const QString& text)>;
 // Asks a Yes/No question; true is Yes.
 using QuestionFn = std::function<bool(const QString& text)>;
+// True once a save is to end where it is (the program is stopping).
+using CancelFn = std::function<bool()>;
 
 enum class LoadResult {
     Loaded,     // every file there was read (a missing file counts as read)
@@ -42,9 +44,14 @@ enum class SaveResult { Saved, Failed };
 // Writes both files into folder, rotating the previous ones into nine numbered
 // backups. A failed write leaves the current files and backups as they were and
 // tells the user through notify. A save cut short at any point leaves the folder
-// loading as the previous configuration or the new one, never a mix.
+// loading as the previous configuration or the new one, never a mix. The questions
+// of both rotations are asked before either file is installed. A save cancelled
+// (cancelled() true as it starts or when a question has been answered No) installs
+// nothing more: the files and backups not yet replaced stay as they are, the new
+// versions not yet installed are set aside as ".new", nothing is left pending, and
+// notify is told.
 SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                              const Rect& clientRect, const Plan& root, const QuestionFn& ask,
-                             const NotifyFn& notify);
+                             const NotifyFn& notify, const CancelFn& cancelled = {});
 
 }  // namespace vespin

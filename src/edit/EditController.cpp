@@ -108,10 +108,22 @@ void EditController::leave() {
     state.selectedObject = nullptr;
     seam_.invalidateAll();
     QWidget* parent = seam_.dialogParent();
+    // Once the stop has been asked for, the save asks nothing more (a question open
+    // then is closed as if answered No) and installs nothing more; what it has to
+    // say goes to stderr.
     const SaveResult saved = saveConfiguration(
         seam_.configurationFolder(), seam_.settings(), state.clientRect, *seam_.rootPlan(),
-        [parent](const QString& question) { return askYesNo(question, parent); },
-        [parent](const QString& text) { tellUser(parent, text); });
+        [this, parent](const QString& question) {
+            return !seam_.stopRequested() && askYesNo(question, parent);
+        },
+        [this, parent](const QString& text) {
+            if (seam_.stopRequested()) {
+                qWarning("vespin: %s", qUtf8Printable(text));
+            } else {
+                tellUser(parent, text);
+            }
+        },
+        [this] { return seam_.stopRequested(); });
     if (saved != SaveResult::Saved) {
         // A reload would bring back the files as they were and drop every change:
         // edit mode goes on, the user was told why.

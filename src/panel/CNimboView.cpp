@@ -21,9 +21,59 @@
 #include "panel/contract/CameraWindow.h"
 #include "panel/contract/DeviceHooks.h"
 #include "platform/DisplayPower.h"
+#include "platform/OpenWindowCanceller.h"
 #include "platform/UiUtils.h"
 
 namespace vespin {
+
+// Marks a handler of the view on the stack for its lifetime (see requestShutdown).
+class CNimboView::HandlerScope {
+public:
+    explicit HandlerScope(CNimboView& view) : view_(view) { ++view_.handlerDepth_; }
+    ~HandlerScope() { view_.leaveHandler(); }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    CNimboView& view_;
+};
+
+// Hands edit mode its events (from the view's handlers and from the input's long
+// press), each as a handler of the view: the menus and dialogs edit mode opens run
+// in there.
+class CNimboView::EditEntry : public EditHandler {
+public:
+    explicit EditEntry(CNimboView& view) : view_(view) {}
+
+    void rightPress(int x, int y) override {
+        run([x, y](EditHandler& edit) { edit.rightPress(x, y); });
+    }
+    void press(int x, int y) override {
+        run([x, y](EditHandler& edit) { edit.press(x, y); });
+    }
+    void move(int x, int y) override {
+        run([x, y](EditHandler& edit) { edit.move(x, y); });
+    }
+    void release(int x, int y) override {
+        run([x, y](EditHandler& edit) { edit.release(x, y); });
+    }
+    void doubleClick(int x, int y) override {
+        run([x, y](EditHandler& edit) { edit.doubleClick(x, y); });
+    }
+
+private:
+    template <typename Call>
+    void run(Call call) {
+        // Nothing new starts once the stop has been asked for.
+        if (view_.editHandler_ == nullptr || view_.stopRequested_) {
+            return;
+        }
+        const HandlerScope scope(view_);
+        call(*view_.editHandler_);
+    }
+
+    CNimboView& view_;
+};
 
 CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource ticks, WaitFn wait)
     : QWidget(parent),
@@ -36,6 +86,8 @@ CNimboView::CNimboView(QWidget* parent, const QString& configFolder, TickSource 
       navigator_(std::make_unique<PlanNavigator>(*this)),
       dispatcher_(std::make_unique<GestureDispatcher>(*navigator_)),
       input_(std::make_unique<PanelInput>(*this, *navigator_, *dispatcher_, *sleep_)),
+      canceller_(std::make_unique<OpenWindowCanceller>()),
+      editEntry_(std::make_unique<EditEntry>(*this)),
       sink_(*this),
       workers_(registry_.published(), sink_) {
     if (!wait_) {
@@ -92,34 +144,34 @@ void CNimboView::initialUpdate() {
     if (phase_ != Phase::Created) {
         return;
     }
+    const HandlerScope scope(*this);
     state_.clientRect = Rect::fromQRect(rect());
     state_.designRect = state_.clientRect;
     input_->setClientRect(state_.clientRect);
 
-    if (!shortcutError_.isEmpty() && notify_) {
-        notify_(std::exchange(shortcutError_, QString()));
+    if (!shortcutError_.isEmpty()) {
+        tell(std::exchange(shortcutError_, QString()));
     }
     runLoadingSequence();
     emit documentTitleChanged(devices_->documentTitle(settings_));
 
-    // Not once the stop has begun: nobody would join them.
-    if (phase_ == Phase::Shown && !workers_.stopRequested()) {
+    // Not once the stop has been asked for: it would only join them again.
+    if (phase_ == Phase::Shown && !stopRequested_ && !workers_.stopRequested()) {
         devices_->startWorkers(workers_);
     }
 }
 
 void CNimboView::runLoadingSequence() {
-    if (phase_ != Phase::Created && phase_ != Phase::Shown) {
+    if ((phase_ != Phase::Created && phase_ != Phase::Shown) || stopRequested_) {
         return;
     }
+    // A stop asked for while loading runs once the loading ends: the loading works
+    // on the tree.
+    const HandlerScope scope(*this);
     phase_ = Phase::Loading;
     loadAll();
     phase_ = Phase::Shown;
     emit loadingFinished();
-    if (shutdownPending_) {
-        shutdownPending_ = false;
-        runShutdown();
-    }
 }
 
 void CNimboView::loadAll() {
@@ -138,7 +190,7 @@ void CNimboView::loadAll() {
     inputs.configFolder = configFolder_;
     inputs.clientRect = state_.clientRect;
     inputs.progress = [this](const QString& text) { setProgress(text); };
-    inputs.notify = notify_;
+    inputs.notify = [this](const QString& text) { tell(text); };
     inputs.devices = devices_.get();
     inputs.createFont = [](const FontDescriptor& font) { return createFont(font); };
     LoadedTree loaded = buildLoadedTree(inputs);
@@ -186,6 +238,14 @@ void CNimboView::loadAll() {
 
 void CNimboView::wait(int ms) {
     wait_(ms);
+}
+
+void CNimboView::tell(const QString& text) {
+    if (stopRequested_) {
+        qWarning("vespin: %s", qUtf8Printable(text));
+    } else if (notify_) {
+        notify_(text);
+    }
 }
 
 void CNimboView::clearLoadedTree() {
@@ -253,18 +313,27 @@ void CNimboView::refreshPlanTree(Plan* plan) {
 // ---- Shutdown ----
 
 void CNimboView::requestShutdown() {
-    switch (phase_) {
-        case Phase::Stopping:
-        case Phase::Stopped:
-            return;
-        case Phase::Loading:
-            // The loading works on the tree; the stop follows it.
-            shutdownPending_ = true;
-            return;
-        case Phase::Created:
-        case Phase::Shown:
-            runShutdown();
-            return;
+    if (phase_ == Phase::Stopping || phase_ == Phase::Stopped) {
+        return;
+    }
+    stopRequested_ = true;
+    // Whatever is open over the panel closes as if cancelled, and its event loop
+    // gives control back to the handler that opened it.
+    canceller_->arm(window());
+    if (handlerDepth_ > 0) {
+        shutdownPending_ = true;
+        return;
+    }
+    runShutdown();
+}
+
+void CNimboView::leaveHandler() {
+    if (--handlerDepth_ > 0 || !shutdownPending_) {
+        return;
+    }
+    shutdownPending_ = false;
+    if (phase_ != Phase::Stopping && phase_ != Phase::Stopped) {
+        runShutdown();
     }
 }
 
@@ -419,7 +488,7 @@ void CNimboView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         if (editHandler_ != nullptr && phase_ == Phase::Shown && state_.notReady == 0) {
             const QPoint p = event->position().toPoint();
-            editHandler_->rightPress(p.x(), p.y());
+            editEntry_->rightPress(p.x(), p.y());
         }
         return;
     }
@@ -494,11 +563,20 @@ void CNimboView::recordActivity() {
     sleep_->recordActivity();
 }
 
+EditHandler* CNimboView::editHandler() {
+    return editHandler_ != nullptr ? editEntry_.get() : nullptr;
+}
+
 void CNimboView::postReload(std::function<void()> done) {
     // Queued: the caller may be inside a menu's or a dialog's own event loop.
     QMetaObject::invokeMethod(
         this,
         [this, done = std::move(done)] {
+            // The stop frees the tree in its own order: no reload before it.
+            if (stopRequested_) {
+                return;
+            }
+            const HandlerScope scope(*this);
             runLoadingSequence();
             if (phase_ == Phase::Shown) {
                 setPlanCamerasVisible(state_.currentPlan, true);

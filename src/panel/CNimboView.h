@@ -28,6 +28,7 @@ class DeviceGestures;
 class DeviceHooks;
 class DisplayPower;
 class GestureDispatcher;
+class OpenWindowCanceller;
 class PanelInput;
 class PlanNavigator;
 class PlanRenderer;
@@ -83,13 +84,20 @@ public:
     // The first update, once the view has its final size: client and design
     // rectangles, thresholds, the loading sequence, the document title, the workers.
     void initialUpdate();
-    // The loading sequence again (after a save). Ignored while loading or stopping.
+    // The loading sequence again (after a save). Ignored while loading, once a stop
+    // has been asked for, and while stopping.
     void runLoadingSequence();
 
-    // View message 1326 with 2, run at once: the orderly stop. Ends by emitting
-    // shutdownFinished and posting a close request to window(). Safe to call at any
-    // time: during a loading it runs once the loading ends; twice is once.
+    // View message 1326 with 2: the orderly stop. Ends by emitting shutdownFinished
+    // and posting a close request to window(). Safe to call at any time, twice is
+    // once. The menus, dialogs and message boxes open over the panel are closed as
+    // if cancelled, and any that opens later too; the loading's messages go to
+    // stderr from then on. The stop runs at once, or, while a handler of the view
+    // is on the stack (the first update, a loading, an edit-mode command, whose
+    // windows run event loops of their own), as soon as the outermost one returns.
     void requestShutdown();
+    // A stop has been asked for (it may not have run yet).
+    bool stopRequested() const override { return stopRequested_; }
     Phase phase() const { return phase_; }
     bool isShutdownFinished() const { return phase_ == Phase::Stopped; }
     // Stops the workers and waits for them up to the stop deadline, handling events
@@ -157,7 +165,8 @@ public:
     // The "Par défaut" action: shows the object's value popup (its entries laid out
     // already) framed by popupRect until the next press.
     void openValuePopup(PlanObject& object, const Rect& popupRect);
-    EditHandler* editHandler() override { return editHandler_; }
+    // Edit mode's entry points, each run as a handler of the view.
+    EditHandler* editHandler() override;
 
     // EditSeam.
     Plan* rootPlan() override { return root_.get(); }
@@ -192,7 +201,14 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    class HandlerScope;
+    class EditEntry;
+
     void wait(int ms);
+    // A loading problem: a message box, or stderr once the stop has been asked for.
+    void tell(const QString& text);
+    // The outermost handler has returned: a stop asked for meanwhile runs.
+    void leaveHandler();
     void loadAll();
     // Camera windows, catalogue, tree and object list of the previous load.
     void clearLoadedTree();
@@ -223,9 +239,15 @@ private:
     QTimer minuteTimer_;  // 13
 
     Phase phase_ = Phase::Created;
-    // A stop asked for while loading: it runs once the loading ends.
+    bool stopRequested_ = false;
+    // Handlers of the view on the stack (see requestShutdown); a stop asked for
+    // meanwhile is pending until they have all returned.
+    int handlerDepth_ = 0;
     bool shutdownPending_ = false;
+    // Closes the windows open over the panel once the stop has been asked for.
+    std::unique_ptr<OpenWindowCanceller> canceller_;
     EditHandler* editHandler_ = nullptr;
+    std::unique_ptr<EditEntry> editEntry_;
     std::chrono::milliseconds stopDeadline_ = WorkerControl::kStopDeadline;
 
     // What the workers use, declared last: the control joins them before the rest

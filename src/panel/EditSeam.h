@@ -57,6 +57,9 @@ public:
     // loop, a menu's say), shows the cameras of the shown plan, sets the base
     // title, then calls done.
     virtual void postReload(std::function<void()> done) = 0;
+    // The program has been asked to stop: a save under way asks nothing more and
+    // installs nothing more, and its messages go to stderr.
+    virtual bool stopRequested() const = 0;
 };
 
 }  // namespace vespin

@@ -23,4 +23,9 @@ bool askYesNo(const QString& question, QWidget* parent = nullptr);
 using AskYesNoHook = std::function<bool(const QString& question)>;
 AskYesNoHook setAskYesNoHook(AskYesNoHook hook);
 
+// Whether typing goes into the widget as text (a line edit, a text edit or a spin
+// box that is not read-only, an editable combo box): there Backspace deletes a
+// character.
+bool takesTypedText(const QWidget* widget);
+
 }  // namespace vespin

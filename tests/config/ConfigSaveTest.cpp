@@ -415,6 +415,71 @@ TEST_F(ConfigSave, BlockedRotationKeepsEverythingAndSetsTheNewVersionAside) {
     }
 }
 
+// The program stops while the save asks about a backup in the way (the question is
+// closed as if answered No, and the save is cancelled): whichever file's rotation
+// asks, no file and no backup changes, both new versions are set aside, and nothing
+// stays pending for a later load to install. A save begun once the stop has been
+// asked for touches nothing at all.
+TEST_F(ConfigSave, CancelledSaveChangesNoFileAndSetsTheNewVersionsAside) {
+    struct Case {
+        const char* name;
+        const char* blocked;  // made a folder; null: cancelled before the save starts
+    };
+    const Case cases[] = {
+        {"Trans.Cfg's rotation asks", "Trans.ba9"},
+        // Asked before Trans.Cfg, whose rotation is free, is installed.
+        {"Run.Cfg's rotation asks", "Run.ba9"},
+        {"stop asked before the save", nullptr},
+    };
+    // The folder but the versions set aside.
+    const auto kept = [](const QString& folder) {
+        QStringList lines = snapshot(folder).split(u'\n');
+        lines.removeIf([](const QString& line) {
+            return line.section(u' ', 0, 0).endsWith(QLatin1String(".new"));
+        });
+        return lines;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        const auto at = [&dir](const char* name) { return dir.filePath(QLatin1String(name)); };
+        Recorder r;
+        for (int marker = 1; marker <= 2; ++marker) {
+            AppSettings settings;
+            settings.sleepDelay1 = marker;
+            ASSERT_EQ(saveConfiguration(folder, settings, Rect{}, Plan{}, r.ask(), r.notify()),
+                      SaveResult::Saved);
+        }
+        if (c.blocked != nullptr) {
+            ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(c.blocked) + QStringLiteral("/x")));
+        }
+        const QStringList before = kept(dir.path());
+
+        bool stopping = c.blocked == nullptr;
+        Recorder stopped;
+        stopped.onQuestion = [&stopping] { stopping = true; };
+        AppSettings settings;
+        settings.sleepDelay1 = 100;
+        EXPECT_EQ(saveConfiguration(folder, settings, Rect{}, Plan{}, stopped.ask(),
+                                    stopped.notify(), [&stopping] { return stopping; }),
+                  SaveResult::Failed);
+        EXPECT_EQ(stopped.questions.size(), c.blocked != nullptr ? 1 : 0);
+        EXPECT_EQ(stopped.notices.size(), 1);
+        EXPECT_EQ(kept(dir.path()), before);
+        const bool setAside = c.blocked != nullptr;
+        EXPECT_EQ(QFileInfo::exists(at("Trans.Cfg.new")), setAside);
+        EXPECT_EQ(QFileInfo::exists(at("Run.Cfg.new")), setAside);
+        if (setAside) {
+            const QByteArray aside = readBytes(at("Run.Cfg.new"));
+            EXPECT_EQ(test::loadText(&aside, nullptr)->settings.sleepDelay1, 100);
+        }
+        // The next start loads the configuration as it was and installs nothing.
+        EXPECT_EQ(test::loadDir(folder)->settings.sleepDelay1, 2);
+        EXPECT_EQ(kept(dir.path()), before);
+    }
+}
+
 TEST_F(ConfigSave, YesRetriesOnceTheUserHasFreedTheBackup) {
     Recorder r;
     ASSERT_EQ(saveDefaults(1, r), SaveResult::Saved);

@@ -88,7 +88,9 @@ public:
         ++reloads;
         pendingReload = std::move(done);
     }
+    bool stopRequested() const override { return stopping; }
 
+    bool stopping = false;
     Plan root;
     ViewState viewState;
     AppSettings appSettings;

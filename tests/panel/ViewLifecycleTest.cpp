@@ -5,25 +5,34 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "FakeDevices.h"
 #include "panel/CNimboView.h"
+#include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
+#include "platform/UiUtils.h"
 
 namespace vespin {
 namespace {
@@ -556,6 +565,120 @@ TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(view.root(), nullptr);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), u"startWorkers"_qs), 0);
+}
+
+// Edit mode as a right press sees it: the press opens windows and waits on them.
+class WindowOpeningEdit : public EditHandler {
+public:
+    explicit WindowOpeningEdit(std::function<void()> onRightPress)
+        : onRightPress_(std::move(onRightPress)) {}
+    void rightPress(int, int) override { onRightPress_(); }
+    void press(int, int) override {}
+    void move(int, int) override {}
+    void release(int, int) override {}
+    void doubleClick(int, int) override {}
+
+private:
+    std::function<void()> onRightPress_;
+};
+
+// Calls a function once when a window of the class shows.
+class OnWindowShown : public QObject {
+public:
+    OnWindowShown(const char* className, std::function<void()> call)
+        : className_(className), call_(std::move(call)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && call_ &&
+            std::strcmp(watched->metaObject()->className(), className_) == 0) {
+            std::exchange(call_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    const char* className_;
+    std::function<void()> call_;
+};
+
+// A stop asked for (as the frame asks it: queued) while edit mode waits on a window:
+// the window closes as if cancelled, so does one that opens after it, and the stop
+// runs only once the handler has returned, so that the code after the window still
+// finds the tree.
+TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHandler) {
+    struct Case {
+        const char* name;
+        const char* shownWhenAsked;  // the class of the window open when the stop is asked
+        std::function<bool(QWidget* parent)> openAndWait;  // true when it was cancelled
+    };
+    const Case cases[] = {
+        {"dialog", "QDialog",
+         [](QWidget* parent) {
+             QDialog dialog(parent);
+             return dialog.exec() == QDialog::Rejected;
+         }},
+        {"menu", "QMenu",
+         [](QWidget* parent) {
+             QMenu menu(parent);
+             menu.addAction(QStringLiteral("Ajouter"));
+             return menu.exec(QPoint(10, 10)) == nullptr;
+         }},
+        {"question", "QMessageBox",
+         [](QWidget* parent) { return !askYesNo(QStringLiteral("Recommencer ?"), parent); }},
+        {"message box over a dialog", "QMessageBox",
+         [](QWidget* parent) {
+             QDialog dialog(parent);
+             QTimer::singleShot(0, &dialog, [&dialog] {
+                 QMessageBox::warning(&dialog, QStringLiteral("Vespin"), QStringLiteral("Non"));
+             });
+             return dialog.exec() == QDialog::Rejected;
+         }},
+    };
+    writeConfig(standardTrans());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNimboView& view = makeView(800, 600);
+        view.show();
+        view.initialUpdate();
+        ASSERT_EQ(view.phase(), CNimboView::Phase::Shown);
+        QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+        bool cancelled = false;
+        bool stoppedInside = true;
+        bool treeInside = false;
+        bool laterCancelled = false;
+        WindowOpeningEdit edit([&] {
+            cancelled = c.openAndWait(&view);
+            stoppedInside = view.isShutdownFinished();
+            treeInside = view.state().currentPlan != nullptr;
+            // One that opens once the stop has been asked for closes at once.
+            QDialog later(&view);
+            laterCancelled = later.exec() == QDialog::Rejected;
+        });
+        view.setEditHandler(&edit);
+        const OnWindowShown ask(c.shownWhenAsked, [&view] {
+            QMetaObject::invokeMethod(&view, &CNimboView::requestShutdown, Qt::QueuedConnection);
+        });
+        // Should a window stay open, it goes after a while and the test fails.
+        QTimer safety;
+        QObject::connect(&safety, &QTimer::timeout, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible() && window->windowType() != Qt::Window) {
+                    window->hide();
+                }
+            }
+        });
+        safety.start(3000);
+        QTest::mousePress(&view, Qt::RightButton, {}, QPoint(400, 300));
+
+        EXPECT_TRUE(cancelled);
+        EXPECT_TRUE(laterCancelled);
+        EXPECT_FALSE(stoppedInside);
+        EXPECT_TRUE(treeInside);
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(view.root(), nullptr);
+        view_.reset();
+    }
 }
 
 TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {

@@ -54,7 +54,10 @@ xvfb_start() {
     trap xvfb_cleanup EXIT
     trap 'exit 1' INT TERM
     # Xvfb picks a free display itself and writes its number once it accepts clients.
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # No reset when the last client leaves: a program started right after another
+    # ended would find the server resetting and fail to connect.
+    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for xvfb_display_ready || fail "Xvfb did not start"
     DISPLAY=:$(head -n 1 "$work/display")
