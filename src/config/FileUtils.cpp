@@ -63,36 +63,6 @@ QStringList matchingEntries(const QString& pattern, QDir::Filters filters) {
     return paths;
 }
 
-void sortRange(QList<TextIntPair>& pairs, int first, int last) {
-    // Hoare partitioning around the middle element; recurses into the smaller part
-    // and loops on the larger one, so the stack stays shallow on any input.
-    while (first < last) {
-        const QString pivot = pairs[first + (last - first) / 2].first;
-        int i = first;
-        int j = last;
-        while (i <= j) {
-            while (pairs[i].first < pivot) {
-                ++i;
-            }
-            while (pivot < pairs[j].first) {
-                --j;
-            }
-            if (i <= j) {
-                pairs.swapItemsAt(i, j);
-                ++i;
-                --j;
-            }
-        }
-        if (j - first < last - i) {
-            sortRange(pairs, first, j);
-            first = i;
-        } else {
-            sortRange(pairs, i, last);
-            last = j;
-        }
-    }
-}
-
 }  // namespace
 
 bool fileExists(const QString& path) {
@@ -161,7 +131,11 @@ QString fieldOf(const QString& text, int n, const QString& separator) {
 void sortPairsByText(QList<TextIntPair>& pairs, int first, int last) {
     first = std::max(first, 0);
     last = std::min<qsizetype>(last, pairs.size() - 1);
-    sortRange(pairs, first, last);
+    if (first >= last) {
+        return;
+    }
+    std::sort(pairs.begin() + first, pairs.begin() + last + 1,
+              [](const TextIntPair& a, const TextIntPair& b) { return a.first < b.first; });
 }
 
 }  // namespace vespin

@@ -18,10 +18,6 @@ int clampToInt(int64_t value) {
                                                 std::numeric_limits<int>::max()));
 }
 
-int scale(int value, int numerator, int denominator) {
-    return clampToInt(mulDivRound(value, numerator, denominator));
-}
-
 QString resolvePath(const QString& path, const QString& baseFolder) {
     if (path.isEmpty() || baseFolder.isEmpty() || !QFileInfo(path).isRelative()) {
         return path;
@@ -57,17 +53,18 @@ Rect rescaleRect(const Rect& rect, bool resizable, bool keepAspect, const Rect& 
     const int n = qx < qy ? clientWidth : clientHeight;
     const int d = qx < qy ? designWidth : designHeight;
 
-    const int cx = (rect.left + rect.right) / 2;
-    const int cy = (rect.top + rect.bottom) / 2;
-    int hw = cx - rect.left;
-    int hh = cy - rect.top;
+    // Kept in 64 bits until the end: only the finished edges are clamped.
+    const int64_t cx = (int64_t(rect.left) + rect.right) / 2;
+    const int64_t cy = (int64_t(rect.top) + rect.bottom) / 2;
+    int64_t hw = cx - rect.left;
+    int64_t hh = cy - rect.top;
     if (resizable) {
         if (keepAspect) {
-            hw = scale(hw, n, d);
-            hh = scale(hh, n, d);
+            hw = mulDivRound(hw, n, d);
+            hh = mulDivRound(hh, n, d);
         } else {
-            hw = scale(hw, clientWidth, designWidth);
-            hh = scale(hh, clientHeight, designHeight);
+            hw = mulDivRound(hw, clientWidth, designWidth);
+            hh = mulDivRound(hh, clientHeight, designHeight);
         }
     }
     const int64_t ncx = mulDivRound(cx, clientWidth, designWidth);

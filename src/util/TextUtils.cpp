@@ -31,23 +31,6 @@ constexpr std::array<char16_t, 32> kLowerFold = {
     u'y',                                      // U+00FF
 };
 
-// Base letters of U+00C0..U+00DF for FoldUpper; 0 keeps the character.
-constexpr std::array<char16_t, 32> kUpperFold = {
-    u'A', u'A', u'A', u'A', u'A', u'A', u'A',  // U+00C0..U+00C6
-    u'C',                                      // U+00C7
-    u'E', u'E', u'E', u'E',                    // U+00C8..U+00CB
-    u'I', u'I', u'I', u'I',                    // U+00CC..U+00CF
-    u'D',                                      // U+00D0 eth
-    u'N',                                      // U+00D1
-    u'O', u'O', u'O', u'O', u'O',              // U+00D2..U+00D6
-    0,                                         // U+00D7 multiplication sign
-    0,                                         // U+00D8 O with stroke
-    u'U', u'U', u'U', u'U',                    // U+00D9..U+00DC
-    u'Y',                                      // U+00DD
-    0,                                         // U+00DE thorn
-    0,                                         // U+00DF sharp s
-};
-
 QString removeLeadingZeros(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u'0') {
@@ -56,9 +39,31 @@ QString removeLeadingZeros(const QString& text) {
     return text.mid(i);
 }
 
+QString removeSpaces(const QString& text) {
+    QString result = text;
+    result.remove(kSpace);
+    return result;
+}
+
+QString padLeft(const QString& text, int width) {
+    if (text.size() >= width) {
+        return text;
+    }
+    return QString(width - text.size(), kSpace) + text;
+}
+
+QString zeroFill(const QString& text, int width) {
+    QString result = text;
+    if (result.size() < width) {
+        result.prepend(QString(width - result.size(), u'0'));
+    }
+    result.replace(kSpace, u'0');
+    return result;
+}
+
 // The common preparation of the number readers.
 QByteArray numberBytes(const QString& text) {
-    return removeLeadingZeros(RemoveSpaces(TrimSpaces(text))).toLatin1();
+    return removeLeadingZeros(removeSpaces(TrimSpaces(text))).toLatin1();
 }
 
 bool isBlank(char c) {
@@ -67,6 +72,32 @@ bool isBlank(char c) {
 
 bool isSeparator(QChar c) {
     return c == u'/' || c == u'\\';
+}
+
+// Drive (always empty here), folder with its last separator, base name and
+// extension with its dot.
+void splitPath(const QString& path, QString* drive, QString* directory, QString* name,
+               QString* ext) {
+    // No drives on this platform; "/" and "\" both end a folder, as in the paths
+    // that older configuration files may hold.
+    qsizetype nameStart = path.size();
+    while (nameStart > 0 && !isSeparator(path[nameStart - 1])) {
+        --nameStart;
+    }
+    const QStringView fileName = QStringView(path).mid(nameStart);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (drive != nullptr) {
+        drive->clear();
+    }
+    if (directory != nullptr) {
+        *directory = path.left(nameStart);
+    }
+    if (name != nullptr) {
+        *name = (dot < 0 ? fileName : fileName.left(dot)).toString();
+    }
+    if (ext != nullptr) {
+        *ext = dot < 0 ? QString() : fileName.mid(dot).toString();
+    }
 }
 
 }  // namespace
@@ -79,19 +110,6 @@ QString FoldLower(const QString& text) {
             c = QChar(u + (u'a' - u'A'));
         } else if (u >= 0xE0 && u <= 0xFF && kLowerFold[u - 0xE0] != 0) {
             c = QChar(kLowerFold[u - 0xE0]);
-        }
-    }
-    return result;
-}
-
-QString FoldUpper(const QString& text) {
-    QString result = text;
-    for (QChar& c : result) {
-        const char16_t u = c.unicode();
-        if (u >= u'a' && u <= u'z') {
-            c = QChar(u - (u'a' - u'A'));
-        } else if (u >= 0xC0 && u <= 0xDF && kUpperFold[u - 0xC0] != 0) {
-            c = QChar(kUpperFold[u - 0xC0]);
         }
     }
     return result;
@@ -152,11 +170,11 @@ QString IntToText(int value) {
 }
 
 QString FormatIntRight(int value, int width) {
-    return PadLeft(IntToText(value), width);
+    return padLeft(IntToText(value), width);
 }
 
 QString FormatIntPadded(int value, int width) {
-    return ZeroFill(FormatIntRight(value, width), width);
+    return zeroFill(FormatIntRight(value, width), width);
 }
 
 QString FormatDecimal2(double value) {
@@ -193,44 +211,6 @@ QString TrimSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-QString TrimRightSpaces(const QString& text) {
-    qsizetype last = text.size();
-    while (last > 0 && text[last - 1] == kSpace) {
-        --last;
-    }
-    return text.left(last);
-}
-
-QString RemoveSpaces(const QString& text) {
-    QString result = text;
-    result.remove(kSpace);
-    return result;
-}
-
-QString PadLeft(const QString& text, int width) {
-    if (text.size() >= width) {
-        return text;
-    }
-    return QString(width - text.size(), kSpace) + text;
-}
-
-QString ZeroFill(const QString& text, int width) {
-    QString result = text;
-    if (result.size() < width) {
-        result.prepend(QString(width - result.size(), u'0'));
-    }
-    result.replace(kSpace, u'0');
-    return result;
-}
-
-QString MidText(const QString& text, int start, int count) {
-    if (count <= 0 || start > text.size()) {
-        return {};
-    }
-    const qsizetype from = start < 1 ? 0 : start - 1;
-    return text.mid(from, count);
-}
-
 bool NearlyEqual(double a, double b) {
     return std::fabs(a - b) < 0.00001;
 }
@@ -251,36 +231,12 @@ void SplitDirAndName(const QString& path, QString* directory, QString* name) {
     QString dir;
     QString base;
     QString ext;
-    SplitPath(path, &drive, &dir, &base, &ext);
+    splitPath(path, &drive, &dir, &base, &ext);
     if (directory != nullptr) {
         *directory = drive + dir;
     }
     if (name != nullptr) {
         *name = base + ext;
-    }
-}
-
-void SplitPath(const QString& path, QString* drive, QString* directory, QString* name,
-               QString* ext) {
-    // No drives on this platform; "/" and "\" both end a folder, as in the paths
-    // that older configuration files may hold.
-    qsizetype nameStart = path.size();
-    while (nameStart > 0 && !isSeparator(path[nameStart - 1])) {
-        --nameStart;
-    }
-    const QStringView fileName = QStringView(path).mid(nameStart);
-    const qsizetype dot = fileName.lastIndexOf(u'.');
-    if (drive != nullptr) {
-        drive->clear();
-    }
-    if (directory != nullptr) {
-        *directory = path.left(nameStart);
-    }
-    if (name != nullptr) {
-        *name = (dot < 0 ? fileName : fileName.left(dot)).toString();
-    }
-    if (ext != nullptr) {
-        *ext = dot < 0 ? QString() : fileName.mid(dot).toString();
     }
 }
 

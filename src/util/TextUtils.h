@@ -2,17 +2,16 @@
 
 // Text and value helpers shared by every subsystem: folding of names, tolerant
 // readers of configuration and controller texts, the writers of numbers, and a few
-// helpers for spaces, substrings and paths. None of them keeps state; each returns
+// helpers for spaces and paths. None of them keeps state; each returns
 // a new text. Only U+0020 counts as a space.
 
 #include <QString>
 
 namespace vespin {
 
-// Folding: ASCII letters change case, Latin-1 accented letters of the matching
-// case become their base letter.
+// Folding: ASCII capitals become small letters, Latin-1 small accented letters
+// become their base letter.
 QString FoldLower(const QString& text);
-QString FoldUpper(const QString& text);
 
 // Tolerant readers.
 int TextToInt(const QString& text);
@@ -26,13 +25,8 @@ QString FormatIntPadded(int value, int width);
 QString FormatDecimal2(double value);
 QString formatYesNo(bool flag);
 
-// Spaces and substrings.
+// Spaces.
 QString TrimSpaces(const QString& text);
-QString TrimRightSpaces(const QString& text);
-QString RemoveSpaces(const QString& text);
-QString PadLeft(const QString& text, int width);
-QString ZeroFill(const QString& text, int width);
-QString MidText(const QString& text, int start, int count);
 
 bool NearlyEqual(double a, double b);
 
@@ -44,7 +38,5 @@ QString ProgramDirectory();
 // "/" or "\".
 QString WithTrailingSeparator(const QString& folder);
 void SplitDirAndName(const QString& path, QString* directory, QString* name);
-void SplitPath(const QString& path, QString* drive, QString* directory, QString* name,
-               QString* ext);
 
 }  // namespace vespin

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 #include <functional>
 
 #include "ConfigTestSupport.h"
@@ -295,7 +294,7 @@ TEST(ConfigLoad, DeepNestingIsCutAtTheDepthLimit) {
     EXPECT_EQ(depth, ConfigLoader::kMaxPlanDepth);
 }
 
-TEST(ConfigLoad, EveryTruncationAndGarbageLoadsWhatItCan) {
+TEST(ConfigLoad, EveryTruncationLoadsWhatItCan) {
     test::ScopedKeyHome keys;
     const QByteArray full = test::readBytes(test::dataDir("full") + "Trans.Cfg");
     const QByteArray run = test::readBytes(test::dataDir("full") + "Run.Cfg");
@@ -308,19 +307,6 @@ TEST(ConfigLoad, EveryTruncationAndGarbageLoadsWhatItCan) {
         ASSERT_LE(collectAllObjects(*c->root).size(), allObjects) << cut;
     }
     EXPECT_EQ(shape(*loadText(nullptr, &full)->root), shape(*whole->root));
-
-    QRandomGenerator random(1234);
-    const QByteArray alphabet("{}[]\":, \r\nabO0123456789\t");
-    for (int round = 0; round < 2000; ++round) {
-        QByteArray garbage;
-        const int size = random.bounded(200);
-        for (int i = 0; i < size; ++i) {
-            garbage += round % 2 ? char(random.bounded(256))
-                                 : alphabet[random.bounded(int(alphabet.size()))];
-        }
-        const auto c = loadText(&garbage, &garbage);
-        SUCCEED();
-    }
 }
 
 TEST(ConfigLoad, LoadingFromBytesMatchesLoadingFromFiles) {

@@ -251,21 +251,25 @@ TEST_F(CopyFromTest, CopyOntoItselfChangesNothing) {
 }
 
 TEST(ObjectNatureTest, DisplayNamesFollowTheEnumeration) {
+    const QString expected[] = {
+        QStringLiteral("Accès à un plan"),
+        QStringLiteral("Précédent"),
+        QStringLiteral("EEDOMUS"),
+        QStringLiteral("Caméra IP"),
+        QStringLiteral("Date"),
+        QStringLiteral("Heure"),
+        QStringLiteral("Image"),
+        QStringLiteral("IPX800 lampe"),
+        QStringLiteral("IPX800 portail"),
+        QStringLiteral("IPX800 volet"),
+        QStringLiteral("IPX800 mode"),
+    };
     const QStringList names = natureDisplayNames();
     ASSERT_EQ(names.size(), kNatureCount);
-    EXPECT_EQ(names[0], QStringLiteral("Accès à un plan"));
-    EXPECT_EQ(names[1], QStringLiteral("Précédent"));
-    EXPECT_EQ(names[2], QStringLiteral("EEDOMUS"));
-    EXPECT_EQ(names[3], QStringLiteral("Caméra IP"));
-    EXPECT_EQ(names[4], QStringLiteral("Date"));
-    EXPECT_EQ(names[5], QStringLiteral("Heure"));
-    EXPECT_EQ(names[6], QStringLiteral("Image"));
-    EXPECT_EQ(names[7], QStringLiteral("IPX800 lampe"));
-    EXPECT_EQ(names[8], QStringLiteral("IPX800 portail"));
-    EXPECT_EQ(names[9], QStringLiteral("IPX800 volet"));
-    EXPECT_EQ(names[10], QStringLiteral("IPX800 mode"));
+    ASSERT_EQ(std::size(expected), size_t(kNatureCount));
     for (int i = 0; i < kNatureCount; ++i) {
-        EXPECT_EQ(natureDisplayName(static_cast<ObjectNature>(i)), names[i]) << i;
+        EXPECT_EQ(names[i], expected[i]) << i;
+        EXPECT_EQ(natureDisplayName(static_cast<ObjectNature>(i)), expected[i]) << i;
     }
     EXPECT_TRUE(natureDisplayName(static_cast<ObjectNature>(kNatureCount)).isEmpty());
     EXPECT_TRUE(natureDisplayName(static_cast<ObjectNature>(-1)).isEmpty());

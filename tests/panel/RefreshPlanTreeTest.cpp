@@ -114,8 +114,12 @@ TEST(RescaleRectTest, MovesAndScalesAroundTheCentre) {
 TEST(RescaleRectTest, HugeScaleIsClampedInsteadOfOverflowing) {
     const Rect result =
         rescaleRect({0, 0, 2000000000, 2000000000}, true, false, {0, 0, 1, 1}, {0, 0, 1000, 1000});
-    EXPECT_EQ(result.right, std::numeric_limits<int>::max());
-    EXPECT_GE(result.left, std::numeric_limits<int>::min());
+    EXPECT_EQ(result,
+              (Rect{0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}));
+    // Edges whose sum leaves the int range still find their centre.
+    EXPECT_EQ(
+        rescaleRect({2000000000, 0, 2100000000, 10}, false, false, {0, 0, 2, 2}, {0, 0, 1, 1}),
+        (Rect{975000000, -2, 1075000000, 8}));
 }
 
 PlanObject* addObject(Plan& plan, ObjectNature nature, const QString& label = {}) {

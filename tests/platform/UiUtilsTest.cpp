@@ -19,7 +19,8 @@ TEST(PumpMessagesTest, HandlesEventsForTheWholeTime) {
     bool handledLater = false;
     QTimer::singleShot(0, qApp, [&] { handledAtOnce = true; });
     QTimer::singleShot(150, qApp, [&] { handledLater = true; });
-    pumpMessagesFor(300);
+    // Never shorter than asked: the timer due halfway is handled before the end.
+    EXPECT_GE(pumpMessagesFor(300), 300);
     EXPECT_TRUE(handledAtOnce);
     EXPECT_TRUE(handledLater);
 

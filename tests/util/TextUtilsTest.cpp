@@ -31,20 +31,6 @@ TEST(TextUtilsTest, FoldLowerLowersAsciiAndFoldsOnlySmallAccentedLetters) {
     }
 }
 
-TEST(TextUtilsTest, FoldUpperRaisesAsciiAndFoldsOnlyCapitalAccentedLetters) {
-    const TextCase cases[] = {
-        {u"élan"_qs, u"éLAN"_qs},
-        {u"ÀÁÂÃÄÅÆ Ç ÈÉÊË ÌÍÎÏ"_qs, u"AAAAAAA C EEEE IIII"_qs},
-        {u"ÐÑÒÓÔÕÖ ÙÚÛÜ Ý"_qs, u"DNOOOOO UUUU Y"_qs},
-        {u"×ØÞß"_qs, u"×ØÞß"_qs},
-        {u"ÿðz"_qs, u"ÿðZ"_qs},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input.toStdString());
-        EXPECT_EQ(FoldUpper(c.input), c.expected);
-    }
-}
-
 TEST(TextUtilsTest, TextToIntReadsTolerantly) {
     const struct {
         QString input;
@@ -134,30 +120,6 @@ TEST(TextUtilsTest, SpacesOnlyMeanU0020) {
     EXPECT_EQ(TrimSpaces(u"  a b  "_qs), u"a b"_qs);
     EXPECT_EQ(TrimSpaces(u"\ta \t"_qs), u"\ta \t"_qs);
     EXPECT_EQ(TrimSpaces(u"   "_qs), QString());
-    EXPECT_EQ(TrimRightSpaces(u"  a  "_qs), u"  a"_qs);
-    EXPECT_EQ(RemoveSpaces(u" a b\tc "_qs), u"ab\tc"_qs);
-    EXPECT_EQ(PadLeft(u"ab"_qs, 4), u"  ab"_qs);
-    EXPECT_EQ(PadLeft(u"abcde"_qs, 4), u"abcde"_qs);
-    EXPECT_EQ(ZeroFill(u"7"_qs, 3), u"007"_qs);
-    EXPECT_EQ(ZeroFill(u" 1 2"_qs, 2), u"0102"_qs);
-}
-
-TEST(TextUtilsTest, MidTextUsesOneBasedPositions) {
-    const struct {
-        QString text;
-        int start;
-        int count;
-        QString expected;
-    } cases[] = {
-        {u"abcdef"_qs, 2, 3, u"bcd"_qs}, {u"abcdef"_qs, 5, 10, u"ef"_qs},
-        {u"abc"_qs, 4, 1, QString()},    {u"abc"_qs, 1, 0, QString()},
-        {u"abc"_qs, 3, 1, u"c"_qs},      {u"abc"_qs, 0, 2, u"ab"_qs},
-        {u"abc"_qs, 2, -1, QString()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.start);
-        EXPECT_EQ(MidText(c.text, c.start, c.count), c.expected);
-    }
 }
 
 TEST(TextUtilsTest, NearlyEqualIsStrictlyBelowOneHundredThousandth) {
@@ -188,43 +150,28 @@ TEST(TextUtilsTest, WithTrailingSeparator) {
     EXPECT_EQ(WithTrailingSeparator(QString()), QString());
 }
 
-TEST(TextUtilsTest, SplitPathGivesDirectoryNameAndExtension) {
+TEST(TextUtilsTest, SplitDirAndNameKeepsTheLastSeparatorWithTheFolder) {
     const struct {
         QString path;
         QString directory;
         QString name;
-        QString ext;
     } cases[] = {
-        {u"/srv/panel/Run.Cfg"_qs, u"/srv/panel/"_qs, u"Run"_qs, u".Cfg"_qs},
-        {u"images/fond.plan.jpg"_qs, u"images/"_qs, u"fond.plan"_qs, u".jpg"_qs},
-        {u"/srv/panel/"_qs, u"/srv/panel/"_qs, QString(), QString()},
-        {u"Lisezmoi"_qs, QString(), u"Lisezmoi"_qs, QString()},
-        {u"/v1.2/notes"_qs, u"/v1.2/"_qs, u"notes"_qs, QString()},
-        {u"old\\dir\\x.txt"_qs, u"old\\dir\\"_qs, u"x"_qs, u".txt"_qs},
-        {QString(), QString(), QString(), QString()},
+        {u"/srv/panel/Run.Cfg"_qs, u"/srv/panel/"_qs, u"Run.Cfg"_qs},
+        {u"/srv/panel/"_qs, u"/srv/panel/"_qs, QString()},
+        {u"Lisezmoi"_qs, QString(), u"Lisezmoi"_qs},
+        {u"/v1.2/notes"_qs, u"/v1.2/"_qs, u"notes"_qs},
+        {u"old\\dir\\x.txt"_qs, u"old\\dir\\"_qs, u"x.txt"_qs},
+        {QString(), QString(), QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        QString drive = u"x"_qs;
-        QString directory;
-        QString name;
-        QString ext;
-        SplitPath(c.path, &drive, &directory, &name, &ext);
-        EXPECT_EQ(drive, QString());
+        QString directory = u"x"_qs;
+        QString name = u"x"_qs;
+        SplitDirAndName(c.path, &directory, &name);
         EXPECT_EQ(directory, c.directory);
         EXPECT_EQ(name, c.name);
-        EXPECT_EQ(ext, c.ext);
-
-        QString dirOnly;
-        QString fileName;
-        SplitDirAndName(c.path, &dirOnly, &fileName);
-        EXPECT_EQ(dirOnly, c.directory);
-        EXPECT_EQ(fileName, c.name + c.ext);
     }
     // Outputs may be left out.
-    QString name;
-    SplitPath(u"/a/b.c"_qs, nullptr, nullptr, &name, nullptr);
-    EXPECT_EQ(name, u"b"_qs);
     SplitDirAndName(u"/a/b.c"_qs, nullptr, nullptr);
 }
 
