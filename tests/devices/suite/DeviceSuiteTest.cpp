@@ -102,6 +102,7 @@ protected:
         host.viewNotReady = [view] { return view->state().notReady != 0; };
         host.mainWindowShown = [] { return true; };
         host.recordingFolder = [view] { return view->settings().recordingFolder; };
+        host.configFolder = view->configFolder();
         host.clientRect = [view] { return view->state().clientRect; };
         host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
