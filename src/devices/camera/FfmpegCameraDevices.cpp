@@ -146,7 +146,6 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
             return startThread(threadName, std::move(body));
         });
     router_->add(camera.get());
-    camera->show();
     const bool lan = settings.cameraLanMode != 0;
     camera->connectCamera(lan ? object.cameraLanHost : object.cameraWanHost,
                           lan ? object.cameraLanPort : object.cameraWanPort, object.cameraUser,

@@ -34,9 +34,10 @@ public:
     virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,
                                 const AppSettings& /*settings*/) {}
 
-    // A camera window for an IpCamera object, created as a visible child of the view
-    // on the object's rect and connected; null when there is no camera component.
-    // The view owns it and destroys it after its stop sequence.
+    // A camera window for an IpCamera object, created as a child of the view on the
+    // object's rect and connected; null when there is no camera component. The view
+    // owns it, hides it until the object's plan is shown, and destroys it after its
+    // stop sequence.
     virtual std::unique_ptr<CameraWindow> createCameraWindow(QWidget& /*view*/,
                                                              PlanObject& /*object*/,
                                                              int /*controlId*/,

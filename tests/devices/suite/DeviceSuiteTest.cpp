@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +94,50 @@ protected:
                                                .arg(objects));
         write(QStringLiteral("Run.Cfg"), QStringLiteral(R"({"ModeLanCamera" : O})"));
     }
+
+    // The home plan with a way to the garden plan, whose camera lies where the home
+    // plan shows only its background; both plans have the same plain background.
+    void writeGardenConfig(const SimProcess& sim) {
+        QImage background(800, 600, QImage::Format_RGB32);
+        background.fill(kBackground);
+        ASSERT_TRUE(background.save(dir_.filePath(QStringLiteral("fond.png"))));
+        const QString camera =
+            QStringLiteral(R"("IPLocale" : "127.0.0.1", "PortLocal" : "%1")").arg(sim.cameraPort());
+        const QString toGarden =
+            objectEntry(QStringLiteral("Vers le jardin"), 0, QStringLiteral("10,500,110,590"), 0,
+                        QStringLiteral(R"("RaccourciTransition" : 1)"));
+        const QString gardenCamera =
+            objectEntry(QStringLiteral("Jardin"), 3, kGardenCamera, 0, camera);
+        write(QStringLiteral("Trans.Cfg"), QStringLiteral(R"({"Libelle" : "Maison",
+            "Image" : "fond.png", "Numero" : 0, "Ecran" : "0,0,800,600", "Objets" : [%1],
+            "Transitions" : [{"Libelle" : "Jardin", "Image" : "fond.png", "Numero" : 1,
+                              "Objets" : [%2]}]})")
+                                               .arg(toGarden, gardenCamera));
+        write(QStringLiteral("Run.Cfg"), QStringLiteral(R"({"ModeLanCamera" : O})"));
+    }
+
+    // How many of a grid of points inside the rect show something other than the
+    // plain background, on the view as it is on screen (its child windows included).
+    int pointsOffBackground(const QString& rect) const {
+        const QImage shown = view_->grab().toImage();
+        const QStringList edges = rect.split(u',');
+        const QRect area = QRect(QPoint(edges[0].toInt(), edges[1].toInt()),
+                                 QPoint(edges[2].toInt() - 1, edges[3].toInt() - 1))
+                               .adjusted(10, 10, -10, -10);
+        int off = 0;
+        for (int i = 0; i < kGrid; ++i) {
+            for (int j = 0; j < kGrid; ++j) {
+                const QPoint p(area.left() + area.width() * i / (kGrid - 1),
+                               area.top() + area.height() * j / (kGrid - 1));
+                off += shown.pixelColor(p) != kBackground ? 1 : 0;
+            }
+        }
+        return off;
+    }
+
+    static constexpr int kGrid = 5;
+    static inline const QColor kBackground{37, 181, 99};
+    static inline const QString kGardenCamera = QStringLiteral("300,150,620,390");
 
     // The cameras on the camera component, over the view.
     std::unique_ptr<CameraDevices> cameraDevices() {
@@ -225,6 +270,42 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
         EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
     }
     EXPECT_TRUE(QTest::qWaitFor(showing, 10000));
+}
+
+// A camera shows on its own plan only: not over the home plan after the loading or
+// after a reload, on screen once its plan is shown, gone again back home.
+TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeGardenConfig(sim);
+    CNimboView& view = makeView(true);
+    view.show();
+    view.initialUpdate();
+    const PlanObject* camera = object(QStringLiteral("Jardin"));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(view.cameraOf(*camera), nullptr);
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after a reload" : "after the loading");
+        if (reloaded) {
+            view.runLoadingSequence();
+            camera = object(QStringLiteral("Jardin"));
+            ASSERT_NE(camera, nullptr);
+        }
+        ASSERT_EQ(view.state().currentPlan, view.root());
+        EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
+        EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
+    }
+
+    press(QStringLiteral("Vers le jardin"));
+    ASSERT_NE(view.state().currentPlan, view.root());
+    EXPECT_FALSE(view.cameraOf(*camera)->isHidden());
+    EXPECT_EQ(pointsOffBackground(kGardenCamera), kGrid * kGrid);
+
+    // The garden plan's own back object leads home.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(55, 55));
+    ASSERT_EQ(view.state().currentPlan, view.root());
+    EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
+    EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
 }
 
 TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnderIt) {
