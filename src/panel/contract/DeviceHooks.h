@@ -52,6 +52,10 @@ public:
     // Timer 11: restarts the recordings of the camera windows of the current load.
     virtual void restartRecording(const std::vector<CameraBinding>& /*cameras*/) {}
 
+    // What the workers read was published again outside a loading (an edit changed
+    // the settings or the objects): the pollers begin their next pass now.
+    virtual void republished() {}
+
     // Starts the device workers with control.start(name, body), once, after the
     // first loading. The control joins them; the view stops them at shutdown.
     virtual void startWorkers(WorkerControl& /*control*/) {}

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +19,8 @@
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/suite/DeviceSuite.h"
+#include "edit/EditController.h"
+#include "edit/dialogs/DialogSupport.h"
 #include "panel/CNimboView.h"
 
 namespace vespin {
@@ -49,7 +53,8 @@ class DeviceSuiteTest : public testing::Test {
 protected:
     // A plan with an eedomus switch, an eedomus object with a value popup and a lamp
     // on each board; the eedomus controller at eedomusAddress.
-    void writeConfig(const QString& eedomusAddress, const SimProcess& sim) {
+    void writeConfig(const QString& eedomusAddress, const SimProcess& sim,
+                     const QString& apiSecret = QStringLiteral("demo-secret")) {
         const QString objects =
             objectEntry(QStringLiteral("Prise"), 2, QStringLiteral("10,10,110,110"), 3,
                         QStringLiteral(R"("APIEedomus" : 13)")) +
@@ -62,12 +67,13 @@ protected:
             u',' +
             objectEntry(QStringLiteral("Lampe2"), 7, QStringLiteral("100,200,170,270"), 3,
                         QStringLiteral(R"("NumeroIPX" : 2, "IPXAppuie" : 2)"));
-        const QString trans = QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
+        const QString trans =
+            QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
             "Ecran" : "0,0,800,600", "AdresseLanEedomus" : "%1", "APIUser" : demo,
-            "APISecret" : demo-secret,
+            "APISecret" : %5,
             "IPX800" : [{"Numero" : 1, "Lan" : "%2"}, {"Numero" : 2, "Lan" : "%3"}],
             "Objets" : [%4]})")
-                                  .arg(eedomusAddress, sim.ipxLan(1), sim.ipxLan(2), objects);
+                .arg(eedomusAddress, sim.ipxLan(1), sim.ipxLan(2), objects, apiSecret);
         const QString run = QStringLiteral(R"({"ModeLanEedomus" : O, "ModeLanIPX800" : O,
             "AdresseApiEedomus" : "%1", "AdresseIconesEedomus" : "%1"})")
                                 .arg(sim.eedomusLan());
@@ -166,6 +172,32 @@ protected:
         return *view_;
     }
 
+    // Edit mode on the view, its settings dialog filled in by fill and closed with OK.
+    EditController& editWithSettings(std::function<void(QDialog&)> fill) {
+        edit_ = std::make_unique<EditController>(*view_);
+        view_->setEditHandler(edit_.get());
+        edit_->setDialogRunner([fill = std::move(fill)](QDialog& dialog) {
+            fill(dialog);
+            dialog.accept();
+            return dialog.result();
+        });
+        return *edit_;
+    }
+
+    static void setField(QDialog& dialog, int id, const QString& text) {
+        auto* field = dialog.findChild<QLineEdit*>(controlName(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->setText(text);
+    }
+
+    // The state poll of both eedomus objects, as the simulator logs it.
+    static QString statePoll(const QString& base, const QString& user) {
+        return QStringLiteral(
+                   "eedomus %1/api/get?action=periph.caract&periph_id=13,21&"
+                   "api_user=%2&api_secret=demo-secret")
+            .arg(base, user);
+    }
+
     PlanObject* object(const QString& label) const {
         for (PlanObject* o : view_->allObjects()) {
             if (o->label == label) {
@@ -185,13 +217,16 @@ protected:
     void TearDown() override {
         if (view_) {
             view_->stopWorkersAndWait();
+            view_->setEditHandler(nullptr);
         }
+        edit_.reset();
         view_.reset();
     }
 
     QTemporaryDir dir_;
     std::unique_ptr<CNimboView> view_;
     std::unique_ptr<ViewDeviceAccess> access_;
+    std::unique_ptr<EditController> edit_;
 };
 
 TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
@@ -306,6 +341,48 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
     ASSERT_EQ(view.state().currentPlan, view.root());
     EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
+}
+
+// The settings dialog changes the controller's address and the API user: the
+// state poller takes them from its next pass, while edit mode is still on.
+TEST_F(DeviceSuiteTest, SettingsTakeEffectWhenTheDialogClosesWithOk) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    const QString old = sim.eedomusLan() + QStringLiteral("/ancien");
+    writeConfig(old, sim);
+    CNimboView& view = makeView();
+    EditController& edit = editWithSettings([&sim](QDialog& dialog) {
+        setField(dialog, 1059, sim.eedomusLan());
+        setField(dialog, 1065, QStringLiteral("autre"));
+    });
+    view.initialUpdate();
+    ASSERT_TRUE(sim.waitForRequest(statePoll(QStringLiteral("/ancien"), QStringLiteral("demo"))));
+
+    edit.rightPress(5, 5);
+    ASSERT_TRUE(edit.editing());
+    edit.runCommand(int(EditCommand::Settings));
+    ASSERT_EQ(view.settings().eedomusLanAddress, sim.eedomusLan());
+    EXPECT_TRUE(sim.waitForRequest(statePoll(QString(), QStringLiteral("autre"))));
+}
+
+// Without an API secret the state poller waits long between its passes; the secret
+// typed into the dialog starts the polling at once.
+TEST_F(DeviceSuiteTest, ASecretTypedInTheDialogStartsThePollingAtOnce) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim, QString());
+    CNimboView& view = makeView();
+    EditController& edit = editWithSettings(
+        [](QDialog& dialog) { setField(dialog, 1067, QStringLiteral("demo-secret")); });
+    view.initialUpdate();
+    // The boards' poller reports, so the state poller, started right after it, has
+    // had its first (idle) pass.
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
+    ASSERT_TRUE(sim.requests().filter(QStringLiteral("periph.caract")).isEmpty());
+
+    edit.rightPress(5, 5);
+    edit.runCommand(int(EditCommand::Settings));
+    EXPECT_TRUE(sim.waitForRequest(statePoll(QString(), QStringLiteral("demo")), 5000));
 }
 
 TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnderIt) {
