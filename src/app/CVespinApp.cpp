@@ -178,6 +178,7 @@ std::unique_ptr<CameraDevices> CVespinApp::createCameraDevices(CNimboView& view,
     host.viewNotReady = [&view] { return view.state().notReady != 0; };
     host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
     host.recordingFolder = [&view] { return view.settings().recordingFolder; };
+    host.configFolder = view.configFolder();
     host.clientRect = [&view] { return view.state().clientRect; };
     host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
     host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };

@@ -185,6 +185,7 @@ void EditController::addEdited(std::unique_ptr<PlanObject> object) {
     }
     plan->addObject(std::move(object));
     seam_.refreshPlanTree(plan);
+    seam_.publishEdits();
     seam_.invalidatePlan();
 }
 
@@ -208,6 +209,7 @@ void EditController::runCommand(int command) {
             if (PlanObject* selected = state.selectedObject) {
                 if (editObject(*selected)) {
                     seam_.refreshPlanTree(plan);
+                    seam_.publishEdits();
                     seam_.invalidatePlan();
                 }
             }
@@ -258,7 +260,10 @@ void EditController::runCommand(int command) {
         case int(EditCommand::Settings): {
             CParametreDlg dialog(seam_.editableSettings(), seam_.configurationFolder(),
                                  seam_.dialogParent());
-            dialogRunner_(dialog);
+            if (dialogRunner_(dialog) == QDialog::Accepted) {
+                // The pollers take the new addresses and credentials now.
+                seam_.publishEdits();
+            }
             return;
         }
         case int(EditCommand::About): {

@@ -266,6 +266,14 @@ void CNimboView::collectAllObjects() {
     registry_.publish(settings_);
 }
 
+void CNimboView::publishEdits() {
+    if (phase_ != Phase::Shown) {
+        return;  // a loading or the stop publishes, or nothing is left to read
+    }
+    collectAllObjects();
+    devices_->republished();
+}
+
 void CNimboView::retire(PlanObject& object) {
     if (registry_.find(registry_.refOf(object)) != &object) {
         return;

@@ -130,6 +130,9 @@ public:
     // index, the view's references and the published snapshot; its camera window is
     // hidden. It stays alive until the next load.
     void retire(PlanObject& object) override;
+    // Publishes the settings and the objects as they are now (collectAllObjects)
+    // and lets the pollers begin their next pass.
+    void publishEdits() override;
 
     Plan* root() const { return root_.get(); }
     const ObjectRegistry& registry() const { return registry_; }

@@ -32,7 +32,13 @@ void CameraWindowSet::createFor(const std::vector<PlanObject*>& objects, const F
             continue;
         }
         if (factory) {
-            adopt(*object, factory(*object, controlId, windowName(controlId)));
+            // Hidden until its plan is shown: the show step of the plan change shows
+            // the windows of the plan on screen, and only those.
+            if (CameraWindow* window =
+                    adopt(*object, factory(*object, controlId, windowName(controlId)))) {
+                window->setHidden(true);
+                window->hideWindow();
+            }
         }
         ++controlId;
     }

@@ -31,7 +31,8 @@ public:
     CameraWindowSet& operator=(const CameraWindowSet&) = delete;
 
     // One window per IpCamera object, in list order, with control ids from 5000 and
-    // names "CAM5000", "CAM5001", ...
+    // names "CAM5000", "CAM5001", ...; each is hidden, its hidden flag set, until
+    // setPlanCamerasVisible shows the windows of its plan.
     void createFor(const std::vector<PlanObject*>& objects, const Factory& factory);
     // Gives the object a window made elsewhere; returns it.
     CameraWindow* adopt(PlanObject& object, std::unique_ptr<CameraWindow> window);

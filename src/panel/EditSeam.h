@@ -50,6 +50,10 @@ public:
     // Takes an object of the current load out of its plan and of every list; it
     // stays alive until the next load. Nothing for an object the load did not make.
     virtual void retire(PlanObject& object) = 0;
+    // The settings or the objects changed (a dialog closed with OK): the workers
+    // read them from their next pass, which begins at once, without waiting for the
+    // reload that ends edit mode.
+    virtual void publishEdits() = 0;
     virtual void recordActivity() = 0;
     // The main window's title.
     virtual void showDocumentTitle(const QString& title) = 0;

@@ -265,6 +265,28 @@ TEST_F(EditControllerTest, AddPlanNumbersItAndPreparesItOnOk) {
     EXPECT_EQ(seam.prepared, std::vector<Plan*>{added});
 }
 
+// What the workers read (the settings, the objects) is published again as soon as
+// a dialog that changes it closes with OK, and only then.
+TEST_F(EditControllerTest, DialogsClosedWithOkPublishTheirChangesToTheWorkers) {
+    PlanObject* lamp =
+        addObject(seam.root, ObjectNature::IpxLamp, Rect{0, 0, 100, 100}, QStringLiteral("Lampe"));
+    enter();
+    seam.viewState.selectedObject = lamp;
+    for (const EditCommand command :
+         {EditCommand::Settings, EditCommand::Modify, EditCommand::Add, EditCommand::Duplicate}) {
+        for (const bool ok : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(command) << (ok ? " OK" : " cancelled"));
+            onDialog = [ok](QDialog& dialog) {
+                ok ? dialog.accept() : dialog.reject();
+                return dialog.result();
+            };
+            const int before = seam.publications;
+            controller.runCommand(int(command));
+            EXPECT_EQ(seam.publications - before, ok ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(EditControllerTest, DoubleClickEditsTheObjectUnderThePointer) {
     PlanObject* object =
         addObject(seam.root, ObjectNature::Eedomus, Rect{0, 0, 100, 100}, QStringLiteral("Salon"));

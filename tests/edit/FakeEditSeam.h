@@ -82,6 +82,7 @@ public:
             retired.push_back(object.plan->takeObject(&object));
         }
     }
+    void publishEdits() override { ++publications; }
     void recordActivity() override { ++activity; }
     void showDocumentTitle(const QString& title) override { titles << title; }
     void postReload(std::function<void()> done) override {
@@ -106,6 +107,7 @@ public:
     std::vector<Plan*> refreshed;
     std::vector<std::pair<Plan*, bool>> cameraCalls;
     std::vector<Plan*> shown;
+    int publications = 0;
     int activity = 0;
     QStringList titles;
     int reloads = 0;

@@ -25,9 +25,6 @@ void CameraEventRouter::clear() {
 }
 
 void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
-    if (controlId < kFirstHandledId || controlId > kLastHandledId) {
-        return;
-    }
     const auto it = cameras_.find(controlId);
     if (it == cameras_.end() || it->second.isNull()) {
         return;

@@ -2,9 +2,9 @@
 
 // Handles the events of the camera controls for the panel: restart the picture
 // after a picture error, reconnect after a lost connection, follow the control's
-// busy state, and turn a click on the picture into a press on its object. Only the
-// control ids 5000 to 5010 are handled; the events of any further camera are
-// ignored. User-interface thread only.
+// busy state, and turn a click on the picture into a press on its object. Every
+// camera's events are handled, whatever its control id; an id that names no camera
+// is ignored. User-interface thread only.
 
 #include <QObject>
 #include <QPointer>
@@ -21,9 +21,6 @@ class CameraEventRouter : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstHandledId = 5000;
-    static constexpr int kLastHandledId = 5010;
-
     struct Host {
         std::function<bool()> viewBusy;         // loading or shutting down
         std::function<bool()> mainWindowShown;  // not hidden in the notification area

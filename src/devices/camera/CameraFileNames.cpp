@@ -1,5 +1,9 @@
 #include "devices/camera/CameraFileNames.h"
 
+#include <QDir>
+
+#include "util/TextUtils.h"
+
 namespace vespin {
 
 namespace {
@@ -38,6 +42,13 @@ QString snapshotFileName(const QDateTime& localTime, const QString& label) {
 
 QString housekeepingLogName(const QDateTime& localTime) {
     return QStringLiteral("Supprime_") + timeStamp(localTime) + QStringLiteral(".Txt");
+}
+
+QString recordingFolderIn(const QString& configFolder, const QString& recordingFolder) {
+    if (recordingFolder.isEmpty() || QDir::isAbsolutePath(recordingFolder)) {
+        return recordingFolder;
+    }
+    return WithTrailingSeparator(QDir(configFolder).absoluteFilePath(recordingFolder));
 }
 
 QString pathInFolder(const QString& folder, const QString& name) {

@@ -6,6 +6,7 @@
 #include "config/AppSettings.h"
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/CameraEventRouter.h"
+#include "devices/camera/CameraFileNames.h"
 #include "devices/camera/CameraGestures.h"
 #include "devices/camera/CameraThread.h"
 #include "devices/camera/FfmpegSupport.h"
@@ -35,6 +36,12 @@ public:
 private:
     const WorkerContext& context_;
 };
+
+// The folder to record and take snapshots in, as the cameras use it.
+QString recordingFolderOf(const FfmpegCameraDevices::Host& host) {
+    return recordingFolderIn(host.configFolder,
+                             host.recordingFolder ? host.recordingFolder() : QString());
+}
 
 }  // namespace
 
@@ -128,7 +135,7 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
     const Host host = host_;
     auto conditions = [host] {
         CDDVM_IPCam2::Conditions c;
-        c.recordingFolder = host.recordingFolder ? host.recordingFolder() : QString();
+        c.recordingFolder = recordingFolderOf(host);
         c.viewNotReady = host.viewNotReady && host.viewNotReady();
         c.viewBusy = host.viewBusy && host.viewBusy();
         return c;
@@ -139,7 +146,6 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
             return startThread(threadName, std::move(body));
         });
     router_->add(camera.get());
-    camera->show();
     const bool lan = settings.cameraLanMode != 0;
     camera->connectCamera(lan ? object.cameraLanHost : object.cameraWanHost,
                           lan ? object.cameraLanPort : object.cameraWanPort, object.cameraUser,
@@ -155,7 +161,7 @@ void FfmpegCameraDevices::cameraGesture(GestureKind gesture, PlanObject& object)
 
 void FfmpegCameraDevices::restartRecording(const std::vector<CameraBinding>& cameras) {
     CDDVM_IPCam2::Conditions conditions;
-    conditions.recordingFolder = host_.recordingFolder ? host_.recordingFolder() : QString();
+    conditions.recordingFolder = recordingFolderOf(host_);
     conditions.viewNotReady = host_.viewNotReady && host_.viewNotReady();
     conditions.viewBusy = host_.viewBusy && host_.viewBusy();
     const QDateTime now = QDateTime::currentDateTime();
@@ -171,22 +177,25 @@ void FfmpegCameraDevices::startWorkers(WorkerControl& control) {
         return;
     }
     // The housekeeper first, then the snapshot loop.
-    control.start(QStringLiteral("housekeeper"), [](std::stop_token, const WorkerContext& context) {
-        ControlPacing pacing(context);
-        const RecordingHousekeeper housekeeper;
-        housekeeper.run(pacing, [&context] {
-            RecordingHousekeeper::Settings settings;
-            // While the view loads or edits, the pass does nothing.
-            if (context.published.notReady()) {
+    control.start(
+        QStringLiteral("housekeeper"),
+        [configFolder = host_.configFolder](std::stop_token, const WorkerContext& context) {
+            ControlPacing pacing(context);
+            const RecordingHousekeeper housekeeper;
+            housekeeper.run(pacing, [&context, &configFolder] {
+                RecordingHousekeeper::Settings settings;
+                // While the view loads or edits, the pass does nothing.
+                if (context.published.notReady()) {
+                    return settings;
+                }
+                const auto snapshot = context.published.snapshot();
+                settings.recordingFolder =
+                    recordingFolderIn(configFolder, snapshot->settings.recordingFolder);
+                settings.cameraMinThreshold = snapshot->settings.cameraMinThreshold;
+                settings.cameraMargin = snapshot->settings.cameraMargin;
                 return settings;
-            }
-            const auto snapshot = context.published.snapshot();
-            settings.recordingFolder = snapshot->settings.recordingFolder;
-            settings.cameraMinThreshold = snapshot->settings.cameraMinThreshold;
-            settings.cameraMargin = snapshot->settings.cameraMargin;
-            return settings;
+            });
         });
-    });
     control.start(QStringLiteral("snapshot loop"),
                   [](std::stop_token stop, const WorkerContext& context) {
                       ControlPacing pacing(context);

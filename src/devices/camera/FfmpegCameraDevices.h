@@ -29,10 +29,12 @@ class FfmpegCameraDevices : public CameraDevices {
 public:
     // What the cameras need of the panel.
     struct Host {
-        std::function<bool()> viewBusy;         // loading or shutting down
-        std::function<bool()> viewNotReady;     // loading, editing or shutting down
-        std::function<bool()> mainWindowShown;  // not hidden in the notification area
-        std::function<QString()> recordingFolder;
+        std::function<bool()> viewBusy;            // loading or shutting down
+        std::function<bool()> viewNotReady;        // loading, editing or shutting down
+        std::function<bool()> mainWindowShown;     // not hidden in the notification area
+        std::function<QString()> recordingFolder;  // as configured
+        // Where a relative recording folder lies (empty: the current directory).
+        QString configFolder;
         std::function<Rect()> clientRect;
         std::function<void()> showCurrentPlan;
         std::function<CameraWindow*(const PlanObject&)> cameraOf;

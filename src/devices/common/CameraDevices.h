@@ -31,8 +31,9 @@ public:
     virtual bool isPresent() = 0;
     virtual bool install() = 0;
 
-    // A camera window for an IpCamera object, a visible child of the view on the
-    // object's rect; null when none can be made. The view owns it.
+    // A camera window for an IpCamera object, a child of the view on the object's
+    // rect; null when none can be made. The view owns it and shows it only while the
+    // object's plan is shown.
     virtual std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
                                                              int controlId, const QString& name,
                                                              const AppSettings& settings) = 0;

@@ -241,6 +241,13 @@ void DeviceSuite::restartRecording(const std::vector<CameraBinding>& cameras) {
     }
 }
 
+void DeviceSuite::republished() {
+    if (shared_->control != nullptr) {
+        shared_->control->wake(shared_->eedomusPoller);
+        shared_->control->wake(shared_->ipxPoller);
+    }
+}
+
 void DeviceSuite::startWorkers(WorkerControl& control) {
     if (shared_->control != nullptr) {
         return;  // once

@@ -71,6 +71,7 @@ public:
                                                      const AppSettings& settings) override;
     QString documentTitle(const AppSettings& settings) override;
     void restartRecording(const std::vector<CameraBinding>& cameras) override;
+    void republished() override;
     void startWorkers(WorkerControl& control) override;
 
     // DeviceGestures.

@@ -34,9 +34,10 @@ public:
     virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,
                                 const AppSettings& /*settings*/) {}
 
-    // A camera window for an IpCamera object, created as a visible child of the view
-    // on the object's rect and connected; null when there is no camera component.
-    // The view owns it and destroys it after its stop sequence.
+    // A camera window for an IpCamera object, created as a child of the view on the
+    // object's rect and connected; null when there is no camera component. The view
+    // owns it, hides it until the object's plan is shown, and destroys it after its
+    // stop sequence.
     virtual std::unique_ptr<CameraWindow> createCameraWindow(QWidget& /*view*/,
                                                              PlanObject& /*object*/,
                                                              int /*controlId*/,
@@ -50,6 +51,10 @@ public:
 
     // Timer 11: restarts the recordings of the camera windows of the current load.
     virtual void restartRecording(const std::vector<CameraBinding>& /*cameras*/) {}
+
+    // What the workers read was published again outside a loading (an edit changed
+    // the settings or the objects): the pollers begin their next pass now.
+    virtual void republished() {}
 
     // Starts the device workers with control.start(name, body), once, after the
     // first loading. The control joins them; the view stops them at shutdown.

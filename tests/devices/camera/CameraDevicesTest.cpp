@@ -2,8 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
+#include <climits>
 
 #include "CameraPeers.h"
 #include "FakeCameraWindow.h"
@@ -30,6 +35,7 @@ struct CameraDevicesFixture : testing::Test {
         host.viewNotReady = [] { return false; };
         host.mainWindowShown = [] { return true; };
         host.recordingFolder = [this] { return folder; };
+        host.configFolder = configDir.path() + u'/';
         host.clientRect = [] { return Rect{0, 0, 1024, 768}; };
         host.showCurrentPlan = [this] { ++layouts; };
         host.cameraOf = [this](const PlanObject&) { return &fakeWindow; };
@@ -60,6 +66,7 @@ struct CameraDevicesFixture : testing::Test {
         return dynamic_cast<CDDVM_IPCam2&>(*windows.back());
     }
 
+    QTemporaryDir configDir;
     QWidget view;
     PublishedState published;
     CountingSink sink;
@@ -144,6 +151,59 @@ TEST_F(CameraDevicesFixture, RecordingRestartFollowsTheFolderAndTheViewState) {
     devices->restartRecording(bindings);
     EXPECT_TRUE(camera.recordingFile().endsWith(u"_Porte.Avi"_qs))
         << camera.recordingFile().toStdString();
+}
+
+// A relative recording folder ("enregistrements/") lies in the configuration
+// folder, for the videos and the snapshots alike.
+TEST_F(CameraDevicesFixture, ARelativeFolderIsRecordedIntoInTheConfigurationFolder) {
+    const QString recordings = configDir.path() + u"/enregistrements/"_qs;
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    folder = u"enregistrements/"_qs;
+    FfmpegCamera server(freeLoopbackPort());
+    server.start();
+    PlanObject& object = addObject(u"127.0.0.1"_qs, QString());
+    CDDVM_IPCam2& camera = create(object, 5000, AppSettings{});
+    devices->startWorkers(control);  // the camera's threads with them
+    camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"u"_qs, u"p"_qs);
+
+    devices->restartRecording({{&object, &camera}});
+    ASSERT_FALSE(camera.recordingFile().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(recordings + camera.recordingFile()).size() > 0; }, 20000));
+    camera.takeSnapshot();
+    ASSERT_FALSE(camera.snapshotFile().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo(recordings + camera.snapshotFile()).size() > 0; }, 20000));
+    camera.stopRecording();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !camera.stream().isRecording(); }, 20000));
+}
+
+// The housekeeper looks after a relative folder too: below the threshold, the old
+// videos of the configuration folder's "enregistrements/" go and the log is written.
+TEST_F(CameraDevicesFixture, ARelativeFolderIsHousekeptInTheConfigurationFolder) {
+    const QString recordings = configDir.path() + u"/enregistrements/"_qs;
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    for (const QString& name : {u"20260101_000000_Porte.Avi"_qs, u"20260101_000200_Porte.Avi"_qs,
+                                u"20260101_000000_Porte.Jpg"_qs}) {
+        QFile file(recordings + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("video");
+    }
+    auto snapshot = std::make_shared<PublishedSnapshot>();
+    snapshot->settings.recordingFolder = u"enregistrements/"_qs;
+    snapshot->settings.cameraMinThreshold = INT_MAX;  // never that much free space
+    snapshot->settings.cameraMargin = 0;
+    published.publish(snapshot);
+    published.setNotReady(false);
+
+    devices->startWorkers(control);
+    const auto entries = [&recordings](const char* pattern) {
+        return QDir(recordings).entryList({QLatin1String(pattern)}, QDir::Files);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return entries("*.Avi").isEmpty() && entries("Supprime_*.Txt").size() == 1; }, 10000))
+        << entries("*").join(u' ').toStdString();
+    EXPECT_EQ(entries("*.Jpg").size(), 1);
 }
 
 }  // namespace

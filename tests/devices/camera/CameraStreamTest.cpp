@@ -179,10 +179,12 @@ TEST_F(CameraViewFixture, NoRecordingWithoutFolderContinuousRecordingOrWhileBusy
     EXPECT_TRUE(camera.snapshotFile().isEmpty());
 }
 
-TEST_F(CameraViewFixture, CameraReconnectsAfterItsServerRestarts) {
+// A twelfth camera comes back too: the lost connection is handled for every
+// camera, whatever its number.
+TEST_F(CameraViewFixture, ATwelfthCameraReconnectsAfterItsServerRestarts) {
     FfmpegCamera server(freeLoopbackPort());
     server.start();
-    CDDVM_IPCam2& camera = addCamera(5000);
+    CDDVM_IPCam2& camera = addCamera(5011);
     camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"u"_qs, u"p"_qs);
     ASSERT_TRUE(waitFor([&] { return showsAPicture(camera.picture()); }));
     const uint64_t opened = camera.stream().sessionsOpened();
@@ -210,20 +212,20 @@ TEST_F(CameraViewFixture, PanTiltCodesReachTheCameraAndTwoSwipesStartThenStop) {
     EXPECT_EQ(camera.panTiltSender().failed(), 0);
 }
 
-TEST_F(CameraViewFixture, EventsOfTheTwelfthCameraAreIgnored) {
-    CDDVM_IPCam2& first = addCamera(5000);
-    CDDVM_IPCam2& eleventh = addCamera(5010);
-    CDDVM_IPCam2& twelfth = addCamera(5011);
-    for (CDDVM_IPCam2* camera : {&first, &eleventh, &twelfth}) {
-        emit camera->controlEvent(camera->controlId(), CDDVM_IPCam2::Busy, 0);
+TEST_F(CameraViewFixture, EventsOfEveryCameraAreHandledWhateverItsNumber) {
+    std::vector<CDDVM_IPCam2*> all;
+    for (const int id : {5000, 5010, 5011, 5250}) {
+        all.push_back(&addCamera(id));
+        emit all.back()->controlEvent(id, CDDVM_IPCam2::Busy, 0);
+        EXPECT_TRUE(all.back()->isControlBusy()) << id;
     }
-    EXPECT_TRUE(first.isControlBusy());
-    EXPECT_TRUE(eleventh.isControlBusy());
-    EXPECT_FALSE(twelfth.isControlBusy());
-    // An id that names no camera is ignored too.
-    router->handle(5003, CDDVM_IPCam2::Busy, 0);
-    emit first.controlEvent(5000, CDDVM_IPCam2::Stopped, 0);
-    EXPECT_FALSE(first.isControlBusy());
+    // An id that names no camera is ignored.
+    router->handle(5003, CDDVM_IPCam2::Stopped, 0);
+    for (const CDDVM_IPCam2* camera : all) {
+        EXPECT_TRUE(camera->isControlBusy()) << camera->controlId();
+    }
+    emit all.back()->controlEvent(5250, CDDVM_IPCam2::Stopped, 0);
+    EXPECT_FALSE(all.back()->isControlBusy());
 }
 
 // Records the mouse events the view receives.

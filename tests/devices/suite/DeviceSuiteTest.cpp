@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -18,6 +21,8 @@
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/suite/DeviceSuite.h"
+#include "edit/EditController.h"
+#include "edit/dialogs/DialogSupport.h"
 #include "panel/CNimboView.h"
 
 namespace vespin {
@@ -51,7 +56,8 @@ class DeviceSuiteTest : public testing::Test {
 protected:
     // A plan with an eedomus switch, an eedomus object with a value popup and a lamp
     // on each board; the eedomus controller at eedomusAddress.
-    void writeConfig(const QString& eedomusAddress, const SimProcess& sim) {
+    void writeConfig(const QString& eedomusAddress, const SimProcess& sim,
+                     const QString& apiSecret = QStringLiteral("demo-secret")) {
         const QString objects =
             objectEntry(QStringLiteral("Prise"), 2, QStringLiteral("10,10,110,110"), 3,
                         QStringLiteral(R"("APIEedomus" : 13)")) +
@@ -64,12 +70,13 @@ protected:
             u',' +
             objectEntry(QStringLiteral("Lampe2"), 7, QStringLiteral("100,200,170,270"), 3,
                         QStringLiteral(R"("NumeroIPX" : 2, "IPXAppuie" : 2)"));
-        const QString trans = QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
+        const QString trans =
+            QStringLiteral(R"({"Libelle" : "Maison", "Numero" : 0,
             "Ecran" : "0,0,800,600", "AdresseLanEedomus" : "%1", "APIUser" : demo,
-            "APISecret" : demo-secret,
+            "APISecret" : %5,
             "IPX800" : [{"Numero" : 1, "Lan" : "%2"}, {"Numero" : 2, "Lan" : "%3"}],
             "Objets" : [%4]})")
-                                  .arg(eedomusAddress, sim.ipxLan(1), sim.ipxLan(2), objects);
+                .arg(eedomusAddress, sim.ipxLan(1), sim.ipxLan(2), objects, apiSecret);
         const QString run = QStringLiteral(R"({"ModeLanEedomus" : O, "ModeLanIPX800" : O,
             "AdresseApiEedomus" : "%1", "AdresseIconesEedomus" : "%1"})")
                                 .arg(sim.eedomusLan());
@@ -97,6 +104,50 @@ protected:
         write(QStringLiteral("Run.Cfg"), QStringLiteral(R"({"ModeLanCamera" : O})"));
     }
 
+    // The home plan with a way to the garden plan, whose camera lies where the home
+    // plan shows only its background; both plans have the same plain background.
+    void writeGardenConfig(const SimProcess& sim) {
+        QImage background(800, 600, QImage::Format_RGB32);
+        background.fill(kBackground);
+        ASSERT_TRUE(background.save(dir_.filePath(QStringLiteral("fond.png"))));
+        const QString camera =
+            QStringLiteral(R"("IPLocale" : "127.0.0.1", "PortLocal" : "%1")").arg(sim.cameraPort());
+        const QString toGarden =
+            objectEntry(QStringLiteral("Vers le jardin"), 0, QStringLiteral("10,500,110,590"), 0,
+                        QStringLiteral(R"("RaccourciTransition" : 1)"));
+        const QString gardenCamera =
+            objectEntry(QStringLiteral("Jardin"), 3, kGardenCamera, 0, camera);
+        write(QStringLiteral("Trans.Cfg"), QStringLiteral(R"({"Libelle" : "Maison",
+            "Image" : "fond.png", "Numero" : 0, "Ecran" : "0,0,800,600", "Objets" : [%1],
+            "Transitions" : [{"Libelle" : "Jardin", "Image" : "fond.png", "Numero" : 1,
+                              "Objets" : [%2]}]})")
+                                               .arg(toGarden, gardenCamera));
+        write(QStringLiteral("Run.Cfg"), QStringLiteral(R"({"ModeLanCamera" : O})"));
+    }
+
+    // How many of a grid of points inside the rect show something other than the
+    // plain background, on the view as it is on screen (its child windows included).
+    int pointsOffBackground(const QString& rect) const {
+        const QImage shown = view_->grab().toImage();
+        const QStringList edges = rect.split(u',');
+        const QRect area = QRect(QPoint(edges[0].toInt(), edges[1].toInt()),
+                                 QPoint(edges[2].toInt() - 1, edges[3].toInt() - 1))
+                               .adjusted(10, 10, -10, -10);
+        int off = 0;
+        for (int i = 0; i < kGrid; ++i) {
+            for (int j = 0; j < kGrid; ++j) {
+                const QPoint p(area.left() + area.width() * i / (kGrid - 1),
+                               area.top() + area.height() * j / (kGrid - 1));
+                off += shown.pixelColor(p) != kBackground ? 1 : 0;
+            }
+        }
+        return off;
+    }
+
+    static constexpr int kGrid = 5;
+    static inline const QColor kBackground{37, 181, 99};
+    static inline const QString kGardenCamera = QStringLiteral("300,150,620,390");
+
     // The cameras on the camera component, over the view.
     std::unique_ptr<CameraDevices> cameraDevices() {
         FfmpegCameraDevices::Host host;
@@ -105,6 +156,7 @@ protected:
         host.viewNotReady = [view] { return view->state().notReady != 0; };
         host.mainWindowShown = [] { return true; };
         host.recordingFolder = [view] { return view->settings().recordingFolder; };
+        host.configFolder = view->configFolder();
         host.clientRect = [view] { return view->state().clientRect; };
         host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
@@ -121,6 +173,32 @@ protected:
         view_->setNotifier([](const QString&) {});
         view_->resize(800, 600);
         return *view_;
+    }
+
+    // Edit mode on the view, its settings dialog filled in by fill and closed with OK.
+    EditController& editWithSettings(std::function<void(QDialog&)> fill) {
+        edit_ = std::make_unique<EditController>(*view_);
+        view_->setEditHandler(edit_.get());
+        edit_->setDialogRunner([fill = std::move(fill)](QDialog& dialog) {
+            fill(dialog);
+            dialog.accept();
+            return dialog.result();
+        });
+        return *edit_;
+    }
+
+    static void setField(QDialog& dialog, int id, const QString& text) {
+        auto* field = dialog.findChild<QLineEdit*>(controlName(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->setText(text);
+    }
+
+    // The state poll of both eedomus objects, as the simulator logs it.
+    static QString statePoll(const QString& base, const QString& user) {
+        return QStringLiteral(
+                   "eedomus %1/api/get?action=periph.caract&periph_id=13,21&"
+                   "api_user=%2&api_secret=demo-secret")
+            .arg(base, user);
     }
 
     PlanObject* object(const QString& label) const {
@@ -142,13 +220,16 @@ protected:
     void TearDown() override {
         if (view_) {
             view_->stopWorkersAndWait();
+            view_->setEditHandler(nullptr);
         }
+        edit_.reset();
         view_.reset();
     }
 
     QTemporaryDir dir_;
     std::unique_ptr<CNimboView> view_;
     std::unique_ptr<ViewDeviceAccess> access_;
+    std::unique_ptr<EditController> edit_;
 };
 
 TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
@@ -227,6 +308,84 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
         EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
     }
     EXPECT_TRUE(QTest::qWaitFor(showing, 10000));
+}
+
+// A camera shows on its own plan only: not over the home plan after the loading or
+// after a reload, on screen once its plan is shown, gone again back home.
+TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeGardenConfig(sim);
+    CNimboView& view = makeView(true);
+    view.show();
+    view.initialUpdate();
+    const PlanObject* camera = object(QStringLiteral("Jardin"));
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(view.cameraOf(*camera), nullptr);
+    for (const bool reloaded : {false, true}) {
+        SCOPED_TRACE(reloaded ? "after a reload" : "after the loading");
+        if (reloaded) {
+            view.runLoadingSequence();
+            camera = object(QStringLiteral("Jardin"));
+            ASSERT_NE(camera, nullptr);
+        }
+        ASSERT_EQ(view.state().currentPlan, view.root());
+        EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
+        EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
+    }
+
+    press(QStringLiteral("Vers le jardin"));
+    ASSERT_NE(view.state().currentPlan, view.root());
+    EXPECT_FALSE(view.cameraOf(*camera)->isHidden());
+    EXPECT_EQ(pointsOffBackground(kGardenCamera), kGrid * kGrid);
+
+    // The garden plan's own back object leads home.
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(55, 55));
+    ASSERT_EQ(view.state().currentPlan, view.root());
+    EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
+    EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
+}
+
+// The settings dialog changes the controller's address and the API user: the
+// state poller takes them from its next pass, while edit mode is still on.
+TEST_F(DeviceSuiteTest, SettingsTakeEffectWhenTheDialogClosesWithOk) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    const QString old = sim.eedomusLan() + QStringLiteral("/ancien");
+    writeConfig(old, sim);
+    CNimboView& view = makeView();
+    EditController& edit = editWithSettings([&sim](QDialog& dialog) {
+        setField(dialog, 1059, sim.eedomusLan());
+        setField(dialog, 1065, QStringLiteral("autre"));
+    });
+    view.initialUpdate();
+    ASSERT_TRUE(sim.waitForRequest(statePoll(QStringLiteral("/ancien"), QStringLiteral("demo"))));
+
+    edit.rightPress(5, 5);
+    ASSERT_TRUE(edit.editing());
+    edit.runCommand(int(EditCommand::Settings));
+    ASSERT_EQ(view.settings().eedomusLanAddress, sim.eedomusLan());
+    EXPECT_TRUE(sim.waitForRequest(statePoll(QString(), QStringLiteral("autre"))));
+}
+
+// Without an API secret the state poller waits long between its passes; the secret
+// typed into the dialog starts the polling at once.
+TEST_F(DeviceSuiteTest, ASecretTypedInTheDialogStartsThePollingAtOnce) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim, QString());
+    CNimboView& view = makeView();
+    EditController& edit = editWithSettings(
+        [](QDialog& dialog) { setField(dialog, 1067, QStringLiteral("demo-secret")); });
+    view.initialUpdate();
+    // The boards' poller reports, so the state poller, started right after it, has
+    // had its first (idle) pass.
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);
+    ASSERT_TRUE(sim.requests().filter(QStringLiteral("periph.caract")).isEmpty());
+
+    edit.rightPress(5, 5);
+    edit.runCommand(int(EditCommand::Settings));
+    EXPECT_TRUE(sim.waitForRequest(statePoll(QString(), QStringLiteral("demo")), 5000));
 }
 
 TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnderIt) {
