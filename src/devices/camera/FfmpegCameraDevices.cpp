@@ -86,14 +86,6 @@ FfmpegCameraDevices::FfmpegCameraDevices(Host host, CameraStream::Timing timing)
 
 FfmpegCameraDevices::~FfmpegCameraDevices() = default;
 
-QString FfmpegCameraDevices::componentPath() const {
-    return cameraComponentName();
-}
-
-bool FfmpegCameraDevices::install() {
-    return cameraComponentReady();
-}
-
 std::unique_ptr<CameraThreadHandle> FfmpegCameraDevices::startThread(
     const QString& name, std::function<void(std::stop_token)> body) {
     auto handle = std::make_unique<ControlThread>();

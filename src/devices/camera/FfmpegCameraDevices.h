@@ -43,10 +43,6 @@ public:
     explicit FfmpegCameraDevices(Host host, CameraStream::Timing timing = {});
     ~FfmpegCameraDevices() override;
 
-    QString componentPath() const override;
-    bool isPresent() override { return true; }
-    bool install() override;
-
     std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
                                                      int controlId, const QString& name,
                                                      const AppSettings& settings) override;

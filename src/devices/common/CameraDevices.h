@@ -1,9 +1,10 @@
 #pragma once
 
 // The camera part of the device suite: the camera component delivers it, and the
-// suite hands it everything that concerns cameras (the component check at
-// start-up, the camera windows, camera gestures, the recording restart and the
-// camera workers). Every method is called on the user-interface thread.
+// suite hands it everything that concerns cameras (the camera windows, camera
+// gestures, the recording restart and the camera workers; the component's own
+// check at start-up is the application's, CameraComponentSetup). Every method is
+// called on the user-interface thread.
 
 #include <QString>
 #include <memory>
@@ -23,13 +24,6 @@ struct AppSettings;
 class CameraDevices {
 public:
     virtual ~CameraDevices() = default;
-
-    // Start-up check of the component: the file named in the messages, whether it is
-    // there (the program ends when it is not), and its setup for use (the program
-    // warns and goes on when it fails).
-    virtual QString componentPath() const = 0;
-    virtual bool isPresent() = 0;
-    virtual bool install() = 0;
 
     // A camera window for an IpCamera object, a child of the view on the object's
     // rect; null when none can be made. The view owns it and shows it only while the
