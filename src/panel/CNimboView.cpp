@@ -213,7 +213,7 @@ void CNimboView::loadAll() {
     sleep_->recordActivity();
     setProgress(settings_.eedomusLanMode ? QStringLiteral("Chargement des états eedomus (LAN)")
                                          : QStringLiteral("Chargement des états eedomus (WAN)"));
-    devices_->loadValueLists(registry_.allObjects(), settings_);
+    devices_->loadValueLists(registry_.allObjects(), settings_, workers_);
 
     setProgress(QStringLiteral("Chargement des caméras"));
     cameras_.createFor(
@@ -400,6 +400,10 @@ void CNimboView::setPlanCamerasVisible(Plan* plan, bool visible) {
 
 bool CNimboView::event(QEvent* event) {
     receivedByView(event);
+    if (event->type() == DeliveryEvent::type()) {
+        static_cast<DeliveryEvent*>(event)->run();
+        return true;
+    }
     switch (static_cast<int>(event->type())) {
         case static_cast<int>(PanelEventType::ViewCommand):
             if (auto* command = dynamic_cast<ViewCommandEvent*>(event)) {

@@ -16,6 +16,10 @@ void ViewEventSink::requestSnapshots() {
     postToView(&view_, new SnapshotRequestEvent);
 }
 
+void ViewEventSink::deliver(std::function<void()> applyOnViewThread) {
+    postToView(&view_, new DeliveryEvent(std::move(applyOnViewThread)));
+}
+
 bool ViewEventSink::sendToViewAndWait(std::stop_token stop) {
     if (stop.stop_requested()) {
         return false;

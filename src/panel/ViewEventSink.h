@@ -18,6 +18,7 @@ public:
     void post(RelayStateUpdate update) override;
     void requestSnapshots() override;
     bool sendToViewAndWait(std::stop_token stop) override;
+    void deliver(std::function<void()> applyOnViewThread) override;
 
 private:
     QObject& view_;

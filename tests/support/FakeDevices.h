@@ -32,7 +32,8 @@ public:
 
     void loadCatalogue(const AppSettings&) override { note(QStringLiteral("catalogue")); }
     void clearCatalogue() override { note(QStringLiteral("clearCatalogue")); }
-    void loadValueLists(const std::vector<PlanObject*>& objects, const AppSettings&) override {
+    void loadValueLists(const std::vector<PlanObject*>& objects, const AppSettings&,
+                        WorkerControl&) override {
         note(QStringLiteral("valueLists %1").arg(objects.size()));
     }
     std::unique_ptr<CameraWindow> createCameraWindow(QWidget&, PlanObject&, int controlId,
@@ -153,7 +154,9 @@ public:
         ++snapshotRequests;
         return true;
     }
+    void deliver(std::function<void()>) override { ++deliveries; }
     std::atomic<int> values{0};
+    std::atomic<int> deliveries{0};
     std::atomic<int> relays{0};
     std::atomic<int> snapshotRequests{0};
 };

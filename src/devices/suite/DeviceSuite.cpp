@@ -1,7 +1,5 @@
 #include "devices/suite/DeviceSuite.h"
 
-#include <QEvent>
-#include <QObject>
 #include <array>
 #include <functional>
 
@@ -44,34 +42,6 @@ struct DeviceSuite::FetchedLists {
 };
 
 namespace {
-
-// A fetch result on its way to the user-interface thread.
-class FetchResultEvent : public QEvent {
-public:
-    explicit FetchResultEvent(std::function<void()> apply)
-        : QEvent(type()), apply_(std::move(apply)) {}
-    static QEvent::Type type() {
-        static const auto registered = QEvent::Type(QEvent::registerEventType());
-        return registered;
-    }
-    void apply() const { apply_(); }
-
-private:
-    std::function<void()> apply_;
-};
-
-// Runs the fetch results on the thread it lives on (the user-interface thread).
-class FetchResultReceiver : public QObject {
-protected:
-    bool event(QEvent* event) override {
-        receivedByView(event);
-        if (event->type() != FetchResultEvent::type()) {
-            return QObject::event(event);
-        }
-        static_cast<FetchResultEvent*>(event)->apply();
-        return true;
-    }
-};
 
 void runEedomusPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
     HttpSession session(timeouts);
@@ -122,25 +92,21 @@ DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevice
       timeouts_(timeouts),
       cameras_(std::move(cameras)),
       shared_(std::make_shared<Shared>(commandClock)),
-      receiver_(std::make_unique<FetchResultReceiver>()) {}
+      self_(std::make_shared<DeviceSuite*>(this)) {}
 
 DeviceSuite::~DeviceSuite() {
-    // Request every stop before the joins, so that they end together.
-    fetch_.thread.request_stop();
-    for (Fetch& f : stoppedFetches_) {
-        f.thread.request_stop();
-    }
+    // Fetch results still on their way find no suite; the control that runs the
+    // fetch (it may be gone already) stops and joins it.
+    *self_ = nullptr;
 }
 
 void DeviceSuite::cancelFetch() {
     ++loadGeneration_;
     listsArrived_ = true;
-    std::erase_if(stoppedFetches_, [](const Fetch& f) { return f.done->load(); });
-    if (fetch_.thread.joinable()) {
-        fetch_.thread.request_stop();
-        stoppedFetches_.push_back(std::move(fetch_));
-        fetch_ = Fetch{};
+    if (fetchControl_ != nullptr && fetch_.valid()) {
+        fetchControl_->stopWorker(fetch_, WorkerControl::Duration(0));
     }
+    fetch_ = WorkerId{};
 }
 
 void DeviceSuite::loadCatalogue(const AppSettings&) {
@@ -155,7 +121,7 @@ void DeviceSuite::clearCatalogue() {
 }
 
 void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
-                                 const AppSettings& settings) {
+                                 const AppSettings& settings, WorkerControl& control) {
     cancelFetch();
     struct Wanted {
         PlanObject* object;
@@ -169,27 +135,29 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
     }
     listsArrived_ = false;
     const uint64_t generation = loadGeneration_;
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    fetch_.done = done;
-    fetch_.thread = std::jthread([this, generation, done, settings, wanted = std::move(wanted),
-                                  iconFolder = iconFolder_,
-                                  timeouts = timeouts_](std::stop_token stop) {
-        // The receiver outlives this thread (the destructor joins it first).
-        const auto post = [this](std::function<void()> apply) {
-            postToView(receiver_.get(), new FetchResultEvent(std::move(apply)));
-        };
+    // A one-shot worker of the panel's control: it reads only what it was given and
+    // hands its results over through the sink, so it may outlive this suite.
+    fetchControl_ = &control;
+    fetch_ = control.start(fetchWorkerName(), [self = self_, generation, settings,
+                                               wanted = std::move(wanted), iconFolder = iconFolder_,
+                                               timeouts = timeouts_](std::stop_token stop,
+                                                                     const WorkerContext& context) {
+        // The results find the suite on the user-interface thread, if it is
+        // still there; this thread never reads it.
         HttpSession session(timeouts);
         auto catalogue =
             std::make_shared<PeripheralCatalogue>(LoadPeripheralCatalogue(settings, session, stop));
         if (stop.stop_requested()) {
-            done->store(true);
             return;
         }
-        post([this, generation, catalogue] { applyCatalogue(generation, *catalogue); });
+        context.sink.deliver([self, generation, catalogue] {
+            if (DeviceSuite* suite = *self) {
+                suite->applyCatalogue(generation, *catalogue);
+            }
+        });
         auto fetched = std::make_shared<FetchedLists>();
         for (const Wanted& w : wanted) {
             if (stop.stop_requested()) {
-                done->store(true);
                 return;
             }
             const PeripheralRecord* record = findPeripheral(*catalogue, w.periphId);
@@ -198,9 +166,15 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
                     w.object, FetchValueList(w.periphId, settings, iconFolder, session, stop));
             }
         }
-        post([this, generation, fetched] { applyLists(generation, *fetched); });
-        done->store(true);
+        context.sink.deliver([self, generation, fetched] {
+            if (DeviceSuite* suite = *self) {
+                suite->applyLists(generation, *fetched);
+            }
+        });
     });
+    if (!fetch_.valid()) {
+        listsArrived_ = true;  // the stop has begun: nothing will come
+    }
 }
 
 void DeviceSuite::applyCatalogue(uint64_t generation, const PeripheralCatalogue& catalogue) {

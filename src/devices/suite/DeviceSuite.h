@@ -12,20 +12,18 @@
 // share with the suite (the queues and the worker ids) is owned jointly, so a worker
 // that outlives the suite never touches freed memory.
 //
-// The catalogue and the value lists are fetched on a thread of their own, started by
-// loadValueLists from a copy of what it needs (the settings, the peripheral numbers
-// of the Eedomus objects, the icon folder); the results come back to the
-// user-interface thread by queued calls and are applied there, unless a later load
-// (or clearCatalogue) has begun meanwhile. Until they arrive the catalogue is empty
+// The catalogue and the value lists are fetched by a one-shot worker of the view's
+// control, started by loadValueLists from a copy of what it needs (the settings, the
+// peripheral numbers of the Eedomus objects, the icon folder); the results come back
+// to the user-interface thread through the worker sink and are applied there, unless
+// a later load (or clearCatalogue) has begun meanwhile. The control stops it with the
+// other workers, within the same bound. Until they arrive the catalogue is empty
 // and the objects have no list, as when the controller cannot be reached.
 
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
-
-class QObject;
 #include <vector>
 
 #include "devices/common/CameraDevices.h"
@@ -35,6 +33,7 @@ class QObject;
 #include "devices/eedomus/PeripheralCatalogue.h"
 #include "panel/contract/DeviceGestures.h"
 #include "panel/contract/DeviceHooks.h"
+#include "panel/contract/WorkerControl.h"
 
 namespace vespin {
 
@@ -52,6 +51,9 @@ public:
                          HttpTimeouts timeouts = {}, CommandQueue::Now commandClock = {});
     ~DeviceSuite() override;
 
+    // The name of the one-shot worker that fetches a load's catalogue and value lists.
+    static QString fetchWorkerName() { return QStringLiteral("eedomus catalogue and value lists"); }
+
     // The view, for gestures; not owned. Set before the first gesture.
     void setView(DeviceView* view) { view_ = view; }
     CameraDevices* cameras() const { return cameras_.get(); }
@@ -64,8 +66,8 @@ public:
     // DeviceHooks.
     void loadCatalogue(const AppSettings& settings) override;
     void clearCatalogue() override;
-    void loadValueLists(const std::vector<PlanObject*>& allObjects,
-                        const AppSettings& settings) override;
+    void loadValueLists(const std::vector<PlanObject*>& allObjects, const AppSettings& settings,
+                        WorkerControl& control) override;
     std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
                                                      int controlId, const QString& name,
                                                      const AppSettings& settings) override;
@@ -82,10 +84,6 @@ public:
 
 private:
     struct Shared;
-    struct Fetch {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
     struct FetchedLists;
 
     void sendEedomusCommand(const QString& url);
@@ -102,11 +100,12 @@ private:
     std::shared_ptr<Shared> shared_;
     uint64_t loadGeneration_ = 0;  // the load whose fetch results are applied
     bool listsArrived_ = true;
-    // Receives the fetch results on the user-interface thread. Declared before the
-    // fetch threads: they are joined before it goes.
-    std::unique_ptr<QObject> receiver_;
-    Fetch fetch_;
-    std::vector<Fetch> stoppedFetches_;  // cancelled, joined once they are done
+    // This suite for the fetch results, read and cleared on the user-interface thread
+    // only.
+    std::shared_ptr<DeviceSuite*> self_;
+    // The fetch of the current load, a one-shot worker of the view's control.
+    WorkerControl* fetchControl_ = nullptr;
+    WorkerId fetch_;
 };
 
 }  // namespace vespin

@@ -30,9 +30,10 @@ public:
     virtual void clearCatalogue() {}
 
     // Value lists, icons and states of the Eedomus objects. Returns at once: what
-    // comes from the network is fetched off this thread and applied on it later.
+    // comes from the network is fetched by a one-shot worker of the control and
+    // applied on this thread later.
     virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,
-                                const AppSettings& /*settings*/) {}
+                                const AppSettings& /*settings*/, WorkerControl& /*control*/) {}
 
     // A camera window for an IpCamera object, created as a child of the view on the
     // object's rect and connected; null when there is no camera component. The view

@@ -22,6 +22,11 @@ void receivedByView([[maybe_unused]] QEvent* event) {
 #endif
 }
 
+QEvent::Type DeliveryEvent::type() {
+    static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return registered;
+}
+
 SnapshotRequestEvent::~SnapshotRequestEvent() {
     settle(false);
 }

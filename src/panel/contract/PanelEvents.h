@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -82,6 +83,19 @@ private:
 
     std::promise<bool> handled_;
     bool settled_ = false;
+};
+
+// A one-shot job's result, run by the view (WorkerSink::deliver). Its type is
+// registered with Qt, apart from the view's numbered messages.
+class DeliveryEvent : public QEvent {
+public:
+    explicit DeliveryEvent(std::function<void()> apply)
+        : QEvent(type()), apply_(std::move(apply)) {}
+    static QEvent::Type type();
+    void run() const { apply_(); }
+
+private:
+    std::function<void()> apply_;
 };
 
 // 1330.

@@ -4,6 +4,7 @@
 // every method may be called from any worker thread and returns without waiting for
 // the view, but for sendToViewAndWait.
 
+#include <functional>
 #include <stop_token>
 
 #include "panel/contract/PanelEvents.h"
@@ -23,6 +24,10 @@ public:
     // View message 1329, waited for: waits in short steps until the view has handled
     // it, and gives up once the stop is requested. True when the view handled it.
     virtual bool sendToViewAndWait(std::stop_token stop) = 0;
+    // The result of a one-shot job (the eedomus catalogue and value lists): the
+    // view runs it on its own thread when it takes it; it is dropped unrun with the
+    // view.
+    virtual void deliver(std::function<void()> applyOnViewThread) = 0;
 };
 
 }  // namespace vespin

@@ -296,9 +296,11 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     for (const WorkerId id : old) {
         EXPECT_TRUE(workers.isJoined(id)) << workers.name(id).toStdString();
     }
+    // The other long-running workers go on; the loads' fetches are one-shot workers.
     for (int i = 0; i < before; ++i) {
         const WorkerId id{i};
-        if (std::find(old.begin(), old.end(), id) == old.end()) {
+        if (std::find(old.begin(), old.end(), id) == old.end() &&
+            workers.name(id) != DeviceSuite::fetchWorkerName()) {
             EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
         }
     }
@@ -476,11 +478,23 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
     press(QStringLiteral("Lampe1"));
     QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
 
-    // The stop ends the requests in flight: every worker ends before a one-second
-    // deadline.
+    // The catalogue fetch, held by the controller, is a worker of the panel's own.
+    const WorkerControl& workers = view.workers();
+    bool fetchRunning = false;
+    for (int i = 0; i < workers.count(); ++i) {
+        fetchRunning |= workers.name(WorkerId{i}) == DeviceSuite::fetchWorkerName() &&
+                        workers.isRunning(WorkerId{i});
+    }
+    EXPECT_TRUE(fetchRunning);
+
+    // The stop ends the requests in flight, the fetch's too: every worker ends and is
+    // joined before a one-second deadline.
     view.setStopDeadline(std::chrono::milliseconds(1000));
     view.stopWorkersAndWait();
     EXPECT_TRUE(view.workersLeftRunning().empty());
+    for (int i = 0; i < workers.count(); ++i) {
+        EXPECT_TRUE(workers.isJoined(WorkerId{i})) << workers.name(WorkerId{i}).toStdString();
+    }
 }
 
 }  // namespace
