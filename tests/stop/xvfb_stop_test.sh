@@ -80,16 +80,7 @@ enter_edit_mode() {
         tries=$((tries + 1))
         [ "$tries" -le 10 ] || fail "$case: edit mode did not start"
         xdotool mousemove 300 300 sleep 0.1 click 3
-        wait_for_briefly in_edit_mode
-    done
-}
-
-wait_for_briefly() {
-    n=0
-    until "$@"; do
-        n=$((n + 1))
-        [ "$n" -ge 30 ] && return 1
-        sleep 0.1
+        wait_for_tries 30 in_edit_mode
     done
 }
 
@@ -98,6 +89,13 @@ open_menu() {
     xdotool mousemove 300 300 sleep 0.1 click 3
     wait_for said_times QMenu $((menus + 1)) || fail "$case: the context menu did not open"
     sleep 0.2
+}
+
+# "Ajouter", the first entry of the open menu: the object dialog on a new object.
+open_new_object_dialog() {
+    xdotool key Down sleep 0.1 key Return
+    wait_for said_times vespin::CObjetDlg 1 || fail "$case: the object dialog did not open"
+    sleep 0.3
 }
 
 # What the state needs in the folder before the panel starts.
@@ -129,10 +127,7 @@ reach() {
             launch_panel
             enter_edit_mode
             open_menu
-            # "Ajouter", the first entry: the object dialog on a new object.
-            xdotool key Down sleep 0.1 key Return
-            wait_for said_times vespin::CObjetDlg 1 || fail "$case: the object dialog did not open"
-            sleep 0.3
+            open_new_object_dialog
             # An edit never confirmed.
             xdotool key ctrl+a sleep 0.1 type --delay 20 "Jamais"
             ;;
@@ -196,9 +191,7 @@ start_panel
 launch_panel
 enter_edit_mode
 open_menu
-xdotool key Down sleep 0.1 key Return
-wait_for said_times vespin::CObjetDlg 1 || fail "$case: the object dialog did not open"
-sleep 0.3
+open_new_object_dialog
 xdotool key ctrl+a sleep 0.1 type --delay 20 "Lampex"
 xdotool key BackSpace sleep 0.1 key Return
 open_menu

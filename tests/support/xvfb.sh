@@ -6,6 +6,7 @@
 #   launch CMD...     runs the program on that display in the background, its output
 #                     in $work/out and its errors in $work/err
 #   wait_for CMD...   waits up to about 20 s for a command to succeed
+#   wait_for_tries N CMD...   tries it N times, a tenth of a second apart
 #   fail TEXT...      prints the reason, the program's output and errors, the Xvfb log
 #                     and every file named in $show_on_fail, then exits 1
 
@@ -33,10 +34,17 @@ fail() {
 }
 
 wait_for() {
+    wait_for_tries 200 "$@"
+}
+
+# Tries a command up to N times, a tenth of a second apart.
+wait_for_tries() {
+    max=$1
+    shift
     tries=0
     until "$@"; do
         tries=$((tries + 1))
-        [ "$tries" -ge 200 ] && return 1
+        [ "$tries" -ge "$max" ] && return 1
         sleep 0.1
     done
 }
