@@ -47,11 +47,35 @@
 
 #include "FrameStamp.h"
 #include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWorkers.h"
 #include "model/PlanObject.h"
+#include "panel/contract/PublishedState.h"
+#include "panel/contract/WorkerControl.h"
+#include "panel/contract/WorkerSink.h"
 
 namespace {
 
 using namespace vespin;
+
+// The cameras' threads run as the panel runs them: workers of a control (of the
+// benchmark's own, whose sink takes nothing).
+struct BenchCameraThreads : WorkerSink {
+    BenchCameraThreads() { workers.attach(control); }
+    CDDVM_IPCam2::ThreadStarter starter() {
+        return [this](const QString& name, CDDVM_IPCam2::ThreadBody body) {
+            return workers.start(name, std::move(body));
+        };
+    }
+    void post(ValueUpdate) override {}
+    void post(RelayStateUpdate) override {}
+    void requestSnapshots() override {}
+    bool sendToViewAndWait(std::stop_token) override { return false; }
+    void deliver(std::function<void()>) override {}
+
+    PublishedState published;
+    WorkerControl control{published, *this};
+    CameraWorkers workers;
+};
 
 constexpr int kCameras = 4;
 
@@ -116,6 +140,7 @@ double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& fo
         ports.push_back(freePort());
         servers.push_back(serveCamera(ports.back()));
     }
+    BenchCameraThreads threads;
     std::vector<std::unique_ptr<PlanObject>> objects;
     std::vector<std::unique_ptr<CDDVM_IPCam2>> cameras;
     for (int i = 0; i < kCameras; ++i) {
@@ -125,7 +150,8 @@ double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& fo
         CameraStream::Timing timing;
         timing.retryDelay = std::chrono::milliseconds(200);
         auto camera = std::make_unique<CDDVM_IPCam2>(&view, *object, 5000 + i, object->label,
-                                                     CDDVM_IPCam2::ConditionsSource{}, timing);
+                                                     CDDVM_IPCam2::ConditionsSource{}, timing,
+                                                     threads.starter());
         camera->show();
         QObject::connect(camera.get(), &CDDVM_IPCam2::controlEvent, camera.get(),
                          [c = camera.get()](int, int event, int) {
@@ -366,9 +392,10 @@ void BM_CameraLatency(benchmark::State& state) {
     object.label = QStringLiteral("Latence");
     CameraStream::Timing timing;
     timing.retryDelay = std::chrono::milliseconds(200);
+    BenchCameraThreads threads;
     for (auto _ : state) {
         CDDVM_IPCam2 camera(&view, object, 5000, object.label, CDDVM_IPCam2::ConditionsSource{},
-                            timing);
+                            timing, threads.starter());
         PaintProbe probe(camera, frames);
         QEventLoop loop;
         probe.done = [&loop] { loop.quit(); };

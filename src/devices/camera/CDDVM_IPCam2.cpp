@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "devices/camera/CameraFileNames.h"
-#include "devices/camera/CameraThread.h"
+#include "devices/camera/CameraWorkers.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
 
@@ -22,7 +22,7 @@ constexpr std::chrono::milliseconds kNoWait{0};
 
 CDDVM_IPCam2::CDDVM_IPCam2(QWidget* view, PlanObject& owner, int controlId, const QString& name,
                            ConditionsSource conditions, CameraStream::Timing timing,
-                           ThreadStarter starter)
+                           const ThreadStarter& starter)
     : QWidget(view),
       owner_(owner),
       controlId_(controlId),
@@ -37,17 +37,9 @@ CDDVM_IPCam2::CDDVM_IPCam2(QWidget* view, PlanObject& owner, int controlId, cons
 
     ThreadBody streamBody = [stream = stream_](std::stop_token stop) { stream->run(stop); };
     ThreadBody commandBody = [sender = panTilt_](std::stop_token stop) { sender->run(stop); };
-    if (starter) {
-        threads_.push_back(starter(name, std::move(streamBody)));
-        threads_.push_back(starter(name + QStringLiteral(" pan-tilt"), std::move(commandBody)));
-        std::erase(threads_, nullptr);
-    } else {
-        for (ThreadBody* body : {&streamBody, &commandBody}) {
-            auto thread = std::make_unique<CameraThread>();
-            thread->start(std::move(*body));
-            threads_.push_back(std::move(thread));
-        }
-    }
+    threads_.push_back(starter(name, std::move(streamBody)));
+    threads_.push_back(starter(name + QStringLiteral(" pan-tilt"), std::move(commandBody)));
+    std::erase(threads_, nullptr);
 }
 
 CDDVM_IPCam2::~CDDVM_IPCam2() {

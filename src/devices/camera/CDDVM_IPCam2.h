@@ -7,8 +7,9 @@
 //
 // Threads: every method is for the user-interface thread. The picture comes from
 // the camera's own thread (CameraStream) and the pan-tilt requests go out on a
-// small command thread (PanTiltSender); both are started by the widget unless a
-// starter is given (which then runs them and hands back their handles). endThreads
+// small command thread (PanTiltSender); both are run by the starter the widget is
+// given (the panel's worker owner, through CameraWorkers), which hands back their
+// handles. endThreads
 // asks both to end; the destructor joins them (bounded wait, none once endThreads
 // was called: its caller waited already).
 
@@ -45,15 +46,14 @@ public:
         bool viewBusy = false;
     };
     using ConditionsSource = std::function<Conditions()>;
-    // Starts a thread body for the camera (name, body) and returns its handle;
-    // empty starts the widget's own threads.
+    // Starts a thread body for the camera (name, body) and returns its handle.
     using ThreadBody = std::function<void(std::stop_token)>;
     using ThreadStarter =
         std::function<std::unique_ptr<CameraThreadHandle>(const QString& name, ThreadBody body)>;
 
     CDDVM_IPCam2(QWidget* view, PlanObject& owner, int controlId, const QString& name,
-                 ConditionsSource conditions, CameraStream::Timing timing = {},
-                 ThreadStarter starter = {});
+                 ConditionsSource conditions, CameraStream::Timing timing,
+                 const ThreadStarter& starter);
     ~CDDVM_IPCam2() override;
 
     PlanObject& owner() const { return owner_; }

@@ -8,7 +8,7 @@
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraFileNames.h"
 #include "devices/camera/CameraGestures.h"
-#include "devices/camera/CameraThread.h"
+#include "devices/camera/CameraWorkers.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/RecordingHousekeeper.h"
 #include "devices/camera/SnapshotLoop.h"
@@ -45,69 +45,10 @@ QString recordingFolderOf(const FfmpegCameraDevices::Host& host) {
 
 }  // namespace
 
-// A camera thread run as a worker of the panel's control; before the workers start
-// it waits in pending_ and a stop drops it.
-struct FfmpegCameraDevices::ControlThread : CameraThreadHandle {
-    struct State {
-        WorkerControl* control = nullptr;
-        WorkerId id;
-        bool dropped = false;
-    };
-
-    void requestStop() override {
-        if (state->control == nullptr) {
-            state->dropped = true;
-        } else if (state->id.valid()) {
-            state->control->stopWorker(state->id, WorkerControl::Duration(0));
-        }
-    }
-    bool hasEnded() const override {
-        return state->control == nullptr || !state->control->isRunning(state->id);
-    }
-    bool stopAndJoin(std::chrono::milliseconds timeout) override {
-        if (state->control == nullptr || !state->id.valid()) {
-            state->dropped = true;
-            return true;
-        }
-        return state->control->stopWorker(state->id, timeout);
-    }
-
-    std::shared_ptr<State> state = std::make_shared<State>();
-};
-
-struct FfmpegCameraDevices::Pending {
-    QString name;
-    std::function<void(std::stop_token)> body;
-    std::shared_ptr<ControlThread::State> state;
-};
-
 FfmpegCameraDevices::FfmpegCameraDevices(Host host, CameraStream::Timing timing)
     : host_(std::move(host)), timing_(timing) {}
 
 FfmpegCameraDevices::~FfmpegCameraDevices() = default;
-
-std::unique_ptr<CameraThreadHandle> FfmpegCameraDevices::startThread(
-    const QString& name, std::function<void(std::stop_token)> body) {
-    auto handle = std::make_unique<ControlThread>();
-    Pending pending{name, std::move(body), handle->state};
-    if (control_ == nullptr) {
-        pending_.push_back(std::move(pending));
-    } else {
-        startOnControl(pending);
-    }
-    return handle;
-}
-
-void FfmpegCameraDevices::startOnControl(Pending& pending) {
-    if (pending.state->dropped) {
-        return;
-    }
-    pending.state->control = control_;
-    pending.state->id = control_->start(
-        pending.name, [body = std::move(pending.body)](std::stop_token stop, const WorkerContext&) {
-            body(stop);
-        });
-}
 
 std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& view,
                                                                       PlanObject& object,
@@ -135,7 +76,7 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
     auto camera = std::make_unique<CDDVM_IPCam2>(
         &view, object, controlId, name, std::move(conditions), timing_,
         [this](const QString& threadName, CDDVM_IPCam2::ThreadBody body) {
-            return startThread(threadName, std::move(body));
+            return threads_.start(threadName, std::move(body));
         });
     router_->add(camera.get());
     const bool lan = settings.cameraLanMode != 0;
@@ -203,11 +144,7 @@ void FfmpegCameraDevices::startWorkers(WorkerControl& control) {
                   });
     control_ = &control;
     // The cameras made by the first loading get their threads now.
-    auto pending = std::move(pending_);
-    pending_.clear();
-    for (Pending& thread : pending) {
-        startOnControl(thread);
-    }
+    threads_.attach(control);
 }
 
 }  // namespace vespin

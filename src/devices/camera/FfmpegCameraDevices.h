@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "devices/camera/CameraStream.h"
+#include "devices/camera/CameraWorkers.h"
 #include "devices/common/CameraDevices.h"
 #include "model/Rect.h"
 
 namespace vespin {
 
 class CameraEventRouter;
-class CameraThreadHandle;
 
 class FfmpegCameraDevices : public CameraDevices {
 public:
@@ -51,18 +51,11 @@ public:
     void startWorkers(WorkerControl& control) override;
 
 private:
-    struct ControlThread;
-    struct Pending;
-
-    std::unique_ptr<CameraThreadHandle> startThread(const QString& name,
-                                                    std::function<void(std::stop_token)> body);
-    void startOnControl(Pending& pending);
-
     Host host_;
     CameraStream::Timing timing_;
     std::unique_ptr<CameraEventRouter> router_;
     WorkerControl* control_ = nullptr;
-    std::vector<Pending> pending_;
+    CameraWorkers threads_;  // the cameras' picture and pan-tilt threads
 };
 
 }  // namespace vespin

@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "CameraPeers.h"
+#include "CameraThreads.h"
 #include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraStream.h"
-#include "devices/camera/CameraThread.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
@@ -86,7 +86,7 @@ struct CameraViewFixture : testing::Test {
         object->continuousRecording = 1;
         auto camera = std::make_unique<CDDVM_IPCam2>(
             &view, *object, controlId, QStringLiteral("CAM%1").arg(controlId),
-            [this] { return conditions; }, quickTiming());
+            [this] { return conditions; }, quickTiming(), threads.starter());
         router->add(camera.get());
         CDDVM_IPCam2& result = *camera;
         objects.push_back(std::move(object));
@@ -94,6 +94,7 @@ struct CameraViewFixture : testing::Test {
         return result;
     }
 
+    CameraThreads threads;
     QWidget view;
     bool viewBusy = false;
     CDDVM_IPCam2::Conditions conditions;
@@ -272,8 +273,9 @@ struct EventCounter {
 TEST(CameraStreamStopTest, SilentCameraDoesNotHoldTheStop) {
     SilentPeer peer;
     auto stream = std::make_shared<CameraStream>(quickTiming());
-    CameraThread thread;
-    thread.start([stream](std::stop_token stop) { stream->run(stop); });
+    CameraThreads threads;
+    const auto thread =
+        threads.workers.start(u"CAM5000"_qs, [stream](std::stop_token stop) { stream->run(stop); });
     const CameraAddress address{u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs};
     EventCounter counter(*stream);
 
@@ -286,26 +288,24 @@ TEST(CameraStreamStopTest, SilentCameraDoesNotHoldTheStop) {
 
     stream->connectTo(address);
     ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Busy) == 2L; }));
-    EXPECT_TRUE(thread.stopAndJoin(std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(thread->stopAndJoin(std::chrono::milliseconds(kWaitMs)));
 }
 
-// A thread started for a window by someone else (the panel's worker owner) that
-// counts the joins the window made.
+// A camera thread of the worker owner that counts the joins the window made.
 class WatchedThread : public CameraThreadHandle {
 public:
-    WatchedThread(CDDVM_IPCam2::ThreadBody body, int& joined) : joined_(joined) {
-        thread_.start(std::move(body));
-    }
-    void requestStop() override { thread_.requestStop(); }
-    bool hasEnded() const override { return thread_.hasEnded(); }
+    WatchedThread(std::unique_ptr<CameraThreadHandle> thread, int& joined)
+        : thread_(std::move(thread)), joined_(joined) {}
+    void requestStop() override { thread_->requestStop(); }
+    bool hasEnded() const override { return thread_->hasEnded(); }
     bool stopAndJoin(std::chrono::milliseconds timeout) override {
-        const bool ended = thread_.stopAndJoin(timeout);
+        const bool ended = thread_->stopAndJoin(timeout);
         joined_ += ended ? 1 : 0;
         return ended;
     }
 
 private:
-    CameraThread thread_;
+    std::unique_ptr<CameraThreadHandle> thread_;
     int& joined_;
 };
 
@@ -314,15 +314,17 @@ private:
 // straight away or after its owner ended them and waited for them.
 TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingJoinsItsThreads) {
     SilentPeer peer;
+    CameraThreads threads;
     QWidget view;
     PlanObject object;
     object.rect = Rect{0, 0, 100, 100};
     for (const bool endedFirst : {false, true}) {
         int started = 0;
         int joined = 0;
-        const auto starter = [&](const QString&, CDDVM_IPCam2::ThreadBody body) {
+        const auto starter = [&](const QString& name, CDDVM_IPCam2::ThreadBody body) {
             ++started;
-            return std::make_unique<WatchedThread>(std::move(body), joined);
+            return std::make_unique<WatchedThread>(threads.workers.start(name, std::move(body)),
+                                                   joined);
         };
         auto camera = std::make_unique<CDDVM_IPCam2>(&view, object, 5000, u"CAM5000"_qs,
                                                      CDDVM_IPCam2::ConditionsSource{},

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "CameraThreads.h"
 #include "FrameStamp.h"
 #include "SimProcess.h"
 #include "devices/camera/CDDVM_IPCam2.h"
@@ -28,7 +29,8 @@ struct SimCameraTest : testing::Test {
         CameraStream::Timing timing;
         timing.retryDelay = std::chrono::milliseconds(200);
         camera = std::make_unique<CDDVM_IPCam2>(&view, object, 5000, QStringLiteral("CAM5000"),
-                                                CDDVM_IPCam2::ConditionsSource{}, timing);
+                                                CDDVM_IPCam2::ConditionsSource{}, timing,
+                                                threads.starter());
     }
 
     // The stamp of the picture the window holds now.
@@ -49,6 +51,7 @@ struct SimCameraTest : testing::Test {
     }
 
     test::SimProcess sim;
+    test::CameraThreads threads;
     QWidget view;
     PlanObject object;
     std::unique_ptr<CDDVM_IPCam2> camera;
