@@ -37,14 +37,15 @@ wait_for() {
     wait_for_tries 200 "$@"
 }
 
-# Tries a command up to N times, a tenth of a second apart.
+# Tries a command up to N times, a tenth of a second apart. (sh has no local
+# variables: these names are its own, so a caller's counters stay as they are.)
 wait_for_tries() {
-    max=$1
+    _wait_for_max=$1
     shift
-    tries=0
+    _wait_for_tries=0
     until "$@"; do
-        tries=$((tries + 1))
-        [ "$tries" -ge "$max" ] && return 1
+        _wait_for_tries=$((_wait_for_tries + 1))
+        [ "$_wait_for_tries" -ge "$_wait_for_max" ] && return 1
         sleep 0.1
     done
 }
