@@ -55,7 +55,8 @@ QByteArray requestUrlBytes(const QString& url, QString* reason) {
             return {};
         }
         // Space and the control characters (C0, DEL, C1), and the bytes of the
-        // accented letters.
+        // accented letters. (QByteArray::toPercentEncoding always encodes '%', which
+        // must stay as written here.)
         if (code <= 0x20 || code >= 0x7f) {
             bytes += '%';
             bytes += kHex[code >> 4];

@@ -21,7 +21,6 @@
 // and the objects have no list, as when the controller cannot be reached.
 
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
