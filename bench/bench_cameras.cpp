@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "FrameStamp.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/CameraWorkers.h"
 #include "model/PlanObject.h"
 #include "panel/contract/PublishedState.h"
@@ -61,8 +61,8 @@ using namespace vespin;
 // benchmark's own, whose sink takes nothing).
 struct BenchCameraThreads : WorkerSink {
     BenchCameraThreads() { workers.attach(control); }
-    CDDVM_IPCam2::ThreadStarter starter() {
-        return [this](const QString& name, CDDVM_IPCam2::ThreadBody body) {
+    CameraWidget::ThreadStarter starter() {
+        return [this](const QString& name, CameraWidget::ThreadBody body) {
             return workers.start(name, std::move(body));
         };
     }
@@ -142,20 +142,20 @@ double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& fo
     }
     BenchCameraThreads threads;
     std::vector<std::unique_ptr<PlanObject>> objects;
-    std::vector<std::unique_ptr<CDDVM_IPCam2>> cameras;
+    std::vector<std::unique_ptr<CameraWidget>> cameras;
     for (int i = 0; i < kCameras; ++i) {
         auto object = std::make_unique<PlanObject>();
         object->rect = Rect{(i % 2) * 512, (i / 2) * 384, (i % 2) * 512 + 480, (i / 2) * 384 + 360};
         object->label = QStringLiteral("Bench%1").arg(i);
         CameraStream::Timing timing;
         timing.retryDelay = std::chrono::milliseconds(200);
-        auto camera = std::make_unique<CDDVM_IPCam2>(&view, *object, 5000 + i, object->label,
-                                                     CDDVM_IPCam2::ConditionsSource{}, timing,
+        auto camera = std::make_unique<CameraWidget>(&view, *object, 5000 + i, object->label,
+                                                     CameraWidget::ConditionsSource{}, timing,
                                                      threads.starter());
         camera->show();
-        QObject::connect(camera.get(), &CDDVM_IPCam2::controlEvent, camera.get(),
+        QObject::connect(camera.get(), &CameraWidget::controlEvent, camera.get(),
                          [c = camera.get()](int, int event, int) {
-                             if (event == CDDVM_IPCam2::PictureError) {
+                             if (event == CameraWidget::PictureError) {
                                  c->restartPicture();
                              }
                          });
@@ -337,7 +337,7 @@ private:
 // Reads the stamp of each new picture as the camera window paints it.
 class PaintProbe : public QObject {
 public:
-    PaintProbe(CDDVM_IPCam2& camera, size_t wanted) : camera_(camera), wanted_(wanted) {}
+    PaintProbe(CameraWidget& camera, size_t wanted) : camera_(camera), wanted_(wanted) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != &camera_ || event->type() != QEvent::Paint) {
@@ -370,7 +370,7 @@ private:
         }
     }
 
-    CDDVM_IPCam2& camera_;
+    CameraWidget& camera_;
     size_t wanted_;
     std::optional<uint16_t> last_;
     int seen_ = 0;
@@ -394,7 +394,7 @@ void BM_CameraLatency(benchmark::State& state) {
     timing.retryDelay = std::chrono::milliseconds(200);
     BenchCameraThreads threads;
     for (auto _ : state) {
-        CDDVM_IPCam2 camera(&view, object, 5000, object.label, CDDVM_IPCam2::ConditionsSource{},
+        CameraWidget camera(&view, object, 5000, object.label, CameraWidget::ConditionsSource{},
                             timing, threads.starter());
         PaintProbe probe(camera, frames);
         QEventLoop loop;

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "config/CCompilJSON.h"
 #include "config/Configuration.h"
+#include "config/JsonTokenizer.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 
@@ -110,7 +110,7 @@ void BM_ReaderAlone(benchmark::State& state) {
     for (auto _ : state) {
         qint64 symbols = 0;
         for (const char* name : {"Run.Cfg", "Trans.Cfg"}) {
-            CCompilJSON reader;
+            JsonTokenizer reader;
             if (!reader.openFile(f.source.filePath(QLatin1String(name)))) {
                 state.SkipWithError("cannot read the configuration");
                 return;

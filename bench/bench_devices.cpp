@@ -29,7 +29,7 @@
 #include "devices/ipx800/IpxAddressing.h"
 #include "devices/ipx800/IpxStatusPoller.h"
 #include "devices/suite/DeviceSuite.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ public:
 // A press on the lamp (a click of the pointer) until the view has painted
 // the lamp's new state. Wall-clock time.
 void BM_PressToPaintedState(benchmark::State& state) {
-    CNimboView view(nullptr, gSim->panelFolder());
+    PanelView view(nullptr, gSim->panelFolder());
     auto suite = std::make_unique<DeviceSuite>(gSim->panelFolder());
     ViewDeviceAccess access(view);
     suite->setView(&access);

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "config/CCompilJSON.h"
+#include "config/JsonTokenizer.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ private:
 };
 
 // What a caller does with each symbol: look at its kind and texts.
-qint64 drain(vespin::CCompilJSON& reader) {
+qint64 drain(vespin::JsonTokenizer& reader) {
     qint64 chars = 0;
     while (reader.symbol().kind != vespin::SymbolKind::End && !reader.stalled()) {
         chars += reader.symbol().name.size() + reader.symbol().value.size();
@@ -74,7 +74,7 @@ qint64 drain(vespin::CCompilJSON& reader) {
 void BM_ReaderMemory(benchmark::State& state) {
     const QByteArray& bytes = answer();
     for (auto _ : state) {
-        vespin::CCompilJSON reader;
+        vespin::JsonTokenizer reader;
         reader.openBytes(bytes);
         benchmark::DoNotOptimize(drain(reader));
     }
@@ -86,7 +86,7 @@ void BM_ReaderStream(benchmark::State& state) {
     const QByteArray& bytes = answer();
     for (auto _ : state) {
         BufferStream stream(bytes);
-        vespin::CCompilJSON reader;
+        vespin::JsonTokenizer reader;
         reader.attachStream(&stream);
         reader.next();
         benchmark::DoNotOptimize(drain(reader));

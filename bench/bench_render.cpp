@@ -31,7 +31,7 @@ constexpr Rect kScreen{0, 0, 1920, 1080};
 constexpr double kOneObjectGoalMs = 1.0;
 constexpr double kFullPlanGoalMs = 8.0;
 
-vespin::CGdiImage makePicture(int width, int height, const QColor& from, const QColor& to) {
+vespin::Picture makePicture(int width, int height, const QColor& from, const QColor& to) {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
     QLinearGradient gradient(0, 0, width, height);
@@ -39,7 +39,7 @@ vespin::CGdiImage makePicture(int width, int height, const QColor& from, const Q
     gradient.setColorAt(1, to);
     painter.fillRect(image.rect(), gradient);
     painter.end();
-    vespin::CGdiImage picture;
+    vespin::Picture picture;
     picture.bitmap = image;
     picture.loaded = 1;
     picture.width = width;

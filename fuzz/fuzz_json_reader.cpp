@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzByteStream.h"
-#include "config/CCompilJSON.h"
+#include "config/JsonTokenizer.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Seen {
 
 // Symbols up to End or a stall; each non-final call must have consumed input, so
 // size + 2 calls always suffice.
-std::vector<Seen> drain(vespin::CCompilJSON& reader, size_t size) {
+std::vector<Seen> drain(vespin::JsonTokenizer& reader, size_t size) {
     std::vector<Seen> out;
     for (size_t i = 0; i < size + 2; ++i) {
         const auto& s = reader.symbol();
@@ -39,15 +39,15 @@ std::vector<Seen> drain(vespin::CCompilJSON& reader, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vespin::CCompilJSON memory;
+    vespin::JsonTokenizer memory;
     memory.openBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     const std::vector<Seen> expected = drain(memory, size);
 
     // Whole 1000-byte blocks, and short reads that put a block end everywhere.
-    for (qint64 chunk : {qint64(vespin::CCompilJSON::kBlockBytes), qint64(1 + size % 7)}) {
+    for (qint64 chunk : {qint64(vespin::JsonTokenizer::kBlockBytes), qint64(1 + size % 7)}) {
         vespin::fuzz::FuzzByteStream bytes(data, size, chunk,
                                            vespin::fuzz::FuzzByteStream::AfterEnd::Abort);
-        vespin::CCompilJSON stream;
+        vespin::JsonTokenizer stream;
         stream.attachStream(&bytes);
         stream.next();
         if (drain(stream, size) != expected) {

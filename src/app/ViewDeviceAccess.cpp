@@ -1,6 +1,6 @@
 #include "app/ViewDeviceAccess.h"
 
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace vespin {
 

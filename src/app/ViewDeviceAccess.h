@@ -7,11 +7,11 @@
 
 namespace vespin {
 
-class CNimboView;
+class PanelView;
 
 class ViewDeviceAccess : public DeviceView {
 public:
-    explicit ViewDeviceAccess(CNimboView& view) : view_(view) {}
+    explicit ViewDeviceAccess(PanelView& view) : view_(view) {}
 
     const AppSettings& settings() const override;
     Rect clientRect() const override;
@@ -19,7 +19,7 @@ public:
     void openValuePopup(PlanObject& object, const Rect& popupRect) override;
 
 private:
-    CNimboView& view_;
+    PanelView& view_;
 };
 
 }  // namespace vespin

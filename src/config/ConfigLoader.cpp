@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "config/CCompilJSON.h"
 #include "config/ConfigKeys.h"
 #include "config/FileUtils.h"
 #include "config/FontText.h"
+#include "config/JsonTokenizer.h"
 #include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
@@ -187,7 +187,7 @@ bool lookUp(const KeyTable& table, const QString& name, Key& key) {
 
 // The reader can give nothing more: the input is exhausted, or it stalled on
 // something outside its grammar (and would stall there for ever).
-bool halted(const CCompilJSON& reader) {
+bool halted(const JsonTokenizer& reader) {
     return reader.stalled() || reader.symbol().kind == SymbolKind::End;
 }
 
@@ -202,7 +202,7 @@ bool isCloser(SymbolKind kind) {
 // Consumes symbols until the nesting opened so far (depth levels, plus any opener
 // met on the way) is closed, then fetches the symbol after the closer. Called on an
 // opener with depth 0 it skips that object or array whole.
-void skipToClose(CCompilJSON& reader, int depth) {
+void skipToClose(JsonTokenizer& reader, int depth) {
     while (!halted(reader)) {
         const SymbolKind kind = reader.symbol().kind;
         if (isOpener(kind)) {
@@ -220,7 +220,7 @@ void skipToClose(CCompilJSON& reader, int depth) {
 // Inside an object: a pair was applied by the caller, or something else stands
 // where a pair should. Moves past it; false once the object's closing brace (or the
 // end of input) is reached.
-bool nextInObject(CCompilJSON& reader) {
+bool nextInObject(JsonTokenizer& reader) {
     if (halted(reader) || reader.symbol().kind == SymbolKind::ObjectEnd) {
         return false;
     }
@@ -264,7 +264,7 @@ Rect rectFrom(const QString& text) {
 ConfigLoader::ConfigLoader(AppSettings& settings, Rect& designRect, SecretBox& secrets)
     : settings_(settings), designRect_(designRect), secrets_(secrets) {}
 
-void ConfigLoader::loadRun(CCompilJSON& reader) {
+void ConfigLoader::loadRun(JsonTokenizer& reader) {
     if (halted(reader) || reader.symbol().kind != SymbolKind::ObjectStart) {
         return;
     }
@@ -279,17 +279,17 @@ void ConfigLoader::loadRun(CCompilJSON& reader) {
     } while (nextInObject(reader));
 }
 
-void ConfigLoader::loadPlan(Plan& plan, CCompilJSON& reader) {
+void ConfigLoader::loadPlan(Plan& plan, JsonTokenizer& reader) {
     loadPlanAt(plan, reader, 0);
 }
 
-void ConfigLoader::loadPlanAt(Plan& plan, CCompilJSON& reader, int depth) {
+void ConfigLoader::loadPlanAt(Plan& plan, JsonTokenizer& reader, int depth) {
     if (halted(reader) || reader.symbol().kind != SymbolKind::ObjectStart) {
         return;
     }
     reader.next();
     while (!halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd) {
-        const CSymboleJSON& symbol = reader.symbol();
+        const JsonSymbol& symbol = reader.symbol();
         if (symbol.kind == SymbolKind::Pair) {
             applyPlanKey(plan, symbol);
             reader.next();
@@ -323,7 +323,7 @@ void ConfigLoader::loadPlanAt(Plan& plan, CCompilJSON& reader, int depth) {
     numberChildren(plan);
 }
 
-void ConfigLoader::loadBoards(CCompilJSON& reader) {
+void ConfigLoader::loadBoards(JsonTokenizer& reader) {
     while (!halted(reader) && reader.symbol().kind != SymbolKind::ArrayEnd) {
         if (reader.symbol().kind != SymbolKind::ObjectStart) {
             // A bare string, a keyed array or a stray "}" among the entries.
@@ -335,7 +335,7 @@ void ConfigLoader::loadBoards(CCompilJSON& reader) {
         Ipx800Board board;
         if (!halted(reader) && reader.symbol().kind != SymbolKind::ObjectEnd) {
             do {
-                const CSymboleJSON& symbol = reader.symbol();
+                const JsonSymbol& symbol = reader.symbol();
                 Key key = Key::Label;
                 if (symbol.kind != SymbolKind::Pair || !lookUp(boardKeys(), symbol.name, key)) {
                     continue;
@@ -362,7 +362,7 @@ void ConfigLoader::loadBoards(CCompilJSON& reader) {
     }
 }
 
-void ConfigLoader::loadObjects(Plan& plan, CCompilJSON& reader) {
+void ConfigLoader::loadObjects(Plan& plan, JsonTokenizer& reader) {
     std::vector<std::unique_ptr<PlanObject>> accesses;
     std::vector<std::unique_ptr<PlanObject>> cameras;
     std::vector<std::unique_ptr<PlanObject>> images;
@@ -414,7 +414,7 @@ void ConfigLoader::loadObjects(Plan& plan, CCompilJSON& reader) {
     }
 }
 
-void ConfigLoader::loadChildren(Plan& plan, CCompilJSON& reader, int depth) {
+void ConfigLoader::loadChildren(Plan& plan, JsonTokenizer& reader, int depth) {
     while (!halted(reader) && reader.symbol().kind != SymbolKind::ArrayEnd) {
         if (reader.symbol().kind != SymbolKind::ObjectStart) {
             isOpener(reader.symbol().kind) ? skipToClose(reader, 0) : reader.next();
@@ -429,7 +429,7 @@ void ConfigLoader::loadChildren(Plan& plan, CCompilJSON& reader, int depth) {
     }
 }
 
-void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
+void ConfigLoader::applyRunKey(const JsonSymbol& symbol) {
     Key key = Key::Label;
     if (!lookUp(runKeys(), symbol.name, key)) {
         return;
@@ -483,7 +483,7 @@ void ConfigLoader::applyRunKey(const CSymboleJSON& symbol) {
     }
 }
 
-void ConfigLoader::applyPlanKey(Plan& plan, const CSymboleJSON& symbol) {
+void ConfigLoader::applyPlanKey(Plan& plan, const JsonSymbol& symbol) {
     Key key = Key::Label;
     if (!lookUp(planKeys(), symbol.name, key)) {
         return;
@@ -525,7 +525,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const CSymboleJSON& symbol) {
     }
 }
 
-void ConfigLoader::applyObjectKey(PlanObject& object, const CSymboleJSON& symbol) {
+void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) {
     Key key = Key::Label;
     if (!lookUp(objectKeys(), symbol.name, key)) {
         return;

@@ -11,11 +11,11 @@
 
 namespace vespin {
 
-class CCompilJSON;
+class JsonTokenizer;
 class Plan;
 class PlanObject;
 class SecretBox;
-struct CSymboleJSON;
+struct JsonSymbol;
 
 class ConfigLoader {
 public:
@@ -25,24 +25,24 @@ public:
     ConfigLoader(AppSettings& settings, Rect& designRect, SecretBox& secrets);
 
     // Run.Cfg: the reader is on its first symbol.
-    void loadRun(CCompilJSON& reader);
+    void loadRun(JsonTokenizer& reader);
     // One plan object and everything under it; the reader is on its first symbol
     // and ends on the symbol after the plan's closing brace.
-    void loadPlan(Plan& plan, CCompilJSON& reader);
+    void loadPlan(Plan& plan, JsonTokenizer& reader);
 
     // Some protected secret could not be opened: it was loaded as empty, its stored
     // form kept beside it.
     bool secretLost() const { return secretLost_; }
 
 private:
-    void loadPlanAt(Plan& plan, CCompilJSON& reader, int depth);
-    void loadBoards(CCompilJSON& reader);
-    void loadObjects(Plan& plan, CCompilJSON& reader);
-    void loadChildren(Plan& plan, CCompilJSON& reader, int depth);
+    void loadPlanAt(Plan& plan, JsonTokenizer& reader, int depth);
+    void loadBoards(JsonTokenizer& reader);
+    void loadObjects(Plan& plan, JsonTokenizer& reader);
+    void loadChildren(Plan& plan, JsonTokenizer& reader, int depth);
 
-    void applyRunKey(const CSymboleJSON& symbol);
-    void applyPlanKey(Plan& plan, const CSymboleJSON& symbol);
-    void applyObjectKey(PlanObject& object, const CSymboleJSON& symbol);
+    void applyRunKey(const JsonSymbol& symbol);
+    void applyPlanKey(Plan& plan, const JsonSymbol& symbol);
+    void applyObjectKey(PlanObject& object, const JsonSymbol& symbol);
     // The secret behind a stored value; when it cannot be opened, empty, with the
     // stored value kept in unopened (cleared otherwise).
     QString openSecret(const QString& stored, QString& unopened);

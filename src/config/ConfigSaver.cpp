@@ -1,8 +1,8 @@
 #include "config/ConfigSaver.h"
 
-#include "config/CEcrireJSON.h"
 #include "config/ConfigKeys.h"
 #include "config/FontText.h"
+#include "config/JsonWriter.h"
 #include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
@@ -39,7 +39,7 @@ bool needsQuotes(const QString& value) {
 
 }  // namespace
 
-void writeUnquotedPair(CEcrireJSON& writer, const QString& name, const QString& value) {
+void writeUnquotedPair(JsonWriter& writer, const QString& name, const QString& value) {
     QString safe = value;
     safe.replace(QLatin1Char('"'), QLatin1Char('\''));
     if (needsQuotes(safe)) {
@@ -57,7 +57,7 @@ QString rectText(const Rect& rect) {
 ConfigSaver::ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets)
     : settings_(settings), clientRect_(clientRect), secrets_(secrets) {}
 
-void ConfigSaver::writeRun(CEcrireJSON& w) {
+void ConfigSaver::writeRun(JsonWriter& w) {
     using namespace keys;
     const AppSettings& s = settings_;
     w.beginObject();
@@ -85,7 +85,7 @@ void ConfigSaver::writeRun(CEcrireJSON& w) {
 }
 
 void ConfigSaver::writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes) {
-    CEcrireJSON writer;
+    JsonWriter writer;
     writer.openBuffer(&runBytes);
     writeRun(writer);
     writer.close();
@@ -94,7 +94,7 @@ void ConfigSaver::writeFiles(const Plan& root, QByteArray& runBytes, QByteArray&
     writer.close();
 }
 
-void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
+void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
     using namespace keys;
     const AppSettings& s = settings_;
     w.beginObject();
@@ -149,7 +149,7 @@ void ConfigSaver::savePlan(const Plan& plan, CEcrireJSON& w, bool isRoot) {
     w.endObject();
 }
 
-void ConfigSaver::saveObject(const PlanObject& o, CEcrireJSON& w) {
+void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     using namespace keys;
     w.beginObject();
     w.writePair(key(kLabel), o.label);

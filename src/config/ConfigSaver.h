@@ -17,7 +17,7 @@
 
 namespace vespin {
 
-class CEcrireJSON;
+class JsonWriter;
 class Plan;
 class PlanObject;
 class SecretBox;
@@ -28,9 +28,9 @@ public:
     ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets);
 
     // The whole Run.Cfg object.
-    void writeRun(CEcrireJSON& writer);
+    void writeRun(JsonWriter& writer);
     // One plan object and, recursively, its children.
-    void savePlan(const Plan& plan, CEcrireJSON& writer, bool isRoot);
+    void savePlan(const Plan& plan, JsonWriter& writer, bool isRoot);
     // Run.Cfg and Trans.Cfg (from the root plan down) appended to the two buffers.
     void writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes);
 
@@ -39,7 +39,7 @@ public:
     const QString& secretError() const { return secretError_; }
 
 private:
-    void saveObject(const PlanObject& object, CEcrireJSON& writer);
+    void saveObject(const PlanObject& object, JsonWriter& writer);
     // The protected form of a secret; a secret that could not be opened at load
     // (empty, with its stored form in unopened) gives that stored form back.
     QString protectedForm(const QString& secret, const QString& unopened);
@@ -52,7 +52,7 @@ private:
 };
 
 // Writes name and value unquoted when the value reads back so, else quoted.
-void writeUnquotedPair(CEcrireJSON& writer, const QString& name, const QString& value);
+void writeUnquotedPair(JsonWriter& writer, const QString& name, const QString& value);
 
 // The four numbers of a rectangle joined by commas, without spaces.
 QString rectText(const Rect& rect);

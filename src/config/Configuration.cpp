@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "config/BackupRotation.h"
-#include "config/CCompilJSON.h"
 #include "config/ConfigKeys.h"
 #include "config/ConfigLoader.h"
 #include "config/ConfigSaver.h"
 #include "config/FileUtils.h"
+#include "config/JsonTokenizer.h"
 #include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "util/BoundedFile.h"
@@ -43,7 +43,7 @@ void tellSecretLost(const NotifyFn& notify, const SecretBox& secrets) {
              .arg(SecretBox::defaultKeyFolder(), secrets.errorText()));
 }
 
-void loadBoth(CCompilJSON* run, CCompilJSON* trans, AppSettings& settings, Rect& designRect,
+void loadBoth(JsonTokenizer* run, JsonTokenizer* trans, AppSettings& settings, Rect& designRect,
               Plan& root, const NotifyFn& notify) {
     SecretBox secrets;
     ConfigLoader loader(settings, designRect, secrets);
@@ -341,7 +341,7 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
     LoadResult result = LoadResult::Loaded;
     // A missing file is the normal first start; a file that is there but cannot be
     // read is said, and left alone.
-    const auto open = [&](CCompilJSON& reader, const char* name) {
+    const auto open = [&](JsonTokenizer& reader, const char* name) {
         if (reader.openFile(dir + QLatin1String(name))) {
             return true;
         }
@@ -361,9 +361,9 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
     if (lock.locked()) {
         installPending(dir, {}, notify);
     }
-    CCompilJSON trans;
+    JsonTokenizer trans;
     const bool haveTrans = open(trans, keys::kTransFile);
-    CCompilJSON run;
+    JsonTokenizer run;
     const bool haveRun = open(run, keys::kRunFile);
     loadBoth(haveRun ? &run : nullptr, haveTrans ? &trans : nullptr, settings, designRect, root,
              notify);
@@ -373,11 +373,11 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
 void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* transBytes,
                                 AppSettings& settings, Rect& designRect, Plan& root,
                                 const NotifyFn& notify) {
-    CCompilJSON run;
+    JsonTokenizer run;
     if (runBytes != nullptr) {
         run.openBytes(*runBytes);
     }
-    CCompilJSON trans;
+    JsonTokenizer trans;
     if (transBytes != nullptr) {
         trans.openBytes(*transBytes);
     }

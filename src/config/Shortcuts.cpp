@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "config/CFichier.h"
+#include "config/TextFile.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -31,7 +31,7 @@ int decimalOf(const QString& text) {
 std::vector<ShortcutEntry> loadShortcuts(const QString& folder, QString* error) {
     std::vector<ShortcutEntry> shortcuts;
     const QString path = WithTrailingSeparator(folder) + QLatin1String(kShortcutFile);
-    CFichier file(path, CFichier::Mode::Read, kMaxShortcutFileBytes);
+    TextFile file(path, TextFile::Mode::Read, kMaxShortcutFileBytes);
     if (error != nullptr && !file.errorText().isEmpty()) {
         *error = QStringLiteral("Les raccourcis clavier ne sont pas chargés : %1.")
                      .arg(file.errorText());

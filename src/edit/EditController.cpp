@@ -6,12 +6,12 @@
 
 #include "config/Configuration.h"
 #include "edit/EditCode.h"
-#include "edit/dialogs/CAboutDlg.h"
-#include "edit/dialogs/CObjetDlg.h"
-#include "edit/dialogs/CParametreDlg.h"
-#include "edit/dialogs/CTransitionDlg.h"
+#include "edit/dialogs/AboutDialog.h"
 #include "edit/dialogs/DialogSupport.h"
 #include "edit/dialogs/EditCodeKeypad.h"
+#include "edit/dialogs/ObjectDialog.h"
+#include "edit/dialogs/PlanDialog.h"
+#include "edit/dialogs/SettingsDialog.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/ViewState.h"
@@ -170,7 +170,7 @@ ObjectDialogContext EditController::dialogContext() {
 
 bool EditController::editObject(PlanObject& object) {
     const ObjectDialogContext context = dialogContext();
-    CObjetDlg dialog(context, object, seam_.dialogParent());
+    ObjectDialog dialog(context, object, seam_.dialogParent());
     if (dialogRunner_(dialog) != QDialog::Accepted) {
         return false;
     }
@@ -239,7 +239,7 @@ void EditController::runCommand(int command) {
             addPlan();
             return;
         case int(EditCommand::ModifyPlan): {
-            CTransitionDlg dialog(plan, seam_.configurationFolder(), seam_.dialogParent());
+            PlanDialog dialog(plan, seam_.configurationFolder(), seam_.dialogParent());
             if (dialogRunner_(dialog) == QDialog::Accepted) {
                 seam_.invalidateAll();
             }
@@ -258,8 +258,8 @@ void EditController::runCommand(int command) {
             seam_.invalidateAll();
             return;
         case int(EditCommand::Settings): {
-            CParametreDlg dialog(seam_.editableSettings(), seam_.configurationFolder(),
-                                 seam_.dialogParent());
+            SettingsDialog dialog(seam_.editableSettings(), seam_.configurationFolder(),
+                                  seam_.dialogParent());
             if (dialogRunner_(dialog) == QDialog::Accepted) {
                 // The pollers take the new addresses and credentials now.
                 seam_.publishEdits();
@@ -267,7 +267,7 @@ void EditController::runCommand(int command) {
             return;
         }
         case int(EditCommand::About): {
-            CAboutDlg about(seam_.dialogParent());
+            AboutDialog about(seam_.dialogParent());
             dialogRunner_(about);
             return;
         }
@@ -325,7 +325,7 @@ void EditController::addPlan() {
     auto plan = std::make_unique<Plan>();
     plan->parent = parent;
     plan->label = QStringLiteral("Plan ") + QString::number(qulonglong(parent->children.size()));
-    CTransitionDlg dialog(plan.get(), seam_.configurationFolder(), seam_.dialogParent());
+    PlanDialog dialog(plan.get(), seam_.configurationFolder(), seam_.dialogParent());
     if (dialogRunner_(dialog) != QDialog::Accepted) {
         return;
     }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/CGdiImage.h"
+#include "model/Picture.h"
 #include "model/PlanObject.h"
 #include "model/Rect.h"
 
@@ -33,7 +33,7 @@ public:
 
     QString label;
     Plan* parent = nullptr;
-    CGdiImage background;
+    Picture background;
     std::vector<std::unique_ptr<Plan>> children;
     std::vector<std::unique_ptr<PlanObject>> objects;
     QString imagePath;

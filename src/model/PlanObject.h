@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "model/CGdiImage.h"
 #include "model/FontDescriptor.h"
 #include "model/ObjectNature.h"
+#include "model/Picture.h"
 #include "model/Rect.h"
 
 namespace vespin {
@@ -21,7 +21,7 @@ class Plan;
 struct ValueEntry {
     int value = 0;
     QString text;
-    CGdiImage icon;
+    Picture icon;
     Rect popupRect;
 };
 
@@ -76,7 +76,7 @@ public:
     int targetPlanNumber = 0;
     int continuousRecording = 0;
     QString imagePath;
-    CGdiImage picture;
+    Picture picture;
     std::vector<std::unique_ptr<ValueEntry>> values;
 
     // Run time: the latest state the devices reported (never saved).

@@ -4,7 +4,7 @@
 #include <QPixmap>
 #include <QStringList>
 
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace vespin {
 
@@ -75,7 +75,7 @@ OfflineRenderResult renderOffline(const QString& folder, const QSize& size,
         return {QImage(), QStringLiteral("not a folder: %1").arg(folder), {}};
     }
     QStringList warnings;
-    CNimboView view(nullptr, info.absoluteFilePath());
+    PanelView view(nullptr, info.absoluteFilePath());
     view.setNotifier([&warnings](const QString& text) { warnings << text; });
     view.resize(size);
     view.initialUpdate();

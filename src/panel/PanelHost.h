@@ -16,7 +16,7 @@ struct ShortcutEntry;
 struct ViewState;
 
 // What the input handler, the navigator and the sleep controller need of the panel
-// view. CNimboView implements it; the tests use a fake. Every call is made on the
+// view. PanelView implements it; the tests use a fake. Every call is made on the
 // user-interface thread.
 class PanelHost {
 public:

@@ -34,7 +34,7 @@ QString PanelPictures::programIconPath() {
     return QStringLiteral(":/vespin.png");
 }
 
-CGdiImage& PanelPictures::picture(int number) {
+Picture& PanelPictures::picture(int number) {
     const int index = indexOf(number);
     if (index < 0) {
         none_.clear();
@@ -43,7 +43,7 @@ CGdiImage& PanelPictures::picture(int number) {
     return pictures_[index];
 }
 
-const CGdiImage& PanelPictures::picture(int number) const {
+const Picture& PanelPictures::picture(int number) const {
     const int index = indexOf(number);
     return index < 0 ? none_ : pictures_[index];
 }

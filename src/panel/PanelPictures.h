@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-#include "model/CGdiImage.h"
+#include "model/Picture.h"
 
 namespace vespin {
 
@@ -34,16 +34,16 @@ public:
     static QString programIconPath();
 
     // The picture of that number; an empty holder for an unknown number.
-    CGdiImage& picture(int number);
-    const CGdiImage& picture(int number) const;
+    Picture& picture(int number);
+    const Picture& picture(int number) const;
 
     // The sleep picture: the built-in one unless replaced.
-    CGdiImage& sleep() { return picture(kSleep); }
-    const CGdiImage& sleep() const { return picture(kSleep); }
+    Picture& sleep() { return picture(kSleep); }
+    const Picture& sleep() const { return picture(kSleep); }
 
 private:
-    std::array<CGdiImage, kNumbers.size()> pictures_;
-    CGdiImage none_;
+    std::array<Picture, kNumbers.size()> pictures_;
+    Picture none_;
 };
 
 }  // namespace vespin

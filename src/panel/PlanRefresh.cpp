@@ -25,7 +25,7 @@ QString resolvePath(const QString& path, const QString& baseFolder) {
     return QDir(baseFolder).filePath(path);
 }
 
-void loadPicture(CGdiImage& image, const QString& path, const QString& baseFolder) {
+void loadPicture(Picture& image, const QString& path, const QString& baseFolder) {
     if (path.isEmpty()) {
         image.clear();
         return;

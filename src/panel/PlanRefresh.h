@@ -34,7 +34,7 @@ struct PlanRefreshContext {
 };
 
 // Points the plan's background at its picture file (decoded later, when the plan
-// is prepared: CGdiImage::loadPending), refreshes its children (depth first, before
+// is prepared: Picture::loadPending), refreshes its children (depth first, before
 // the plan's own objects), gives the plan a Previous object when it has none
 // ("Précédent" with a parent, "Arreter" on the root), then for each object loads its
 // picture, rebuilds its font and rescales its rect. Nothing for a null plan.

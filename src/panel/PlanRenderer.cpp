@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "model/CGdiImage.h"
+#include "model/Picture.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/PanelFonts.h"
@@ -172,7 +172,7 @@ void PlanRenderer::resetSleepPicture() {
 }
 
 void PlanRenderer::drawCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
-                               const Rect& rect, const QFont* font, const CGdiImage& guard) const {
+                               const Rect& rect, const QFont* font, const Picture& guard) const {
     if (!guard.loaded) {
         return;
     }
@@ -319,7 +319,7 @@ void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& s
 void PlanRenderer::Impl::drawSleepScreen(QPainter& painter, const ViewState& state) const {
     const Rect& client = state.clientRect;
     painter.fillRect(client.toQRect(), kWhite);
-    const CGdiImage& picture = pictures.sleep();
+    const Picture& picture = pictures.sleep();
     if (!picture.loaded) {
         return;
     }
@@ -397,7 +397,7 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
             break;
         }
         case ObjectNature::IpxMode: {
-            const CGdiImage& picture = pictures.picture(PanelPictures::kMode);
+            const Picture& picture = pictures.picture(PanelPictures::kMode);
             picture.draw(painter, object.rect);
             if (!picture.loaded) {
                 break;

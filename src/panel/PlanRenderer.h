@@ -13,7 +13,7 @@ class QPainter;
 
 namespace vespin {
 
-class CGdiImage;
+class Picture;
 class PanelFonts;
 class PanelPictures;
 class Plan;
@@ -65,7 +65,7 @@ public:
     // current pen colour; the font, when given, is used for this call only.
     // Nothing is drawn unless the guard picture is loaded.
     void drawCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
-                     const Rect& rect, const QFont* font, const CGdiImage& guard) const;
+                     const Rect& rect, const QFont* font, const Picture& guard) const;
 
     // Replaces the sleep picture by a picture file; a file that cannot be decoded
     // leaves no sleep picture (plain white sleep screen). Returns true when decoded.

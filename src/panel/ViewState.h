@@ -10,7 +10,7 @@ namespace vespin {
 
 // The run-time state of the panel view that its parts share: the renderer draws
 // from it, the input handler, the navigator and the sleep controller read and
-// change it. Owned by CNimboView and touched on the user-interface thread only;
+// change it. Owned by PanelView and touched on the user-interface thread only;
 // what the workers may read is published to them separately by the view.
 struct ViewState {
     Plan* currentPlan = nullptr;

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
-#include "config/CFichier.h"
 #include "config/FileUtils.h"
+#include "config/TextFile.h"
 
 namespace vespin {
 namespace {
@@ -41,9 +41,9 @@ protected:
     QTemporaryDir dir_;
 };
 
-using CFichierTest = TempFolder;
+using TextFileTest = TempFolder;
 
-TEST_F(CFichierTest, ReadLineSplitsAtLineFeedsAndSkipsCarriageReturns) {
+TEST_F(TextFileTest, ReadLineSplitsAtLineFeedsAndSkipsCarriageReturns) {
     const struct {
         QByteArray bytes;
         QStringList lines;
@@ -58,8 +58,8 @@ TEST_F(CFichierTest, ReadLineSplitsAtLineFeedsAndSkipsCarriageReturns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
         writeBytes(u"in.txt"_qs, c.bytes);
-        CFichier file(path(u"in.txt"_qs), CFichier::Mode::Read);
-        ASSERT_EQ(file.openMode(), CFichier::Mode::Read);
+        TextFile file(path(u"in.txt"_qs), TextFile::Mode::Read);
+        ASSERT_EQ(file.openMode(), TextFile::Mode::Read);
         QStringList lines;
         while (file.readLine()) {
             lines.append(file.line());
@@ -71,21 +71,21 @@ TEST_F(CFichierTest, ReadLineSplitsAtLineFeedsAndSkipsCarriageReturns) {
     }
 }
 
-TEST_F(CFichierTest, MissingFileDoesNotOpen) {
-    CFichier reader(path(u"absent.txt"_qs), CFichier::Mode::Read);
-    EXPECT_EQ(reader.openMode(), CFichier::Mode::Closed);
+TEST_F(TextFileTest, MissingFileDoesNotOpen) {
+    TextFile reader(path(u"absent.txt"_qs), TextFile::Mode::Read);
+    EXPECT_EQ(reader.openMode(), TextFile::Mode::Closed);
     EXPECT_FALSE(reader.readLine());
 
-    CFichier writer(path(u"absent.txt"_qs), CFichier::Mode::Write);
-    EXPECT_EQ(writer.openMode(), CFichier::Mode::Closed);
+    TextFile writer(path(u"absent.txt"_qs), TextFile::Mode::Write);
+    EXPECT_EQ(writer.openMode(), TextFile::Mode::Closed);
     EXPECT_FALSE(writer.writeText(u"x"_qs, false));
     EXPECT_FALSE(QFile::exists(path(u"absent.txt"_qs)));
 
-    CFichier closed(path(u"absent.txt"_qs), CFichier::Mode::Closed);
+    TextFile closed(path(u"absent.txt"_qs), TextFile::Mode::Closed);
     EXPECT_FALSE(closed.isOpen());
 }
 
-TEST_F(CFichierTest, WriteTextNormalisesLoneLineBreaksOnlyWhenAsked) {
+TEST_F(TextFileTest, WriteTextNormalisesLoneLineBreaksOnlyWhenAsked) {
     const struct {
         QString text;
         bool normalise;
@@ -101,8 +101,8 @@ TEST_F(CFichierTest, WriteTextNormalisesLoneLineBreaksOnlyWhenAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         {
-            CFichier file(path(u"out.txt"_qs), CFichier::Mode::Create);
-            ASSERT_EQ(file.openMode(), CFichier::Mode::Create);
+            TextFile file(path(u"out.txt"_qs), TextFile::Mode::Create);
+            ASSERT_EQ(file.openMode(), TextFile::Mode::Create);
             EXPECT_TRUE(file.writeText(c.text, c.normalise));
             EXPECT_FALSE(file.readLine());
         }
@@ -110,16 +110,16 @@ TEST_F(CFichierTest, WriteTextNormalisesLoneLineBreaksOnlyWhenAsked) {
     }
 }
 
-TEST_F(CFichierTest, CreateTruncatesAndWriteOverwritesFromTheStart) {
+TEST_F(TextFileTest, CreateTruncatesAndWriteOverwritesFromTheStart) {
     writeBytes(u"f.txt"_qs, QByteArray("0123456789"));
     {
-        CFichier file(path(u"f.txt"_qs), CFichier::Mode::Write);
-        ASSERT_EQ(file.openMode(), CFichier::Mode::Write);
+        TextFile file(path(u"f.txt"_qs), TextFile::Mode::Write);
+        ASSERT_EQ(file.openMode(), TextFile::Mode::Write);
         EXPECT_TRUE(file.writeLine(u"ab"_qs, false));
     }
     EXPECT_EQ(readBytes(u"f.txt"_qs), QByteArray("ab\r\n456789"));
     {
-        CFichier file(path(u"f.txt"_qs), CFichier::Mode::Create);
+        TextFile file(path(u"f.txt"_qs), TextFile::Mode::Create);
         EXPECT_TRUE(file.writeLine(u"x\ny"_qs, true));
         EXPECT_TRUE(file.writeLine(QString(), false));
     }

@@ -8,7 +8,7 @@
 #include <QDir>
 
 #include "ConfigTestSupport.h"
-#include "config/CCompilJSON.h"
+#include "config/JsonTokenizer.h"
 #include "config/SecretBox.h"
 #include "config/Shortcuts.h"
 
@@ -43,7 +43,7 @@ TEST(HostileFiles, ConfigurationThatCannotBeReadIsSaidAndLeftAlone) {
          [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); },
          "pas un fichier ordinaire"},
         {"over 32 MB", "Trans.Cfg",
-         [](const QString& p) { return makeSparse(p, CCompilJSON::kMaxFileBytes + 1); }, "32 Mo"},
+         [](const QString& p) { return makeSparse(p, JsonTokenizer::kMaxFileBytes + 1); }, "32 Mo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.file);
@@ -81,12 +81,12 @@ TEST(HostileFiles, ConfigurationThatCannotBeReadIsSaidAndLeftAlone) {
 }
 
 TEST(HostileFiles, OverlongValuesAreCutAndTheRestStillReads) {
-    const QByteArray huge(CCompilJSON::kMaxValueChars * 3, 'x');
+    const QByteArray huge(JsonTokenizer::kMaxValueChars * 3, 'x');
     const QByteArray trans = "{\"Libelle\" : \"" + huge + "\", \"Image\" : " + huge + ", \"" +
                              huge + "\" : 1, \"Numero\" : 5}";
     const auto loaded = test::loadText(nullptr, &trans);
-    EXPECT_EQ(loaded->root->label, QString(qsizetype(CCompilJSON::kMaxValueChars), u'x'));
-    EXPECT_EQ(loaded->root->imagePath.size(), qsizetype(CCompilJSON::kMaxValueChars));
+    EXPECT_EQ(loaded->root->label, QString(qsizetype(JsonTokenizer::kMaxValueChars), u'x'));
+    EXPECT_EQ(loaded->root->imagePath.size(), qsizetype(JsonTokenizer::kMaxValueChars));
     EXPECT_EQ(loaded->root->number, 5);
 }
 

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string_view>
 
-#include "config/CCompilJSON.h"
+#include "config/JsonTokenizer.h"
 
 using vespin::ByteStream;
-using vespin::CCompilJSON;
+using vespin::JsonTokenizer;
 using vespin::SymbolKind;
 
 namespace {
@@ -47,14 +47,14 @@ private:
     bool ended_ = false;
 };
 
-QString describe(const vespin::CSymboleJSON& s) {
+QString describe(const vespin::JsonSymbol& s) {
     return QString::fromLatin1(vespin::symbolKindName(s.kind)) + QLatin1Char('|') + s.name +
            QLatin1Char('|') + s.value;
 }
 
 // Every symbol up to End, or up to a stall (then "Stalled"). Gives up after a
 // bound, so a reader that loops shows as a failure instead of a hang.
-QStringList drain(CCompilJSON& reader, bool alreadyRead, int bound) {
+QStringList drain(JsonTokenizer& reader, bool alreadyRead, int bound) {
     QStringList out;
     if (!alreadyRead) {
         reader.next();
@@ -75,14 +75,14 @@ QStringList drain(CCompilJSON& reader, bool alreadyRead, int bound) {
 }
 
 QStringList readMemory(const QByteArray& bytes) {
-    CCompilJSON reader;
+    JsonTokenizer reader;
     reader.openBytes(bytes);
     return drain(reader, true, int(bytes.size()) + 3);
 }
 
 QStringList readStream(const QByteArray& bytes, qint64 chunkBytes, bool* readAfterEnd = nullptr) {
     ChunkedStream stream(bytes, chunkBytes);
-    CCompilJSON reader;
+    JsonTokenizer reader;
     reader.attachStream(&stream);
     QStringList out = drain(reader, false, int(bytes.size()) + 3);
     if (readAfterEnd != nullptr) {
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Json, ReaderCases, testing::ValuesIn(kCases),
                          });
 
 TEST(JsonReader, EndForEverAndStallForEver) {
-    CCompilJSON reader;
+    JsonTokenizer reader;
     reader.openBytes(R"({"a" : 1})");
     for (int i = 0; i < 3; ++i) {
         reader.next();
@@ -232,7 +232,7 @@ TEST(JsonReader, EndForEverAndStallForEver) {
         EXPECT_FALSE(reader.stalled());
     }
 
-    CCompilJSON stuck;
+    JsonTokenizer stuck;
     stuck.openBytes(R"("n" : [ 1, 2 ])");
     ASSERT_EQ(stuck.symbol().kind, SymbolKind::ArrayStart);
     for (int i = 0; i < 5; ++i) {
@@ -269,7 +269,7 @@ TEST(JsonReader, TokensSplitAcrossBlocks) {
 TEST(JsonReader, StreamAsksForThousandByteBlocks) {
     const QByteArray doc = "{\"k\" : \"" + QByteArray(5000, 'a') + "\"}";
     ChunkedStream stream(doc, 1 << 20);
-    CCompilJSON reader;
+    JsonTokenizer reader;
     reader.attachStream(&stream);
     reader.next();
     reader.next();
@@ -305,14 +305,14 @@ TEST(JsonReader, OpenFile) {
     file.write("{\r\n  \"Nom\" : \"\xE9t\xE9\"\r\n}");
     file.close();
 
-    CCompilJSON reader;
+    JsonTokenizer reader;
     ASSERT_TRUE(reader.openFile(path));
     EXPECT_EQ(reader.symbol().kind, SymbolKind::ObjectStart);  // the first symbol is read
     reader.next();
     EXPECT_EQ(reader.symbol().name, QStringLiteral("Nom"));
     EXPECT_EQ(reader.symbol().value, QString::fromUtf8("été"));
 
-    CCompilJSON missing;
+    JsonTokenizer missing;
     EXPECT_FALSE(missing.openFile(dir.filePath(QStringLiteral("absent.Cfg"))));
     EXPECT_EQ(missing.symbol().kind, SymbolKind::Pair);
     EXPECT_TRUE(missing.symbol().name.isEmpty());

@@ -7,18 +7,18 @@
 #include <functional>
 #include <ostream>
 
-#include "config/CCompilJSON.h"
-#include "config/CEcrireJSON.h"
+#include "config/JsonTokenizer.h"
+#include "config/JsonWriter.h"
 
-using vespin::CCompilJSON;
-using vespin::CEcrireJSON;
+using vespin::JsonTokenizer;
+using vespin::JsonWriter;
 using vespin::SymbolKind;
 
 namespace {
 
-QByteArray written(const std::function<void(CEcrireJSON&)>& calls) {
+QByteArray written(const std::function<void(JsonWriter&)>& calls) {
     QByteArray out;
-    CEcrireJSON writer;
+    JsonWriter writer;
     writer.openBuffer(&out);
     calls(writer);
     EXPECT_TRUE(writer.close());
@@ -27,13 +27,13 @@ QByteArray written(const std::function<void(CEcrireJSON&)>& calls) {
 
 struct LayoutCase {
     const char* label;
-    std::function<void(CEcrireJSON&)> calls;
+    std::function<void(JsonWriter&)> calls;
     QByteArray expected;
 };
 
 const LayoutCase kLayouts[] = {
     {"pairs and an array of one object",
-     [](CEcrireJSON& w) {
+     [](JsonWriter& w) {
          w.beginObject();
          w.writeRawPair("A", "N");
          w.beginArray("B");
@@ -52,7 +52,7 @@ const LayoutCase kLayouts[] = {
      "  ]\r\n"
      "}"},
     {"empty object",
-     [](CEcrireJSON& w) {
+     [](JsonWriter& w) {
          w.beginObject();
          w.beginArray("L");
          w.beginObject();
@@ -68,7 +68,7 @@ const LayoutCase kLayouts[] = {
      "  ]\r\n"
      "}"},
     {"two objects of an array, then a pair after the array",
-     [](CEcrireJSON& w) {
+     [](JsonWriter& w) {
          w.beginObject();
          w.beginArray("L");
          w.beginObject();
@@ -93,7 +93,7 @@ const LayoutCase kLayouts[] = {
      "  \"After\" : \"y\"\r\n"
      "}"},
     {"empty unquoted value before the next pair",
-     [](CEcrireJSON& w) {
+     [](JsonWriter& w) {
          w.beginObject();
          w.writeRawPair("E", "");
          w.writePair("Q", "");
@@ -104,7 +104,7 @@ const LayoutCase kLayouts[] = {
      "  \"Q\" : \"\"\r\n"
      "}"},
     {"latin-1 bytes, unrepresentable characters, double quotes",
-     [](CEcrireJSON& w) {
+     [](JsonWriter& w) {
          w.beginObject();
          w.writePair(QString::fromUtf8("Température"), QString::fromUtf8("été ÿ €"));
          w.writePair("Label", "say \"hi\"");
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Json, WriterLayouts, testing::ValuesIn(kLayouts),
 
 QStringList readBack(const QByteArray& bytes) {
     QStringList out;
-    CCompilJSON reader;
+    JsonTokenizer reader;
     reader.openBytes(bytes);
     for (int i = 0; i < 1000 && !reader.stalled(); ++i) {
         const auto& s = reader.symbol();
@@ -157,7 +157,7 @@ QStringList readBack(const QByteArray& bytes) {
 // fixed table. Every level keeps its own counters and its indentation.
 TEST(JsonWriter, DeepNestingReadsBack) {
     constexpr int kLevels = 14;
-    const QByteArray out = written([](CEcrireJSON& w) {
+    const QByteArray out = written([](JsonWriter& w) {
         w.beginObject();
         for (int i = 0; i < kLevels; ++i) {
             w.writeRawPair("Level", QString::number(i));
@@ -185,7 +185,7 @@ TEST(JsonWriter, DeepNestingReadsBack) {
 
 TEST(JsonWriter, QuotedValuesReadBackAsWritten) {
     const QString tricky = QString::fromUtf8("a , b ] c } { : été");
-    const QByteArray out = written([&](CEcrireJSON& w) {
+    const QByteArray out = written([&](JsonWriter& w) {
         w.beginObject();
         w.writePair("Texte", tricky);
         w.writePair("Guillemets", "dit \"non\"");
@@ -198,7 +198,7 @@ TEST(JsonWriter, QuotedValuesReadBackAsWritten) {
 }
 
 TEST(JsonWriter, FileAndDeviceGetTheSameBytes) {
-    auto calls = [](CEcrireJSON& w) {
+    auto calls = [](JsonWriter& w) {
         w.beginObject();
         w.writePair("K", QString::fromUtf8("é"));
         w.endObject();
@@ -213,7 +213,7 @@ TEST(JsonWriter, FileAndDeviceGetTheSameBytes) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(500, 'z'));  // longer than the new content: must be truncated
     }
-    CEcrireJSON writer;
+    JsonWriter writer;
     ASSERT_TRUE(writer.open(path));
     calls(writer);
     EXPECT_TRUE(writer.close());
@@ -223,7 +223,7 @@ TEST(JsonWriter, FileAndDeviceGetTheSameBytes) {
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    CEcrireJSON onDevice;
+    JsonWriter onDevice;
     ASSERT_TRUE(onDevice.openDevice(&buffer));
     calls(onDevice);
     EXPECT_TRUE(onDevice.close());
@@ -234,7 +234,7 @@ TEST(JsonWriter, FileAndDeviceGetTheSameBytes) {
 TEST(JsonWriter, UnopenedWriterWritesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CEcrireJSON writer;
+    JsonWriter writer;
     EXPECT_FALSE(writer.open(dir.filePath(QStringLiteral("missing/Run.Cfg"))));
     writer.beginObject();
     writer.writePair("K", "v");
@@ -250,7 +250,7 @@ TEST(JsonWriter, UnopenedWriterWritesNothing) {
 TEST(JsonWriter, FailedWriteIsReported) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    CEcrireJSON writer;
+    JsonWriter writer;
     ASSERT_TRUE(writer.openDevice(&buffer));
     writer.beginObject();
     buffer.close();  // the device goes away under the writer

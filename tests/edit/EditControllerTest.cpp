@@ -9,7 +9,7 @@
 #include "config/Configuration.h"
 #include "edit/EditCode.h"
 #include "edit/EditController.h"
-#include "edit/dialogs/CObjetDlg.h"
+#include "edit/dialogs/ObjectDialog.h"
 #include "platform/UiUtils.h"
 
 namespace vespin {
@@ -48,9 +48,9 @@ protected:
     }
 
     // Accepts an object dialog after letting the test change its working copy.
-    void acceptObjects(std::function<void(CObjetDlg&)> change = {}) {
+    void acceptObjects(std::function<void(ObjectDialog&)> change = {}) {
         onDialog = [change](QDialog& dialog) {
-            if (auto* objects = dynamic_cast<CObjetDlg*>(&dialog); objects && change) {
+            if (auto* objects = dynamic_cast<ObjectDialog*>(&dialog); objects && change) {
                 change(*objects);
             }
             dialog.accept();
@@ -112,7 +112,7 @@ TEST_F(EditControllerTest, AddLabelsByCountPlacesAtTheCornerAndKeepsOnlyOnOk) {
 
     QString shownLabel;
     Rect shownRect;
-    acceptObjects([&](CObjetDlg& dialog) {
+    acceptObjects([&](ObjectDialog& dialog) {
         shownLabel = dialog.workingCopy().label;
         shownRect = dialog.workingCopy().rect;
     });
@@ -296,7 +296,7 @@ TEST_F(EditControllerTest, DoubleClickEditsTheObjectUnderThePointer) {
     controller.doubleClick(50, 50);  // cancelled
     EXPECT_EQ(dialogs.size(), 1);
     EXPECT_EQ(object->label, QStringLiteral("Salon"));
-    acceptObjects([](CObjetDlg& dialog) {
+    acceptObjects([](ObjectDialog& dialog) {
         control<QLineEdit>(&dialog, 1000)->setText(QStringLiteral("Cuisine"));
     });
     controller.doubleClick(50, 50);

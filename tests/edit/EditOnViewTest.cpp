@@ -9,7 +9,7 @@
 #include "EditTestSupport.h"
 #include "edit/EditController.h"
 #include "model/Plan.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 #include "panel/contract/PanelEvents.h"
 #include "platform/UiUtils.h"
 
@@ -37,7 +37,7 @@ protected:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
-    PlanObject* objectNamed(CNimboView& view, const QString& label) {
+    PlanObject* objectNamed(PanelView& view, const QString& label) {
         for (PlanObject* object : view.allObjects()) {
             if (object->label == label) {
                 return object;
@@ -52,8 +52,8 @@ protected:
 };
 
 TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads) {
-    CNimboView view(nullptr, dir_.path(), CNimboView::TickSource{},
-                    [](int) { QCoreApplication::processEvents(); });
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
+                   [](int) { QCoreApplication::processEvents(); });
     view.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     view.resize(800, 600);
     EditController edit(view);
@@ -63,10 +63,10 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
         return 0;
     });
     view.setEditHandler(&edit);
-    QSignalSpy titles(&view, &CNimboView::documentTitleChanged);
-    QSignalSpy loaded(&view, &CNimboView::loadingFinished);
+    QSignalSpy titles(&view, &PanelView::documentTitleChanged);
+    QSignalSpy loaded(&view, &PanelView::loadingFinished);
     view.initialUpdate();
-    ASSERT_EQ(view.phase(), CNimboView::Phase::Shown);
+    ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
 
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
     EXPECT_EQ(view.state().editMode, 1);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "EditTestSupport.h"
-#include "edit/dialogs/CObjetDlg.h"
+#include "edit/dialogs/ObjectDialog.h"
 #include "edit/dialogs/pages/NaturePage.h"
 #include "model/ObjectNature.h"
 #include "model/Plan.h"
@@ -44,7 +44,7 @@ protected:
     }
 
     // The name of the shown page ("page104"), or "none".
-    static QString shownPage(const CObjetDlg& dialog) {
+    static QString shownPage(const ObjectDialog& dialog) {
         NaturePage* page = dialog.shownPage();
         return page != nullptr ? page->objectName() : QStringLiteral("none");
     }
@@ -60,7 +60,7 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
     addChild(QStringLiteral("Salon"), 4);
     addChild(QStringLiteral("Cuisine"), 7);
     PlanObject object;  // nature 0, target 0: leads nowhere
-    CObjetDlg dialog(context_, object);
+    ObjectDialog dialog(context_, object);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modification d'un objet"));
     EXPECT_EQ(shownPage(dialog), QStringLiteral("page107"));
     auto* target = control<QComboBox>(&dialog, 1074);
@@ -72,7 +72,7 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
 
     // An object that already leads to the second child opens on it.
     object.targetPlanNumber = 7;
-    CObjetDlg again(context_, object);
+    ObjectDialog again(context_, object);
     EXPECT_EQ(control<QComboBox>(&again, 1074)->currentIndex(), 1);
     EXPECT_EQ(again.workingCopy().targetPlanNumber, 7);
 
@@ -80,14 +80,14 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
     Plan empty;
     context_.currentPlan = &empty;
     object.targetPlanNumber = 9;
-    CObjetDlg lonely(context_, object);
+    ObjectDialog lonely(context_, object);
     EXPECT_EQ(control<QComboBox>(&lonely, 1074)->count(), 0);
     EXPECT_EQ(lonely.workingCopy().targetPlanNumber, 9);
 }
 
 TEST_F(ObjectDialogTest, NatureListSwapsThePage) {
     PlanObject object;
-    CObjetDlg dialog(context_, object);
+    ObjectDialog dialog(context_, object);
     auto* nature = control<QComboBox>(&dialog, 1007);
     ASSERT_EQ(nature->count(), kNatureCount);
     EXPECT_EQ(nature->itemText(7), QStringLiteral("IPX800 lampe"));
@@ -120,7 +120,7 @@ TEST_F(ObjectDialogTest, NatureListSwapsThePage) {
 TEST_F(ObjectDialogTest, WidthAndHeightMoveRightAndBottomXAndYOnlyTheirEdges) {
     PlanObject object;
     object.rect = Rect{0, 0, 100, 100};
-    CObjetDlg dialog(context_, object);
+    ObjectDialog dialog(context_, object);
     EXPECT_EQ(control<QLineEdit>(&dialog, 1001)->text(), QStringLiteral("100"));
     typeInto(control<QLineEdit>(&dialog, 1001), QStringLiteral("150"));
     EXPECT_EQ(dialog.workingCopy().rect, (Rect{0, 0, 150, 100}));
@@ -129,7 +129,7 @@ TEST_F(ObjectDialogTest, WidthAndHeightMoveRightAndBottomXAndYOnlyTheirEdges) {
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.workingCopy().rect, (Rect{20, 0, 150, 100}));
 
-    CObjetDlg tall(context_, object);
+    ObjectDialog tall(context_, object);
     typeInto(control<QLineEdit>(&tall, 1055), QStringLiteral("10"));
     typeInto(control<QLineEdit>(&tall, 1003), QStringLiteral("50"));
     EXPECT_EQ(tall.workingCopy().rect, (Rect{0, 10, 100, 60}));
@@ -165,7 +165,7 @@ TEST_F(ObjectDialogTest, RefusedFieldsKeepTheDialogOpenAndTellWhy) {
         object.nature = c.nature;
         object.label = QStringLiteral("avant");
         object.rect = Rect{1, 2, 3, 4};
-        CObjetDlg dialog(context_, object);
+        ObjectDialog dialog(context_, object);
         QObject* holder = &dialog;
         if (c.page != 0) {
             holder = dialog.findChild<QWidget*>(QStringLiteral("page%1").arg(c.page));
@@ -188,7 +188,7 @@ TEST_F(ObjectDialogTest, EedomusPageListsTheCatalogueAndKeepsAnUnknownId) {
     PlanObject object;
     object.nature = ObjectNature::Eedomus;
     object.eedomusPeriphId = 999;  // not in the catalogue
-    CObjetDlg dialog(context_, object);
+    ObjectDialog dialog(context_, object);
     auto* periph = control<QComboBox>(&dialog, 1013);
     ASSERT_EQ(periph->count(), 3);
     EXPECT_EQ(periph->itemText(0), QStringLiteral("101 : Lampe salon"));
@@ -198,14 +198,14 @@ TEST_F(ObjectDialogTest, EedomusPageListsTheCatalogueAndKeepsAnUnknownId) {
     EXPECT_EQ(dialog.workingCopy().eedomusPeriphId, 999);
 
     object.eedomusPeriphId = 202;
-    CObjetDlg known(context_, object);
+    ObjectDialog known(context_, object);
     EXPECT_EQ(control<QComboBox>(&known, 1013)->currentIndex(), 1);
     choose(control<QComboBox>(&known, 1013), 2);
     EXPECT_EQ(known.workingCopy().eedomusPeriphId, 303);
 
     // An empty catalogue: an empty list, the id kept.
     context_.catalogue.clear();
-    CObjetDlg none(context_, object);
+    ObjectDialog none(context_, object);
     EXPECT_EQ(control<QComboBox>(&none, 1013)->count(), 0);
     none.accept();
     EXPECT_EQ(none.workingCopy().eedomusPeriphId, 202);
@@ -217,7 +217,7 @@ TEST_F(ObjectDialogTest, FontButtonRunsTheChooserAndShowsTheSummary) {
         PlanObject object;
         object.nature = nature;
         object.scenario[0] = QStringLiteral("avant");
-        CObjetDlg dialog(context_, object);
+        ObjectDialog dialog(context_, object);
         NaturePage* page = dialog.shownPage();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(control<QLabel>(page, 1077)->text(), QStringLiteral("Par défaut"));
@@ -259,7 +259,7 @@ TEST_F(ObjectDialogTest, ImagePathIsKeptRelativeToTheProgramFolder) {
         SCOPED_TRACE(c.entered.toStdString());
         PlanObject object;
         object.nature = ObjectNature::Image;
-        CObjetDlg dialog(context_, object);
+        ObjectDialog dialog(context_, object);
         control<QLineEdit>(dialog.shownPage(), 1015)->setText(c.entered);
         dialog.accept();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
@@ -280,7 +280,7 @@ TEST_F(ObjectDialogTest, CheckBoxesShowAndTakeTheirFlags) {
     object.resizable = 0;
     object.keepAspect = 1;
     object.detection = 0;
-    CObjetDlg dialog(context_, object);
+    ObjectDialog dialog(context_, object);
     EXPECT_FALSE(control<QCheckBox>(&dialog, 1056)->isChecked());
     EXPECT_TRUE(control<QCheckBox>(&dialog, 1057)->isChecked());
     EXPECT_FALSE(control<QCheckBox>(&dialog, 1010)->isChecked());
@@ -298,7 +298,7 @@ TEST_F(ObjectDialogTest, PasswordThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
     object.nature = ObjectNature::IpCamera;
     object.cameraPasswordUnopened = QStringLiteral("vespin-secret:abc");
     for (const QString& typed : {QString(), QStringLiteral("neuf")}) {
-        CObjetDlg dialog(context_, object);
+        ObjectDialog dialog(context_, object);
         auto* password = control<QLineEdit>(dialog.shownPage(), 1067);
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(password->text().isEmpty());

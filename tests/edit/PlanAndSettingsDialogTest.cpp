@@ -9,10 +9,10 @@
 
 #include "EditTestSupport.h"
 #include "edit/EditCode.h"
-#include "edit/dialogs/CAboutDlg.h"
-#include "edit/dialogs/CParametreDlg.h"
-#include "edit/dialogs/CTransitionDlg.h"
+#include "edit/dialogs/AboutDialog.h"
 #include "edit/dialogs/EditCodeKeypad.h"
+#include "edit/dialogs/PlanDialog.h"
+#include "edit/dialogs/SettingsDialog.h"
 #include "model/Plan.h"
 
 namespace vespin {
@@ -33,7 +33,7 @@ using PlanDialogTest = DialogFolder;
 TEST_F(PlanDialogTest, OkWritesLabelAndRelativePictureCancelLeavesThePlan) {
     Plan plan;
     plan.label = QStringLiteral("Plan 3");
-    CTransitionDlg dialog(&plan, folder());
+    PlanDialog dialog(&plan, folder());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modification d'un plan"));
     EXPECT_EQ(control<QLineEdit>(&dialog, 1000)->text(), QStringLiteral("Plan 3"));
     EXPECT_TRUE(control<QLineEdit>(&dialog, 1015)->text().isEmpty());
@@ -41,7 +41,7 @@ TEST_F(PlanDialogTest, OkWritesLabelAndRelativePictureCancelLeavesThePlan) {
     EXPECT_EQ(plan.label, QStringLiteral("Plan 3"));
     EXPECT_TRUE(plan.imagePath.isEmpty()) << "an empty picture path stays empty";
 
-    CTransitionDlg edit(&plan, folder());
+    PlanDialog edit(&plan, folder());
     control<QLineEdit>(&edit, 1000)->setText(QStringLiteral("Salon"));
     control<QLineEdit>(&edit, 1015)->setText(folder() + QStringLiteral("fonds/salon.png"));
     edit.reject();
@@ -51,7 +51,7 @@ TEST_F(PlanDialogTest, OkWritesLabelAndRelativePictureCancelLeavesThePlan) {
     EXPECT_EQ(plan.imagePath, QStringLiteral("./fonds/salon.png"));
 
     // A double quote cannot be stored: the dialog stays open, the plan unchanged.
-    CTransitionDlg quoted(&plan, folder());
+    PlanDialog quoted(&plan, folder());
     control<QLineEdit>(&quoted, 1000)->setText(QStringLiteral("Le \"grand\" salon"));
     quoted.accept();
     EXPECT_NE(quoted.result(), QDialog::Accepted);
@@ -66,7 +66,7 @@ TEST_F(SettingsDialogTest, RadioPairsFollowAndSetTheModes) {
     settings.cameraLanMode = 1;
     settings.eedomusLanMode = 0;
     settings.ipx800LanMode = 1;
-    CParametreDlg dialog(settings, folder());
+    SettingsDialog dialog(settings, folder());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Paramètres"));
     EXPECT_TRUE(control<QRadioButton>(&dialog, 1003)->isChecked());
     EXPECT_TRUE(control<QRadioButton>(&dialog, 1006)->isChecked());
@@ -93,7 +93,7 @@ TEST_F(SettingsDialogTest, RecordingFolderGetsItsFinalSeparator) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entered);
         AppSettings settings;
-        CParametreDlg dialog(settings, folder());
+        SettingsDialog dialog(settings, folder());
         control<QLineEdit>(&dialog, 1009)->setText(QString::fromUtf8(c.entered));
         dialog.accept();
         EXPECT_EQ(settings.recordingFolder, QString::fromUtf8(c.stored));
@@ -112,7 +112,7 @@ TEST_F(SettingsDialogTest, BadNumberOrQuoteKeepsTheDialogOpenAndChangesNothing) 
         AppSettings settings;
         settings.apiUser = QStringLiteral("moi");
         const AppSettings before = settings;
-        CParametreDlg dialog(settings, folder());
+        SettingsDialog dialog(settings, folder());
         control<QLineEdit>(&dialog, 1059)->setText(QStringLiteral("192.168.1.9"));
         control<QLineEdit>(&dialog, c.id)->setText(QString::fromUtf8(c.text));
         dialog.accept();
@@ -126,7 +126,7 @@ TEST_F(SettingsDialogTest, SecretThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
     AppSettings settings;
     settings.apiSecretUnopened = QStringLiteral("vespin-secret:abc");
     {
-        CParametreDlg dialog(settings, folder());
+        SettingsDialog dialog(settings, folder());
         auto* secret = control<QLineEdit>(&dialog, 1067);
         EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(secret->text().isEmpty());
@@ -134,7 +134,7 @@ TEST_F(SettingsDialogTest, SecretThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
         EXPECT_EQ(settings.apiSecretUnopened, QStringLiteral("vespin-secret:abc"));
         EXPECT_TRUE(settings.apiSecret.isEmpty());
     }
-    CParametreDlg dialog(settings, folder());
+    SettingsDialog dialog(settings, folder());
     control<QLineEdit>(&dialog, 1067)->setText(QStringLiteral("nouveau"));
     dialog.accept();
     EXPECT_EQ(settings.apiSecret, QStringLiteral("nouveau"));
@@ -144,7 +144,7 @@ TEST_F(SettingsDialogTest, SecretThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
 TEST_F(SettingsDialogTest, EditCodeIsSetCheckedAndRemoved) {
     AppSettings settings;
     {
-        CParametreDlg dialog(settings, folder());
+        SettingsDialog dialog(settings, folder());
         EXPECT_FALSE(named<QCheckBox>(&dialog, QStringLiteral("editCodeRemove"))->isEnabled());
         named<QLineEdit>(&dialog, QStringLiteral("editCode"))->setText(QStringLiteral("12a4"));
         dialog.accept();
@@ -162,11 +162,11 @@ TEST_F(SettingsDialogTest, EditCodeIsSetCheckedAndRemoved) {
     const QString hash = settings.editCodeHash;
     {
         // Left empty, the code stays.
-        CParametreDlg dialog(settings, folder());
+        SettingsDialog dialog(settings, folder());
         dialog.accept();
         EXPECT_EQ(settings.editCodeHash, hash);
     }
-    CParametreDlg dialog(settings, folder());
+    SettingsDialog dialog(settings, folder());
     named<QCheckBox>(&dialog, QStringLiteral("editCodeRemove"))->setChecked(true);
     dialog.accept();
     EXPECT_TRUE(settings.editCodeHash.isEmpty());
@@ -211,7 +211,7 @@ TEST(EditCodeKeypadTest, KeysTypeClearAndStopAtTheLongestCode) {
 TEST(AboutBoxTest, ShowsNameAndVersion) {
     const QString previous = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
-    CAboutDlg about;
+    AboutDialog about;
     EXPECT_EQ(about.windowTitle(), QStringLiteral("À propos de Vespin"));
     EXPECT_EQ(named<QLabel>(&about, QStringLiteral("name"))->text(), QStringLiteral("Vespin"));
     EXPECT_TRUE(named<QLabel>(&about, QStringLiteral("version"))->text().contains(u"1.2.3"));

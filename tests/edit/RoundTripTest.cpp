@@ -12,9 +12,9 @@
 #include "EditTestSupport.h"
 #include "config/Configuration.h"
 #include "config/FontText.h"
-#include "edit/dialogs/CObjetDlg.h"
-#include "edit/dialogs/CParametreDlg.h"
-#include "edit/dialogs/CTransitionDlg.h"
+#include "edit/dialogs/ObjectDialog.h"
+#include "edit/dialogs/PlanDialog.h"
+#include "edit/dialogs/SettingsDialog.h"
 #include "edit/dialogs/pages/NaturePage.h"
 #include "model/ObjectNature.h"
 #include "model/Plan.h"
@@ -89,7 +89,7 @@ QStringList dump(const PlanObject& o) {
 }
 
 // Fills the dialog as a user would, each nature with values of its own.
-void fill(CObjetDlg& dialog, ObjectNature nature, test::FakeFontDialog& fonts,
+void fill(ObjectDialog& dialog, ObjectNature nature, test::FakeFontDialog& fonts,
           const QString& folder) {
     const int n = int(nature);
     typeInto(control<QLineEdit>(&dialog, 1000), QStringLiteral("Objet n°%1 été").arg(n));
@@ -170,7 +170,7 @@ TEST(EditRoundTrip, EveryFieldOfEveryNatureComesBackAfterSaveAndLoad) {
     root.label = QStringLiteral("Plan de synthèse");
     for (const char* label : {"Salon", "Cuisine"}) {
         auto plan = std::make_unique<Plan>();
-        CTransitionDlg planDialog(plan.get(), folder);
+        PlanDialog planDialog(plan.get(), folder);
         typeInto(control<QLineEdit>(&planDialog, 1000), QString::fromUtf8(label));
         control<QLineEdit>(&planDialog, 1015)->setText(folder + QStringLiteral("fonds/a.png"));
         planDialog.accept();
@@ -191,7 +191,7 @@ TEST(EditRoundTrip, EveryFieldOfEveryNatureComesBackAfterSaveAndLoad) {
         SCOPED_TRACE(n);
         PlanObject fresh;
         fresh.rect = Rect{0, 0, 100, 100};
-        CObjetDlg dialog(context, fresh);
+        ObjectDialog dialog(context, fresh);
         fill(dialog, ObjectNature(n), fonts, folder);
         dialog.accept();
         ASSERT_EQ(dialog.result(), QDialog::Accepted)
@@ -203,7 +203,7 @@ TEST(EditRoundTrip, EveryFieldOfEveryNatureComesBackAfterSaveAndLoad) {
     }
 
     AppSettings settings;
-    CParametreDlg settingsDialog(settings, folder);
+    SettingsDialog settingsDialog(settings, folder);
     const std::vector<std::pair<int, QString>> texts = {{1081, "45"},
                                                         {1083, "90"},
                                                         {1085, "150"},

@@ -28,14 +28,14 @@
 #include "SimCamera.h"
 #include "SimServer.h"
 #include "SimState.h"
-#include "app/CVespinApp.h"
+#include "app/VespinApplication.h"
 #include "app/ViewDeviceAccess.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/common/HttpSession.h"
 #include "devices/eedomus/EedomusStatePoller.h"
 #include "devices/suite/DeviceSuite.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 
@@ -244,10 +244,10 @@ protected:
 
     // The view, the suite and the cameras as the application puts them together.
     void makeView() {
-        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
-        CNimboView& view = *view_;
+        view_ = std::make_unique<PanelView>(nullptr, dir_.path());
+        PanelView& view = *view_;
         auto suite = std::make_unique<DeviceSuite>(
-            dir_.path(), CVespinApp::createCameraDevices(view, kCameraTiming), kTimeouts);
+            dir_.path(), VespinApplication::createCameraDevices(view, kCameraTiming), kTimeouts);
         access_ = std::make_unique<ViewDeviceAccess>(view);
         suite->setView(access_.get());
         view.setDeviceGestures(suite.get());
@@ -270,8 +270,8 @@ protected:
     }
     double value(const QString& label) const { return object(label)->value; }
 
-    const CDDVM_IPCam2* camera() const {
-        return dynamic_cast<const CDDVM_IPCam2*>(view_->cameraOf(*object(u"Camera"_qs)));
+    const CameraWidget* camera() const {
+        return dynamic_cast<const CameraWidget*>(view_->cameraOf(*object(u"Camera"_qs)));
     }
     uint64_t pictures() const { return camera()->stream().picturesDecoded(); }
 
@@ -320,7 +320,7 @@ protected:
     sim::SimState state_;
     sim::SimCamera camera_;
     std::unique_ptr<sim::SimServer> server_;
-    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<PanelView> view_;
     std::unique_ptr<ViewDeviceAccess> access_;
 };
 
@@ -468,7 +468,7 @@ protected:
             while (answer->read(block, sizeof block) > 0) {
             }
         }
-        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+        view_ = std::make_unique<PanelView>(nullptr, dir_.path());
         auto suite = std::make_unique<DeviceSuite>(dir_.path(), nullptr, kTimeouts);
         suite_ = suite.get();
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
@@ -516,7 +516,7 @@ protected:
     QTemporaryDir dir_;
     sim::SimState state_;
     std::unique_ptr<sim::SimServer> server_;
-    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<PanelView> view_;
     std::unique_ptr<ViewDeviceAccess> access_;
     DeviceSuite* suite_ = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include "model/CGdiImage.h"
+#include "model/Picture.h"
 
 namespace vespin {
 namespace {
@@ -22,7 +22,7 @@ TEST(PictureLimits, OnlyBoundedRegularFilesAreDecoded) {
     {
         QFile file(huge);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(qint64(CGdiImage::kMaxPictureMiB) * 1024 * 1024 + 1));
+        ASSERT_TRUE(file.resize(qint64(Picture::kMaxPictureMiB) * 1024 * 1024 + 1));
     }
     // Small on disk, but more than the cap once decoded.
     const QString wide = dir.filePath(QStringLiteral("wide.png"));
@@ -51,7 +51,7 @@ TEST(PictureLimits, OnlyBoundedRegularFilesAreDecoded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        CGdiImage image;
+        Picture image;
         EXPECT_EQ(image.loadFile(c.path), c.size);
         EXPECT_EQ(image.loaded != 0, !c.size.isEmpty());
         EXPECT_TRUE(image.errorText().contains(QString::fromUtf8(c.reason)))

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "model/Plan.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
 
@@ -117,8 +117,8 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
     writeFile(QStringLiteral("Trans.Cfg"),
               R"({ "Libelle" : "Accueil", "Image" : "fond.png", "Ecran" : "0,0,320,240",
   "Transitions" : [ { "Libelle" : "Salon", "Image" : "salon.png", "Numero" : 1 } ] })");
-    CNimboView view(nullptr, dir_.path(), CNimboView::TickSource{},
-                    [](int) { QCoreApplication::processEvents(); });
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
+                   [](int) { QCoreApplication::processEvents(); });
     view.setNotifier([](const QString&) {});
     view.resize(kScreen.width(), kScreen.height());
     view.initialUpdate();

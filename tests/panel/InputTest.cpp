@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "FakePanelHost.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace vespin::test {
 namespace {
@@ -508,7 +508,7 @@ class RealViewInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        view = std::make_unique<CNimboView>(
+        view = std::make_unique<PanelView>(
             nullptr, dir_.path(), [this] { return nowMs; },
             [](int) { QCoreApplication::processEvents(); });
         view->setNotifier([](const QString&) {});
@@ -534,7 +534,7 @@ protected:
 
     QTemporaryDir dir_;
     uint32_t nowMs = 1000;
-    std::unique_ptr<CNimboView> view;
+    std::unique_ptr<PanelView> view;
     Plan* a = nullptr;
     Plan* b = nullptr;
     Plan* c = nullptr;

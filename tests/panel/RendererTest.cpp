@@ -20,8 +20,8 @@ const QColor kGrey(128, 128, 128);
 const QColor kWhiteColor(255, 255, 255);
 constexpr Rect kClient{0, 0, 640, 480};
 
-CGdiImage solidPicture(const QColor& color, int width = 64, int height = 64) {
-    CGdiImage picture;
+Picture solidPicture(const QColor& color, int width = 64, int height = 64) {
+    Picture picture;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     picture.bitmap = image;
@@ -91,7 +91,7 @@ protected:
     }
 
     // The background with one picture drawn into a rectangle.
-    QImage withPicture(const CGdiImage& picture, const Rect& rect) const {
+    QImage withPicture(const Picture& picture, const Rect& rect) const {
         QImage image = background_.copy();
         QPainter painter(&image);
         picture.draw(painter, rect);
@@ -126,7 +126,7 @@ TEST_F(RendererTest, BuiltInPicturesHaveTheirSizes) {
                  {319, 35, 35},   {321, 35, 35},   {322, 35, 35},   {324, 128, 128},
                  {325, 35, 27},   {326, 93, 93},   {327, 1024, 768}};
     for (const auto& size : sizes) {
-        const CGdiImage& picture = renderer_.pictures().picture(size.number);
+        const Picture& picture = renderer_.pictures().picture(size.number);
         EXPECT_TRUE(picture.loaded) << size.number;
         EXPECT_EQ(picture.width, size.width) << size.number;
         EXPECT_EQ(picture.height, size.height) << size.number;
@@ -208,7 +208,7 @@ TEST_F(RendererTest, ImagesAndCameraPads) {
 TEST_F(RendererTest, ModeWritesNormalOrEcoOverItsPicture) {
     const Rect rect{100, 100, 240, 208};
     PlanObject& object = add(ObjectNature::IpxMode, rect);
-    const CGdiImage& picture = renderer_.pictures().picture(PanelPictures::kMode);
+    const Picture& picture = renderer_.pictures().picture(PanelPictures::kMode);
     for (const auto& [value, text] :
          {std::pair{100.0, QStringLiteral("Normal")}, std::pair{0.0, QStringLiteral("Eco")},
           std::pair{noValue, QStringLiteral("Eco")}}) {
@@ -606,8 +606,8 @@ TEST_F(RendererTest, DrawCaptionPlacesByPercentages) {
     const int tw = metrics.horizontalAdvance(text);
     const int th = metrics.height();
     const Rect rect{100, 100, 300, 200};
-    const CGdiImage guard = solidPicture(Qt::black);
-    auto draw = [&](int h, int v, const CGdiImage& g) {
+    const Picture guard = solidPicture(Qt::black);
+    auto draw = [&](int h, int v, const Picture& g) {
         QImage image = background_.copy();
         QPainter painter(&image);
         painter.setPen(Qt::black);
@@ -624,7 +624,7 @@ TEST_F(RendererTest, DrawCaptionPlacesByPercentages) {
     EXPECT_LE(bottomRight.bottom, 200);
     EXPECT_EQ(draw(50, 50, guard),
               withText(text, font, 100 + (200 - tw + 1) / 2, 100 + (100 - th + 1) / 2, kClient));
-    EXPECT_EQ(draw(50, 50, CGdiImage{}), background_) << "no guard picture";
+    EXPECT_EQ(draw(50, 50, Picture{}), background_) << "no guard picture";
 
     // Text larger than the rectangle starts at its corner and is not clipped.
     const Rect small{100, 100, 110, 105};

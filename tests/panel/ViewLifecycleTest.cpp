@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "FakeDevices.h"
-#include "panel/CNimboView.h"
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
+#include "panel/PanelView.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 #include "platform/UiUtils.h"
@@ -98,10 +98,10 @@ protected:
 
     // A view of that size over the folder, with logging device hooks that start the
     // given workers, not yet loaded. Its waits only handle the events already there.
-    CNimboView& makeView(int width, int height,
-                         std::vector<std::pair<QString, WorkerBody>> workers = {}) {
-        view_ = std::make_unique<CNimboView>(nullptr, dir_.path(), CNimboView::TickSource{},
-                                             [](int) { QCoreApplication::processEvents(); });
+    PanelView& makeView(int width, int height,
+                        std::vector<std::pair<QString, WorkerBody>> workers = {}) {
+        view_ = std::make_unique<PanelView>(nullptr, dir_.path(), PanelView::TickSource{},
+                                            [](int) { QCoreApplication::processEvents(); });
         auto hooks = std::make_unique<FakeDevices>(&log_);
         hooks->workers = std::move(workers);
         hooks_ = hooks.get();
@@ -109,7 +109,7 @@ protected:
         view_->setNotifier(
             [this](const QString& text) { log_.push_back(QStringLiteral("notify ") + text); });
         view_->resize(width, height);
-        QObject::connect(view_.get(), &CNimboView::progressShown, [this](const QString& text) {
+        QObject::connect(view_.get(), &PanelView::progressShown, [this](const QString& text) {
             log_.push_back(QStringLiteral("progress ") + text);
         });
         return *view_;
@@ -126,7 +126,7 @@ protected:
 
     QTemporaryDir dir_;
     Log log_;
-    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<PanelView> view_;
     FakeDevices* hooks_ = nullptr;
 };
 
@@ -136,8 +136,8 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         log_.clear();
         writeConfig(standardTrans(), lan ? QStringLiteral(R"({ "ModeLanEedomus" : O })")
                                          : QStringLiteral(R"({ "ModeLanEedomus" : N })"));
-        CNimboView& view = makeView(800, 600);
-        QSignalSpy loaded(&view, &CNimboView::loadingFinished);
+        PanelView& view = makeView(800, 600);
+        QSignalSpy loaded(&view, &PanelView::loadingFinished);
         view.initialUpdate();
 
         const QString mode = lan ? QStringLiteral("(LAN)") : QStringLiteral("(WAN)");
@@ -174,7 +174,7 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
 // Records the progress text that each paint of the widget shows.
 class PaintedTexts : public QObject {
 public:
-    explicit PaintedTexts(CNimboView& view) : view_(view) { view.installEventFilter(this); }
+    explicit PaintedTexts(PanelView& view) : view_(view) { view.installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &view_ && event->type() == QEvent::Paint && view_.state().notReady) {
             const QString& text = view_.state().progressText;
@@ -187,12 +187,12 @@ public:
     Log texts;
 
 private:
-    CNimboView& view_;
+    PanelView& view_;
 };
 
 TEST_F(ViewLifecycleTest, EachProgressTextIsPaintedAsSoonAsItIsSet) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     PaintedTexts painted(view);
@@ -235,9 +235,9 @@ TEST_F(ViewLifecycleTest, FifosInPlaceOfItsFilesNeverHoldTheLoading) {
         } else {
             writeConfig(QStringLiteral(R"({ "Libelle" : "Accueil", "Image" : "fond.png" })"));
         }
-        CNimboView& view = makeView(800, 600);
+        PanelView& view = makeView(800, 600);
         view.show();
-        QSignalSpy loaded(&view, &CNimboView::loadingFinished);
+        QSignalSpy loaded(&view, &PanelView::loadingFinished);
         view.initialUpdate();
         EXPECT_EQ(loaded.count(), 1);
         view.repaint();  // the background picture is decoded for this paint
@@ -259,7 +259,7 @@ TEST_F(ViewLifecycleTest, FifosInPlaceOfItsFilesNeverHoldTheLoading) {
 
 TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(1600, 900);
+    PanelView& view = makeView(1600, 900);
     view.initialUpdate();
 
     EXPECT_EQ(objectNamed(QStringLiteral("Lampe"))->rect, (Rect{725, 375, 875, 525}));
@@ -278,7 +278,7 @@ TEST_F(ViewLifecycleTest, SameOrNoStoredScreenLeavesRectanglesAsStored) {
          {QStringLiteral("0,0,1024,768"), QStringLiteral("0,0,0,0"), QStringLiteral("0,0,1024")}) {
         SCOPED_TRACE(screen.toStdString());
         writeConfig(odd.arg(screen));
-        CNimboView& view = makeView(1024, 768);
+        PanelView& view = makeView(1024, 768);
         view.initialUpdate();
         EXPECT_EQ(objectNamed(QStringLiteral("Impair"))->rect, (Rect{11, 13, 22, 28}));
         view.runLoadingSequence();
@@ -290,7 +290,7 @@ TEST_F(ViewLifecycleTest, SameOrNoStoredScreenLeavesRectanglesAsStored) {
 
 TEST_F(ViewLifecycleTest, ObjectListAndPolledIdsSurviveAReload) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.initialUpdate();
     EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
     EXPECT_EQ(view.registry().published().snapshot()->eedomusIdList, QStringLiteral("12,7"));
@@ -305,7 +305,7 @@ TEST_F(ViewLifecycleTest, ObjectListAndPolledIdsSurviveAReload) {
 
 TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.initialUpdate();
     view.runLoadingSequence();
 
@@ -327,7 +327,7 @@ TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
 
 TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.initialUpdate();
 
     PlanObject* lamp = objectNamed(QStringLiteral("Lampe"));
@@ -365,7 +365,7 @@ public:
 
 TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.show();
     view.initialUpdate();
     PaintCounter counter;
@@ -406,7 +406,7 @@ public:
 
 TEST_F(ViewLifecycleTest, PlanRepaintSparesTheShownCameras) {
     writeConfig(standardTrans(QStringLiteral("0,0,800,600")));
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.show();
     view.initialUpdate();
     PaintRegions regions;
@@ -435,11 +435,11 @@ TEST_F(ViewLifecycleTest, RecordingTimerRunsOnlyWithARecordingFolder) {
         writeConfig(standardTrans(),
                     folder ? QStringLiteral(R"({ "RepertoireEnregistrement" : "/tmp/videos" })")
                            : QStringLiteral(R"({ "RepertoireEnregistrement" : "" })"));
-        CNimboView& view = makeView(800, 600);
+        PanelView& view = makeView(800, 600);
         view.initialUpdate();
         EXPECT_EQ(view.recordTimer().isActive(), folder);
         if (folder) {
-            EXPECT_EQ(view.recordTimer().interval(), CNimboView::kRecordFirstMs);
+            EXPECT_EQ(view.recordTimer().interval(), PanelView::kRecordFirstMs);
         }
         view_.reset();
     }
@@ -464,7 +464,7 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     auto snapshots = std::make_shared<std::atomic<int>>(0);
     makeView(800, 600, panelWorkers(snapshots));
     view_->setParent(&frame);
-    CNimboView& view = *view_;
+    PanelView& view = *view_;
     frame.show();
     view.initialUpdate();
     ASSERT_NE(hooks_->control, nullptr);
@@ -476,7 +476,7 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     // The eedomus worker's updates arrive as long as the view runs.
     ASSERT_TRUE(waitUntil([&] { return objectNamed(QStringLiteral("Temp"))->value == 1.0; }));
 
-    QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+    QSignalSpy finished(&view, &PanelView::shutdownFinished);
     log_.clear();
     // A number being typed: timer 12 runs.
     view.input().keyPress(Qt::Key_4);
@@ -532,13 +532,13 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
              {{u"ipx800"_qs, pausingWorker(WorkerControl::Duration(20))},
               {u"stuck transfer"_qs, stuck.body()}});
     view_->setParent(&frame);
-    CNimboView& view = *view_;
+    PanelView& view = *view_;
     view.setStopDeadline(std::chrono::milliseconds(100));
     frame.show();
     view.initialUpdate();
     ASSERT_TRUE(stuck.waitStarted());
 
-    QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+    QSignalSpy finished(&view, &PanelView::shutdownFinished);
     view.requestShutdown();
     // The stop ends by its deadline and the frame still closes.
     EXPECT_EQ(finished.count(), 1);
@@ -554,9 +554,9 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
 
 TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600, panelWorkers(std::make_shared<std::atomic<int>>(0)));
-    QSignalSpy loaded(&view, &CNimboView::loadingFinished);
-    QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+    PanelView& view = makeView(800, 600, panelWorkers(std::make_shared<std::atomic<int>>(0)));
+    QSignalSpy loaded(&view, &PanelView::loadingFinished);
+    QSignalSpy finished(&view, &PanelView::shutdownFinished);
     // Handled while the loading's first step waits.
     QCoreApplication::postEvent(&view, new ViewCommandEvent(2));
     view.initialUpdate();
@@ -638,11 +638,11 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
     writeConfig(standardTrans());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CNimboView& view = makeView(800, 600);
+        PanelView& view = makeView(800, 600);
         view.show();
         view.initialUpdate();
-        ASSERT_EQ(view.phase(), CNimboView::Phase::Shown);
-        QSignalSpy finished(&view, &CNimboView::shutdownFinished);
+        ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+        QSignalSpy finished(&view, &PanelView::shutdownFinished);
         bool cancelled = false;
         bool stoppedInside = true;
         bool treeInside = false;
@@ -657,7 +657,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         });
         view.setEditHandler(&edit);
         const OnWindowShown ask(c.shownWhenAsked, [&view] {
-            QMetaObject::invokeMethod(&view, &CNimboView::requestShutdown, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&view, &PanelView::requestShutdown, Qt::QueuedConnection);
         });
         // Should a window stay open, it goes after a while and the test fails.
         QTimer safety;
@@ -694,7 +694,7 @@ TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {
             ++*sawNotReady;
         }
     };
-    CNimboView& view = makeView(800, 600, {{u"a"_qs, noting}, {u"b"_qs, noting}});
+    PanelView& view = makeView(800, 600, {{u"a"_qs, noting}, {u"b"_qs, noting}});
     view.initialUpdate();
     WorkerControl* control = hooks_->control;
     ASSERT_NE(control, nullptr);
@@ -708,13 +708,13 @@ TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {
 TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
     writeConfig(standardTrans());
     // The default wait, not the test's.
-    view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+    view_ = std::make_unique<PanelView>(nullptr, dir_.path());
     auto hooks = std::make_unique<FakeDevices>(&log_);
     view_->setDeviceHooks(std::move(hooks));
     view_->setNotifier([](const QString&) {});
     view_->resize(800, 600);
     // A timer due well inside the pause fires before the loading goes on.
-    QTimer::singleShot(CNimboView::kLoadingPauseMs - 200, [this] { log_.push_back(u"timer"_qs); });
+    QTimer::singleShot(PanelView::kLoadingPauseMs - 200, [this] { log_.push_back(u"timer"_qs); });
     view_->initialUpdate();
     const auto timer = std::find(log_.begin(), log_.end(), u"timer"_qs);
     const auto clear = std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs);
@@ -724,7 +724,7 @@ TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
 
 TEST_F(ViewLifecycleTest, SnapshotRequestsReachTheCamerasOfTheCurrentLoadOnly) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.initialUpdate();
     ASSERT_EQ(hooks_->cameras.size(), 3u);
     PlanObject* camB = objectNamed(QStringLiteral("CamB"));
@@ -746,7 +746,7 @@ TEST_F(ViewLifecycleTest, SnapshotRequestsReachTheCamerasOfTheCurrentLoadOnly) {
 
 TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad) {
     writeConfig(standardTrans());
-    CNimboView& view = makeView(800, 600);
+    PanelView& view = makeView(800, 600);
     view.initialUpdate();
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
     PlanObject* camA = objectNamed(QStringLiteral("CamA"));

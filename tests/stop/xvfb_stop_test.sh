@@ -94,7 +94,7 @@ open_menu() {
 # "Ajouter", the first entry of the open menu: the object dialog on a new object.
 open_new_object_dialog() {
     xdotool key Down sleep 0.1 key Return
-    wait_for said_times vespin::CObjetDlg 1 || fail "$case: the object dialog did not open"
+    wait_for said_times vespin::ObjectDialog 1 || fail "$case: the object dialog did not open"
     sleep 0.3
 }
 

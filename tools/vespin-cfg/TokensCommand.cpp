@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "Commands.h"
-#include "config/CCompilJSON.h"
 #include "config/ConfigKeys.h"
 #include "config/IoDeviceByteStream.h"
+#include "config/JsonTokenizer.h"
 #include "config/SecretBox.h"
 #include "util/TextUtils.h"
 
@@ -19,7 +19,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitStalled = 3;
 
 // The name and value stay after the pair (ObjectEnd, End), so every line is masked.
-QString shownValue(const vespin::CSymboleJSON& symbol) {
+QString shownValue(const vespin::JsonSymbol& symbol) {
     const QString key = vespin::FoldLower(symbol.name);
     const bool secret = key == vespin::FoldLower(QLatin1String(vespin::keys::kApiSecret)) ||
                         key == vespin::FoldLower(QLatin1String(vespin::keys::kCameraPassword));
@@ -29,14 +29,14 @@ QString shownValue(const vespin::CSymboleJSON& symbol) {
     return symbol.value;
 }
 
-void printSymbol(const vespin::CSymboleJSON& symbol) {
+void printSymbol(const vespin::JsonSymbol& symbol) {
     const QByteArray line = QByteArray(vespin::symbolKindName(symbol.kind)) + '\t' +
                             symbol.name.toUtf8() + '\t' + shownValue(symbol).toUtf8() + '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
 }
 
 // Prints from the current symbol on, until End or a stall.
-int printSymbols(vespin::CCompilJSON& reader) {
+int printSymbols(vespin::JsonTokenizer& reader) {
     for (;;) {
         if (reader.stalled()) {
             std::fputs("Stalled\n", stdout);
@@ -77,7 +77,7 @@ int runTokens(const QStringList& args) {
         return kExitUsage;
     }
 
-    vespin::CCompilJSON reader;
+    vespin::JsonTokenizer reader;
     if (stream) {
         vespin::IoDeviceByteStream bytes(&file);
         reader.attachStream(&bytes);

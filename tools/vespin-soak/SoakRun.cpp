@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/CMainFrame.h"
-#include "app/CVespinApp.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "app/MainWindow.h"
+#include "app/VespinApplication.h"
+#include "devices/camera/CameraWidget.h"
 #include "model/PlanObject.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace vespin::soak {
 
@@ -55,7 +55,8 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-SoakRun::SoakRun(SoakOptions options, CVespinApp& app) : options_(std::move(options)), app_(app) {
+SoakRun::SoakRun(SoakOptions options, VespinApplication& app)
+    : options_(std::move(options)), app_(app) {
     sampler_.setInterval(1000);
     connect(&sampler_, &QTimer::timeout, this, &SoakRun::sample);
     checker_.setInterval(100);
@@ -191,8 +192,8 @@ void SoakRun::checkValues() {
         }
         return;
     }
-    CNimboView* view = app_.mainFrame() ? app_.mainFrame()->view() : nullptr;
-    if (view == nullptr || view->phase() != CNimboView::Phase::Shown) {
+    PanelView* view = app_.mainWindow() ? app_.mainWindow()->view() : nullptr;
+    if (view == nullptr || view->phase() != PanelView::Phase::Shown) {
         if (late) {
             finish(false, QStringLiteral("the panel is not showing its plan"));
         }
@@ -206,7 +207,7 @@ void SoakRun::checkValues() {
         double expected = 0;
         if (object->nature == ObjectNature::IpCamera) {
             // Every camera showed pictures during the soak.
-            auto* camera = dynamic_cast<CDDVM_IPCam2*>(view->cameraOf(*object));
+            auto* camera = dynamic_cast<CameraWidget*>(view->cameraOf(*object));
             const uint64_t pictures = camera ? camera->stream().picturesDecoded() : 0;
             picturesShown_ += pictures;
             ++checked;
@@ -326,8 +327,8 @@ void SoakRun::finish(bool valuesOk, const QString& detail) {
         }
     }
     // The orderly stop, as a stop signal would run it.
-    if (app_.mainFrame() != nullptr) {
-        app_.mainFrame()->close();
+    if (app_.mainWindow() != nullptr) {
+        app_.mainWindow()->close();
     } else {
         QCoreApplication::exit(1);
     }

@@ -20,7 +20,7 @@
 #include "SoakInstallation.h"
 
 namespace vespin {
-class CVespinApp;
+class VespinApplication;
 }
 
 namespace vespin::soak {
@@ -43,7 +43,7 @@ public:
     // stops the last values may take to show.
     static constexpr int kSettleBoundMs = 6000;
 
-    SoakRun(SoakOptions options, CVespinApp& app);
+    SoakRun(SoakOptions options, VespinApplication& app);
     ~SoakRun() override;
 
     // The scratch folders, the simulator, the configuration; enters the panel's folder.
@@ -65,7 +65,7 @@ private:
     int warmupSeconds() const;
 
     SoakOptions options_;
-    CVespinApp& app_;
+    VespinApplication& app_;
     QTemporaryDir folder_;
     QTemporaryDir runtime_;
     QProcess sim_;

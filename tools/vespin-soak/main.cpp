@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "SoakRun.h"
-#include "app/CVespinApp.h"
+#include "app/VespinApplication.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     }
     // The application reads no argument of ours.
     int appArgc = 1;
-    vespin::CVespinApp app(appArgc, argv);
+    vespin::VespinApplication app(appArgc, argv);
     app.setMessageHook(
         [](const QString& text) { std::fprintf(stderr, "panel: %s\n", qPrintable(text)); });
     vespin::soak::SoakRun run(options, app);

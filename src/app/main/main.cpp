@@ -1,7 +1,7 @@
 #include <QTextStream>
 
-#include "app/CVespinApp.h"
 #include "app/CommandLine.h"
+#include "app/VespinApplication.h"
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << line.err;
         return line.exitCode;
     }
-    vespin::CVespinApp app(argc, argv);
+    vespin::VespinApplication app(argc, argv);
     return app.run();
 }

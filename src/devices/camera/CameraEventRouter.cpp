@@ -3,16 +3,16 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 
 namespace vespin {
 
 CameraEventRouter::CameraEventRouter(Host host, QObject* parent)
     : QObject(parent), host_(std::move(host)) {}
 
-void CameraEventRouter::add(CDDVM_IPCam2* camera) {
+void CameraEventRouter::add(CameraWidget* camera) {
     cameras_[camera->controlId()] = camera;
-    connect(camera, &CDDVM_IPCam2::controlEvent, this, &CameraEventRouter::handle);
+    connect(camera, &CameraWidget::controlEvent, this, &CameraEventRouter::handle);
 }
 
 void CameraEventRouter::clear() {
@@ -29,22 +29,22 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
     if (it == cameras_.end() || it->second.isNull()) {
         return;
     }
-    CDDVM_IPCam2& camera = *it->second;
+    CameraWidget& camera = *it->second;
     const bool viewBusy = host_.viewBusy && host_.viewBusy();
     switch (event) {
-        case CDDVM_IPCam2::PictureError:
+        case CameraWidget::PictureError:
             camera.restartPicture();
             break;
-        case CDDVM_IPCam2::ConnectionLost:
+        case CameraWidget::ConnectionLost:
             if (!viewBusy) {
                 const CameraAddress& a = camera.address();
                 camera.connectCamera(a.host, a.port, a.user, a.password);
             }
             break;
-        case CDDVM_IPCam2::Busy:
+        case CameraWidget::Busy:
             camera.setControlBusy(true);
             break;
-        case CDDVM_IPCam2::Stopped: {
+        case CameraWidget::Stopped: {
             camera.setControlBusy(false);
             const bool shown = !host_.mainWindowShown || host_.mainWindowShown();
             if (shown && !viewBusy) {
@@ -52,7 +52,7 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
             }
             break;
         }
-        case CDDVM_IPCam2::Click:
+        case CameraWidget::Click:
             if (host_.view != nullptr) {
                 const QRect g = camera.geometry();
                 const QPointF centre(g.left() + g.width() / 2, g.top() + g.height() / 2);

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace vespin {
 
-class CDDVM_IPCam2;
+class CameraWidget;
 
 class CameraEventRouter : public QObject {
     Q_OBJECT
@@ -30,7 +30,7 @@ public:
     explicit CameraEventRouter(Host host, QObject* parent = nullptr);
 
     // Routes the camera's events here (the camera may be destroyed first).
-    void add(CDDVM_IPCam2* camera);
+    void add(CameraWidget* camera);
     void clear();
 
     // One event of a control.
@@ -38,7 +38,7 @@ public:
 
 private:
     Host host_;
-    std::map<int, QPointer<CDDVM_IPCam2>> cameras_;
+    std::map<int, QPointer<CameraWidget>> cameras_;
 };
 
 }  // namespace vespin

@@ -4,10 +4,10 @@
 #include <QWidget>
 
 #include "config/AppSettings.h"
-#include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraFileNames.h"
 #include "devices/camera/CameraGestures.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/CameraWorkers.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/RecordingHousekeeper.h"
@@ -67,15 +67,15 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
     }
     const Host host = host_;
     auto conditions = [host] {
-        CDDVM_IPCam2::Conditions c;
+        CameraWidget::Conditions c;
         c.recordingFolder = recordingFolderOf(host);
         c.viewNotReady = host.viewNotReady && host.viewNotReady();
         c.viewBusy = host.viewBusy && host.viewBusy();
         return c;
     };
-    auto camera = std::make_unique<CDDVM_IPCam2>(
+    auto camera = std::make_unique<CameraWidget>(
         &view, object, controlId, name, std::move(conditions), timing_,
-        [this](const QString& threadName, CDDVM_IPCam2::ThreadBody body) {
+        [this](const QString& threadName, CameraWidget::ThreadBody body) {
             return threads_.start(threadName, std::move(body));
         });
     router_->add(camera.get());
@@ -93,13 +93,13 @@ void FfmpegCameraDevices::cameraGesture(GestureKind gesture, PlanObject& object)
 }
 
 void FfmpegCameraDevices::restartRecording(const std::vector<CameraBinding>& cameras) {
-    CDDVM_IPCam2::Conditions conditions;
+    CameraWidget::Conditions conditions;
     conditions.recordingFolder = recordingFolderOf(host_);
     conditions.viewNotReady = host_.viewNotReady && host_.viewNotReady();
     conditions.viewBusy = host_.viewBusy && host_.viewBusy();
     const QDateTime now = QDateTime::currentDateTime();
     for (const CameraBinding& binding : cameras) {
-        if (auto* camera = dynamic_cast<CDDVM_IPCam2*>(binding.window)) {
+        if (auto* camera = dynamic_cast<CameraWidget*>(binding.window)) {
             camera->restartRecording(conditions, now);
         }
     }

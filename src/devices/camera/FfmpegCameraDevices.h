@@ -1,7 +1,7 @@
 #pragma once
 
 // The cameras of the panel on the FFmpeg camera component: the start-up check, one
-// CDDVM_IPCam2 per camera object, the handling of their events, camera gestures,
+// CameraWidget per camera object, the handling of their events, camera gestures,
 // the recording restart, and the two camera workers (the recording-folder
 // housekeeper and the snapshot loop).
 //

@@ -13,7 +13,7 @@
 #include <memory>
 #include <tuple>
 
-#include "config/CFichier.h"
+#include "config/TextFile.h"
 #include "devices/camera/CameraFileNames.h"
 #include "devices/camera/WorkerPacing.h"
 
@@ -170,7 +170,7 @@ RecordingHousekeeper::PassResult RecordingHousekeeper::runPass(
         return result;
     }
     const QString logPath = pathOf(folder, housekeepingLogName(now_()));
-    CFichier log(logPath, CFichier::Mode::Create);
+    TextFile log(logPath, TextFile::Mode::Create);
     if (log.isOpen()) {
         result.logPath = logPath;
     }

@@ -1,6 +1,6 @@
 #include "devices/eedomus/EedomusEnvelope.h"
 
-#include "config/CCompilJSON.h"
+#include "config/JsonTokenizer.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -193,7 +193,7 @@ private:
         }
     }
 
-    CCompilJSON reader_;
+    JsonTokenizer reader_;
     EnvelopeFields& fields_;
     const std::function<void(const EnvelopeFields&)>& onElement_;
     const std::function<bool()>& cancelled_;

@@ -14,7 +14,7 @@
 #include "FakeCameraWindow.h"
 #include "FakeDevices.h"
 #include "config/AppSettings.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "model/PlanObject.h"
 #include "panel/contract/PublishedState.h"
@@ -60,10 +60,10 @@ struct CameraDevicesFixture : testing::Test {
         objects.push_back(std::move(object));
         return *objects.back();
     }
-    CDDVM_IPCam2& create(PlanObject& object, int controlId, const AppSettings& settings) {
+    CameraWidget& create(PlanObject& object, int controlId, const AppSettings& settings) {
         windows.push_back(devices->createCameraWindow(
             view, object, controlId, QStringLiteral("CAM%1").arg(controlId), settings));
-        return dynamic_cast<CDDVM_IPCam2&>(*windows.back());
+        return dynamic_cast<CameraWidget&>(*windows.back());
     }
 
     QTemporaryDir configDir;
@@ -86,8 +86,8 @@ TEST_F(CameraDevicesFixture, ConnectsToTheLanOrWanAddressOfTheObject) {
     lan.cameraLanMode = 1;
     AppSettings wan;
     wan.cameraLanMode = 0;
-    const CDDVM_IPCam2& viaLan = create(object, 5000, lan);
-    const CDDVM_IPCam2& viaWan = create(object, 5001, wan);
+    const CameraWidget& viaLan = create(object, 5000, lan);
+    const CameraWidget& viaWan = create(object, 5001, wan);
     EXPECT_EQ(viaLan.address().host, u"127.0.0.1"_qs);
     EXPECT_EQ(viaLan.address().port, 81);
     EXPECT_EQ(viaWan.address().host, u"127.0.0.2"_qs);
@@ -138,7 +138,7 @@ TEST_F(CameraDevicesFixture, GestureUsesTheViewsWindowAndLayout) {
 TEST_F(CameraDevicesFixture, RecordingRestartFollowsTheFolderAndTheViewState) {
     AppSettings settings;
     PlanObject& object = addObject(u"127.0.0.1"_qs, QString());
-    CDDVM_IPCam2& camera = create(object, 5000, settings);
+    CameraWidget& camera = create(object, 5000, settings);
     const std::vector<CameraBinding> bindings = {{&object, &camera}};
 
     devices->restartRecording(bindings);
@@ -162,7 +162,7 @@ TEST_F(CameraDevicesFixture, ARelativeFolderIsRecordedIntoInTheConfigurationFold
     FfmpegCamera server(freeLoopbackPort());
     server.start();
     PlanObject& object = addObject(u"127.0.0.1"_qs, QString());
-    CDDVM_IPCam2& camera = create(object, 5000, AppSettings{});
+    CameraWidget& camera = create(object, 5000, AppSettings{});
     devices->startWorkers(control);  // the camera's threads with them
     camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"u"_qs, u"p"_qs);
 

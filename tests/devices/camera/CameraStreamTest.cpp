@@ -13,9 +13,9 @@
 
 #include "CameraPeers.h"
 #include "CameraThreads.h"
-#include "devices/camera/CDDVM_IPCam2.h"
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraStream.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
@@ -78,17 +78,17 @@ struct CameraViewFixture : testing::Test {
         cameras.clear();
     }
 
-    CDDVM_IPCam2& addCamera(int controlId, const Rect& rect = Rect{0, 0, 320, 240}) {
+    CameraWidget& addCamera(int controlId, const Rect& rect = Rect{0, 0, 320, 240}) {
         auto object = std::make_unique<PlanObject>();
         object->nature = ObjectNature::IpCamera;
         object->rect = rect;
         object->label = QStringLiteral("Cam %1").arg(controlId);
         object->continuousRecording = 1;
-        auto camera = std::make_unique<CDDVM_IPCam2>(
+        auto camera = std::make_unique<CameraWidget>(
             &view, *object, controlId, QStringLiteral("CAM%1").arg(controlId),
             [this] { return conditions; }, quickTiming(), threads.starter());
         router->add(camera.get());
-        CDDVM_IPCam2& result = *camera;
+        CameraWidget& result = *camera;
         objects.push_back(std::move(object));
         cameras.push_back(std::move(camera));
         return result;
@@ -97,16 +97,16 @@ struct CameraViewFixture : testing::Test {
     CameraThreads threads;
     QWidget view;
     bool viewBusy = false;
-    CDDVM_IPCam2::Conditions conditions;
+    CameraWidget::Conditions conditions;
     std::unique_ptr<CameraEventRouter> router;
     std::vector<std::unique_ptr<PlanObject>> objects;
-    std::vector<std::unique_ptr<CDDVM_IPCam2>> cameras;
+    std::vector<std::unique_ptr<CameraWidget>> cameras;
 };
 
 TEST_F(CameraViewFixture, LivePictureRecordingAndSnapshotFromAnMjpegCamera) {
     FfmpegCamera server(freeLoopbackPort());
     server.start();
-    CDDVM_IPCam2& camera = addCamera(5000, Rect{10, 20, 250, 200});
+    CameraWidget& camera = addCamera(5000, Rect{10, 20, 250, 200});
     camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"admin"_qs, u"pw"_qs);
 
     // The picture arrives, scaled to the window.
@@ -153,7 +153,7 @@ TEST_F(CameraViewFixture, LivePictureRecordingAndSnapshotFromAnMjpegCamera) {
 }
 
 TEST_F(CameraViewFixture, NoRecordingWithoutFolderContinuousRecordingOrWhileBusy) {
-    CDDVM_IPCam2& camera = addCamera(5000);
+    CameraWidget& camera = addCamera(5000);
     const QDateTime now = QDateTime::currentDateTime();
     const struct {
         const char* what;
@@ -185,7 +185,7 @@ TEST_F(CameraViewFixture, NoRecordingWithoutFolderContinuousRecordingOrWhileBusy
 TEST_F(CameraViewFixture, ATwelfthCameraReconnectsAfterItsServerRestarts) {
     FfmpegCamera server(freeLoopbackPort());
     server.start();
-    CDDVM_IPCam2& camera = addCamera(5011);
+    CameraWidget& camera = addCamera(5011);
     camera.connectCamera(u"127.0.0.1"_qs, server.port(), u"u"_qs, u"p"_qs);
     ASSERT_TRUE(waitFor([&] { return showsAPicture(camera.picture()); }));
     const uint64_t opened = camera.stream().sessionsOpened();
@@ -199,7 +199,7 @@ TEST_F(CameraViewFixture, ATwelfthCameraReconnectsAfterItsServerRestarts) {
 
 TEST_F(CameraViewFixture, PanTiltCodesReachTheCameraAndTwoSwipesStartThenStop) {
     PanTiltPeer peer;
-    CDDVM_IPCam2& camera = addCamera(5000);
+    CameraWidget& camera = addCamera(5000);
     camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"admin"_qs, u"p&w"_qs);
     camera.panTilt(GestureKind::SwipeLeft);
     EXPECT_TRUE(camera.isMoving());
@@ -214,18 +214,18 @@ TEST_F(CameraViewFixture, PanTiltCodesReachTheCameraAndTwoSwipesStartThenStop) {
 }
 
 TEST_F(CameraViewFixture, EventsOfEveryCameraAreHandledWhateverItsNumber) {
-    std::vector<CDDVM_IPCam2*> all;
+    std::vector<CameraWidget*> all;
     for (const int id : {5000, 5010, 5011, 5250}) {
         all.push_back(&addCamera(id));
-        emit all.back()->controlEvent(id, CDDVM_IPCam2::Busy, 0);
+        emit all.back()->controlEvent(id, CameraWidget::Busy, 0);
         EXPECT_TRUE(all.back()->isControlBusy()) << id;
     }
     // An id that names no camera is ignored.
-    router->handle(5003, CDDVM_IPCam2::Stopped, 0);
-    for (const CDDVM_IPCam2* camera : all) {
+    router->handle(5003, CameraWidget::Stopped, 0);
+    for (const CameraWidget* camera : all) {
         EXPECT_TRUE(camera->isControlBusy()) << camera->controlId();
     }
-    emit all.back()->controlEvent(5250, CDDVM_IPCam2::Stopped, 0);
+    emit all.back()->controlEvent(5250, CameraWidget::Stopped, 0);
     EXPECT_FALSE(all.back()->isControlBusy());
 }
 
@@ -244,7 +244,7 @@ public:
 };
 
 TEST_F(CameraViewFixture, ClickOnThePictureIsAPressAtTheCentreOfTheCamera) {
-    CDDVM_IPCam2& camera = addCamera(5000, Rect{100, 50, 421, 291});
+    CameraWidget& camera = addCamera(5000, Rect{100, 50, 421, 291});
     MouseLog log;
     view.installEventFilter(&log);
     view.show();
@@ -321,17 +321,17 @@ TEST(CameraStreamStopTest, WindowDestroyedWhileConnectingJoinsItsThreads) {
     for (const bool endedFirst : {false, true}) {
         int started = 0;
         int joined = 0;
-        const auto starter = [&](const QString& name, CDDVM_IPCam2::ThreadBody body) {
+        const auto starter = [&](const QString& name, CameraWidget::ThreadBody body) {
             ++started;
             return std::make_unique<WatchedThread>(threads.workers.start(name, std::move(body)),
                                                    joined);
         };
-        auto camera = std::make_unique<CDDVM_IPCam2>(&view, object, 5000, u"CAM5000"_qs,
-                                                     CDDVM_IPCam2::ConditionsSource{},
+        auto camera = std::make_unique<CameraWidget>(&view, object, 5000, u"CAM5000"_qs,
+                                                     CameraWidget::ConditionsSource{},
                                                      quickTiming(), starter);
         ASSERT_EQ(started, 2);
         camera->connectCamera(u"127.0.0.1"_qs, peer.port(), QString(), QString());
-        camera->sendPanTilt(CDDVM_IPCam2::Up);
+        camera->sendPanTilt(CameraWidget::Up);
         if (endedFirst) {
             camera->endThreads();
             ASSERT_TRUE(waitFor([&] { return camera->threadsEnded(); })) << "ended first";

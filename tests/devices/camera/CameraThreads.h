@@ -5,7 +5,7 @@
 // camera windows: they join their threads through it when they go.
 
 #include "FakeDevices.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/CameraWorkers.h"
 #include "panel/contract/PublishedState.h"
 #include "panel/contract/WorkerControl.h"
@@ -15,8 +15,8 @@ namespace vespin::test {
 struct CameraThreads {
     CameraThreads() { workers.attach(control); }
 
-    CDDVM_IPCam2::ThreadStarter starter() {
-        return [this](const QString& name, CDDVM_IPCam2::ThreadBody body) {
+    CameraWidget::ThreadStarter starter() {
+        return [this](const QString& name, CameraWidget::ThreadBody body) {
             return workers.start(name, std::move(body));
         };
     }

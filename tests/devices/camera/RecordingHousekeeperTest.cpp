@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "config/CFichier.h"
+#include "config/TextFile.h"
 #include "devices/camera/RecordingHousekeeper.h"
 
 using namespace vespin;
@@ -73,7 +73,7 @@ TEST_F(HousekeeperFixture, DeletesTheOldestVideosUntilTheAmountIsFreedAndLogsThe
 
     // The log: named after the pass's local time, one line per file taken.
     EXPECT_EQ(result.logPath, folder + u"Supprime_20260304_050607.Txt"_qs);
-    CFichier log(result.logPath, CFichier::Mode::Read);
+    TextFile log(result.logPath, TextFile::Mode::Read);
     ASSERT_TRUE(log.isOpen());
     const QRegularExpression layout(
         QStringLiteral(R"(^(-?\d+)   (-?\d+)   (-?\d+) (-?\d+)   (.+)$)"));

@@ -13,7 +13,7 @@
 #include "CameraThreads.h"
 #include "FrameStamp.h"
 #include "SimProcess.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
 
@@ -28,8 +28,8 @@ struct SimCameraTest : testing::Test {
         object.rect = Rect{0, 0, 320, 240};
         CameraStream::Timing timing;
         timing.retryDelay = std::chrono::milliseconds(200);
-        camera = std::make_unique<CDDVM_IPCam2>(&view, object, 5000, QStringLiteral("CAM5000"),
-                                                CDDVM_IPCam2::ConditionsSource{}, timing,
+        camera = std::make_unique<CameraWidget>(&view, object, 5000, QStringLiteral("CAM5000"),
+                                                CameraWidget::ConditionsSource{}, timing,
                                                 threads.starter());
     }
 
@@ -54,7 +54,7 @@ struct SimCameraTest : testing::Test {
     test::CameraThreads threads;
     QWidget view;
     PlanObject object;
-    std::unique_ptr<CDDVM_IPCam2> camera;
+    std::unique_ptr<CameraWidget> camera;
 };
 
 TEST_F(SimCameraTest, PicturesArriveAndPanTiltMovesTheSceneUntilStopped) {

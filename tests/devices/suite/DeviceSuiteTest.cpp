@@ -18,12 +18,12 @@
 #include "SimProcess.h"
 #include "WarningLog.h"
 #include "app/ViewDeviceAccess.h"
-#include "devices/camera/CDDVM_IPCam2.h"
+#include "devices/camera/CameraWidget.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/suite/DeviceSuite.h"
 #include "edit/EditController.h"
 #include "edit/dialogs/DialogSupport.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace vespin {
 namespace {
@@ -151,7 +151,7 @@ protected:
     // The cameras on the camera component, over the view.
     std::unique_ptr<CameraDevices> cameraDevices() {
         FfmpegCameraDevices::Host host;
-        CNimboView* view = view_.get();
+        PanelView* view = view_.get();
         host.viewBusy = [view] { return view->state().busy != 0; };
         host.viewNotReady = [view] { return view->state().notReady != 0; };
         host.mainWindowShown = [] { return true; };
@@ -162,8 +162,8 @@ protected:
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
     }
 
-    CNimboView& makeView(bool withCameras = false, CommandQueue::Now commandClock = {}) {
-        view_ = std::make_unique<CNimboView>(nullptr, dir_.path());
+    PanelView& makeView(bool withCameras = false, CommandQueue::Now commandClock = {}) {
+        view_ = std::make_unique<PanelView>(nullptr, dir_.path());
         auto suite = std::make_unique<DeviceSuite>(
             dir_.path(), withCameras ? cameraDevices() : nullptr, HttpTimeouts{}, commandClock);
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
@@ -227,7 +227,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::unique_ptr<CNimboView> view_;
+    std::unique_ptr<PanelView> view_;
     std::unique_ptr<ViewDeviceAccess> access_;
     std::unique_ptr<EditController> edit_;
 };
@@ -236,7 +236,7 @@ TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
     SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
     ASSERT_TRUE(sim.started());
     writeConfig(sim.eedomusLan(), sim);
-    CNimboView& view = makeView();
+    PanelView& view = makeView();
     view.initialUpdate();
     ASSERT_NE(object(QStringLiteral("Lampe1")), nullptr);
 
@@ -265,7 +265,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
     ASSERT_TRUE(sim.started());
     writeCameraConfig(sim);
-    CNimboView& view = makeView(true);
+    PanelView& view = makeView(true);
     view.show();
     view.initialUpdate();
     const WorkerControl& workers = view.workers();
@@ -281,7 +281,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     const auto showing = [&view] {
         int cameras = 0;
         for (PlanObject* object : view.allObjects()) {
-            const auto* camera = dynamic_cast<const CDDVM_IPCam2*>(view.cameraOf(*object));
+            const auto* camera = dynamic_cast<const CameraWidget*>(view.cameraOf(*object));
             cameras += camera != nullptr && !camera->picture().isNull() ? 1 : 0;
         }
         return cameras == 2;
@@ -318,7 +318,7 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
     SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
     ASSERT_TRUE(sim.started());
     writeGardenConfig(sim);
-    CNimboView& view = makeView(true);
+    PanelView& view = makeView(true);
     view.show();
     view.initialUpdate();
     const PlanObject* camera = object(QStringLiteral("Jardin"));
@@ -355,7 +355,7 @@ TEST_F(DeviceSuiteTest, SettingsTakeEffectWhenTheDialogClosesWithOk) {
     ASSERT_TRUE(sim.started());
     const QString old = sim.eedomusLan() + QStringLiteral("/ancien");
     writeConfig(old, sim);
-    CNimboView& view = makeView();
+    PanelView& view = makeView();
     EditController& edit = editWithSettings([&sim](QDialog& dialog) {
         setField(dialog, 1059, sim.eedomusLan());
         setField(dialog, 1065, QStringLiteral("autre"));
@@ -376,7 +376,7 @@ TEST_F(DeviceSuiteTest, ASecretTypedInTheDialogStartsThePollingAtOnce) {
     SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
     ASSERT_TRUE(sim.started());
     writeConfig(sim.eedomusLan(), sim, QString());
-    CNimboView& view = makeView();
+    PanelView& view = makeView();
     EditController& edit = editWithSettings(
         [](QDialog& dialog) { setField(dialog, 1067, QStringLiteral("demo-secret")); });
     view.initialUpdate();
@@ -394,7 +394,7 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
     ASSERT_TRUE(sim.started());
     writeConfig(sim.eedomusLan(), sim);
-    CNimboView& view = makeView();
+    PanelView& view = makeView();
     view.initialUpdate();
     PlanObject* mode = object(QStringLiteral("Mode"));
     ASSERT_NE(mode, nullptr);
@@ -467,7 +467,7 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
     ASSERT_TRUE(sim.started());
     test::SilentServer deadController;
     writeConfig(QStringLiteral("http://127.0.0.1:%1").arg(deadController.port()), sim);
-    CNimboView& view = makeView();
+    PanelView& view = makeView();
     // The loading does not wait for the catalogue: it is fetched off this thread.
     view.initialUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 100.0, 10000);

@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "edit/EditController.h"
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <configuration folder>\n", argv[0]);
         return 2;
     }
-    vespin::CNimboView view(nullptr, QString::fromLocal8Bit(argv[1]));
+    vespin::PanelView view(nullptr, QString::fromLocal8Bit(argv[1]));
     view.setNotifier(
         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); });
     vespin::EditController edit(view);
@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
         return vespin::commandOf(menu->exec(globalPos));
     });
     view.setEditHandler(&edit);
-    QObject::connect(&view, &vespin::CNimboView::documentTitleChanged,
+    QObject::connect(&view, &vespin::PanelView::documentTitleChanged,
                      [](const QString& title) { say("TITLE", title); });
-    QObject::connect(&view, &vespin::CNimboView::loadingFinished, [] { say("LOADED"); });
-    QObject::connect(&view, &vespin::CNimboView::shutdownFinished, &app, &QApplication::quit);
+    QObject::connect(&view, &vespin::PanelView::loadingFinished, [] { say("LOADED"); });
+    QObject::connect(&view, &vespin::PanelView::shutdownFinished, &app, &QApplication::quit);
     view.setGeometry(app.primaryScreen()->geometry());
     view.show();
     QTimer::singleShot(0, &view, [&] {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "panel/CNimboView.h"
+#include "panel/PanelView.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <configuration folder>\n", argv[0]);
         return 2;
     }
-    vespin::CNimboView view(nullptr, QString::fromLocal8Bit(argv[1]));
+    vespin::PanelView view(nullptr, QString::fromLocal8Bit(argv[1]));
     view.setNotifier(
         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); });
-    QObject::connect(&view, &vespin::CNimboView::shutdownFinished, &app, &QApplication::quit);
+    QObject::connect(&view, &vespin::PanelView::shutdownFinished, &app, &QApplication::quit);
     view.setGeometry(app.primaryScreen()->geometry());
     view.show();
 

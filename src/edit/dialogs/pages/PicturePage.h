@@ -1,0 +1,21 @@
+#pragma once
+
+#include "edit/dialogs/pages/NaturePage.h"
+
+namespace vespin {
+
+// The picture page: the picture file, kept relative to the program folder.
+class PicturePage : public NaturePage {
+    Q_OBJECT
+
+public:
+    PicturePage(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent);
+
+    void loadControls() override;
+    void saveControls(FieldReader& reader) override;
+
+private:
+    QLineEdit* path_;
+};
+
+}  // namespace vespin
