@@ -10,6 +10,7 @@
 #include "edit/EditCode.h"
 #include "edit/EditController.h"
 #include "edit/dialogs/ObjectDialog.h"
+#include "edit/dialogs/PlanDialog.h"
 #include "platform/UiUtils.h"
 
 namespace vespin {
@@ -251,7 +252,7 @@ TEST_F(EditControllerTest, AddPlanNumbersItAndPreparesItOnOk) {
     EXPECT_EQ(seam.root.children.size(), 1u);
     QString shown;
     onDialog = [&shown](QDialog& dialog) {
-        shown = control<QLineEdit>(&dialog, 1000)->text();
+        shown = control<QLineEdit>(&dialog, PlanDialog::Control::Label)->text();
         dialog.accept();
         return dialog.result();
     };
@@ -297,7 +298,8 @@ TEST_F(EditControllerTest, DoubleClickEditsTheObjectUnderThePointer) {
     EXPECT_EQ(dialogs.size(), 1);
     EXPECT_EQ(object->label, QStringLiteral("Salon"));
     acceptObjects([](ObjectDialog& dialog) {
-        control<QLineEdit>(&dialog, 1000)->setText(QStringLiteral("Cuisine"));
+        control<QLineEdit>(&dialog, ObjectDialog::Control::Label)
+            ->setText(QStringLiteral("Cuisine"));
     });
     controller.doubleClick(50, 50);
     EXPECT_EQ(object->label, QStringLiteral("Cuisine"));

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the edit tests: finding a control by its number, typing and
+// Shared pieces of the edit tests: finding a control by its name, typing and
 // choosing as a user would (so that the "edited" and "activated" signals fire),
 // recording the messages a dialog tells, and a font dialog that answers as told.
 
@@ -19,9 +19,9 @@
 namespace vespin::test {
 
 template <typename T>
-T* control(const QObject* parent, int id) {
+T* control(const QObject* parent, ControlId id) {
     T* found = parent->findChild<T*>(controlName(id));
-    EXPECT_NE(found, nullptr) << "control " << id;
+    EXPECT_NE(found, nullptr) << "control " << id.value();
     return found;
 }
 

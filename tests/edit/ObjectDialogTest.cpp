@@ -13,7 +13,10 @@
 
 #include "EditTestSupport.h"
 #include "edit/dialogs/ObjectDialog.h"
-#include "edit/dialogs/pages/NaturePage.h"
+#include "edit/dialogs/pages/CameraPage.h"
+#include "edit/dialogs/pages/DevicePage.h"
+#include "edit/dialogs/pages/PicturePage.h"
+#include "edit/dialogs/pages/PlanAccessPage.h"
 #include "model/ObjectNature.h"
 #include "model/Plan.h"
 
@@ -23,6 +26,7 @@ namespace {
 using test::choose;
 using test::control;
 using test::typeInto;
+using ObjectControl = ObjectDialog::Control;
 
 class ObjectDialogTest : public ::testing::Test {
 protected:
@@ -63,7 +67,7 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
     ObjectDialog dialog(context_, object);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modification d'un objet"));
     EXPECT_EQ(shownPage(dialog), QStringLiteral("page107"));
-    auto* target = control<QComboBox>(&dialog, 1074);
+    auto* target = control<QComboBox>(&dialog, PlanAccessPage::Control::Target);
     ASSERT_EQ(target->count(), 2);
     EXPECT_EQ(target->itemText(1), QStringLiteral("Cuisine"));
     EXPECT_EQ(dialog.workingCopy().targetPlanNumber, 4);
@@ -73,7 +77,7 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
     // An object that already leads to the second child opens on it.
     object.targetPlanNumber = 7;
     ObjectDialog again(context_, object);
-    EXPECT_EQ(control<QComboBox>(&again, 1074)->currentIndex(), 1);
+    EXPECT_EQ(control<QComboBox>(&again, PlanAccessPage::Control::Target)->currentIndex(), 1);
     EXPECT_EQ(again.workingCopy().targetPlanNumber, 7);
 
     // Without children, the target is left as it is.
@@ -81,14 +85,14 @@ TEST_F(ObjectDialogTest, NewObjectShowsThePlanAccessPageLeadingToTheFirstChild) 
     context_.currentPlan = &empty;
     object.targetPlanNumber = 9;
     ObjectDialog lonely(context_, object);
-    EXPECT_EQ(control<QComboBox>(&lonely, 1074)->count(), 0);
+    EXPECT_EQ(control<QComboBox>(&lonely, PlanAccessPage::Control::Target)->count(), 0);
     EXPECT_EQ(lonely.workingCopy().targetPlanNumber, 9);
 }
 
 TEST_F(ObjectDialogTest, NatureListSwapsThePage) {
     PlanObject object;
     ObjectDialog dialog(context_, object);
-    auto* nature = control<QComboBox>(&dialog, 1007);
+    auto* nature = control<QComboBox>(&dialog, ObjectControl::Nature);
     ASSERT_EQ(nature->count(), kNatureCount);
     EXPECT_EQ(nature->itemText(7), QStringLiteral("IPX800 lampe"));
     const struct {
@@ -102,7 +106,7 @@ TEST_F(ObjectDialogTest, NatureListSwapsThePage) {
         {ObjectNature::IpxShutter, "page105"}, {ObjectNature::IpxMode, "page105"},
         {ObjectNature::PlanAccess, "page107"},
     };
-    auto* area = control<QStackedWidget>(&dialog, 1072);
+    auto* area = control<QStackedWidget>(&dialog, ObjectControl::Pages);
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.nature));
         choose(nature, int(c.nature));
@@ -121,20 +125,20 @@ TEST_F(ObjectDialogTest, WidthAndHeightMoveRightAndBottomXAndYOnlyTheirEdges) {
     PlanObject object;
     object.rect = Rect{0, 0, 100, 100};
     ObjectDialog dialog(context_, object);
-    EXPECT_EQ(control<QLineEdit>(&dialog, 1001)->text(), QStringLiteral("100"));
-    typeInto(control<QLineEdit>(&dialog, 1001), QStringLiteral("150"));
+    EXPECT_EQ(control<QLineEdit>(&dialog, ObjectControl::Width)->text(), QStringLiteral("100"));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::Width), QStringLiteral("150"));
     EXPECT_EQ(dialog.workingCopy().rect, (Rect{0, 0, 150, 100}));
-    typeInto(control<QLineEdit>(&dialog, 1053), QStringLiteral("20"));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::X), QStringLiteral("20"));
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.workingCopy().rect, (Rect{20, 0, 150, 100}));
 
     ObjectDialog tall(context_, object);
-    typeInto(control<QLineEdit>(&tall, 1055), QStringLiteral("10"));
-    typeInto(control<QLineEdit>(&tall, 1003), QStringLiteral("50"));
+    typeInto(control<QLineEdit>(&tall, ObjectControl::Y), QStringLiteral("10"));
+    typeInto(control<QLineEdit>(&tall, ObjectControl::Height), QStringLiteral("50"));
     EXPECT_EQ(tall.workingCopy().rect, (Rect{0, 10, 100, 60}));
     // A height being typed that is no number yet changes nothing.
-    typeInto(control<QLineEdit>(&tall, 1003), QStringLiteral("-"));
+    typeInto(control<QLineEdit>(&tall, ObjectControl::Height), QStringLiteral("-"));
     EXPECT_EQ(tall.workingCopy().rect, (Rect{0, 10, 100, 60}));
 }
 
@@ -142,24 +146,24 @@ TEST_F(ObjectDialogTest, RefusedFieldsKeepTheDialogOpenAndTellWhy) {
     const struct {
         ObjectNature nature;
         int page;  // 0: the dialog's own field
-        int id;
+        ControlId id;
         const char* text;
     } cases[] = {
-        {ObjectNature::Date, 0, 1053, "abc"},
-        {ObjectNature::Date, 0, 1055, "1.5"},
-        {ObjectNature::Date, 0, 1001, ""},
-        {ObjectNature::Date, 0, 1003, "12 3"},
-        {ObjectNature::Date, 0, 1000, "Le \"salon\""},
-        {ObjectNature::IpxLamp, 105, 1012, "x"},
-        {ObjectNature::IpxGate, 105, 1006, "2b"},
-        {ObjectNature::IpCamera, 106, 1069, "80a"},
-        {ObjectNature::IpCamera, 106, 1063, ""},
-        {ObjectNature::IpCamera, 106, 1059, "a\"b"},
-        {ObjectNature::Eedomus, 104, 1005, "\"x\""},
-        {ObjectNature::Image, 109, 1015, "a\".png"},
+        {ObjectNature::Date, 0, ObjectControl::X, "abc"},
+        {ObjectNature::Date, 0, ObjectControl::Y, "1.5"},
+        {ObjectNature::Date, 0, ObjectControl::Width, ""},
+        {ObjectNature::Date, 0, ObjectControl::Height, "12 3"},
+        {ObjectNature::Date, 0, ObjectControl::Label, "Le \"salon\""},
+        {ObjectNature::IpxLamp, 105, DevicePage::Control::Board, "x"},
+        {ObjectNature::IpxGate, 105, DevicePage::Control::DownTarget, "2b"},
+        {ObjectNature::IpCamera, 106, CameraPage::Control::LanPort, "80a"},
+        {ObjectNature::IpCamera, 106, CameraPage::Control::WanPort, ""},
+        {ObjectNature::IpCamera, 106, CameraPage::Control::LanHost, "a\"b"},
+        {ObjectNature::Eedomus, 104, DevicePage::Control::UpTarget, "\"x\""},
+        {ObjectNature::Image, 109, PicturePage::Control::Picture, "a\".png"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(c.id.value());
         messages_.messages.clear();
         PlanObject object;
         object.nature = c.nature;
@@ -177,7 +181,7 @@ TEST_F(ObjectDialogTest, RefusedFieldsKeepTheDialogOpenAndTellWhy) {
         EXPECT_EQ(messages_.messages.size(), 1);
         // Put right, the same dialog closes with OK.
         control<QLineEdit>(holder, c.id)
-            ->setText(c.id == 1000 ? QStringLiteral("ok") : QStringLiteral("5"));
+            ->setText(c.id == ObjectControl::Label ? QStringLiteral("ok") : QStringLiteral("5"));
         dialog.accept();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(object.label, QStringLiteral("avant")) << "the object itself is never touched";
@@ -189,7 +193,7 @@ TEST_F(ObjectDialogTest, EedomusPageListsTheCatalogueAndKeepsAnUnknownId) {
     object.nature = ObjectNature::Eedomus;
     object.eedomusPeriphId = 999;  // not in the catalogue
     ObjectDialog dialog(context_, object);
-    auto* periph = control<QComboBox>(&dialog, 1013);
+    auto* periph = control<QComboBox>(&dialog, DevicePage::Control::Peripheral);
     ASSERT_EQ(periph->count(), 3);
     EXPECT_EQ(periph->itemText(0), QStringLiteral("101 : Lampe salon"));
     EXPECT_EQ(periph->itemText(2), QStringLiteral("303 : Température"));
@@ -199,14 +203,14 @@ TEST_F(ObjectDialogTest, EedomusPageListsTheCatalogueAndKeepsAnUnknownId) {
 
     object.eedomusPeriphId = 202;
     ObjectDialog known(context_, object);
-    EXPECT_EQ(control<QComboBox>(&known, 1013)->currentIndex(), 1);
-    choose(control<QComboBox>(&known, 1013), 2);
+    EXPECT_EQ(control<QComboBox>(&known, DevicePage::Control::Peripheral)->currentIndex(), 1);
+    choose(control<QComboBox>(&known, DevicePage::Control::Peripheral), 2);
     EXPECT_EQ(known.workingCopy().eedomusPeriphId, 303);
 
     // An empty catalogue: an empty list, the id kept.
     context_.catalogue.clear();
     ObjectDialog none(context_, object);
-    EXPECT_EQ(control<QComboBox>(&none, 1013)->count(), 0);
+    EXPECT_EQ(control<QComboBox>(&none, DevicePage::Control::Peripheral)->count(), 0);
     none.accept();
     EXPECT_EQ(none.workingCopy().eedomusPeriphId, 202);
 }
@@ -220,26 +224,30 @@ TEST_F(ObjectDialogTest, FontButtonRunsTheChooserAndShowsTheSummary) {
         ObjectDialog dialog(context_, object);
         NaturePage* page = dialog.shownPage();
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(control<QLabel>(page, 1077)->text(), QStringLiteral("Par défaut"));
+        EXPECT_EQ(control<QLabel>(page, FontRow::Control::Summary)->text(),
+                  QStringLiteral("Par défaut"));
         // Cancelled: nothing changes.
         fonts_.answer.reset();
-        control<QPushButton>(page, 1076)->click();
+        control<QPushButton>(page, FontRow::Control::Button)->click();
         EXPECT_EQ(dialog.workingCopy().font, FontDescriptor{});
         // Chosen: the font, its colour and the summary follow; what the page shows
         // is kept.
         if (nature == ObjectNature::Eedomus) {
-            control<QLineEdit>(page, 1004)->setText(QStringLiteral("typed"));
+            control<QLineEdit>(page, DevicePage::Control::PressTarget)
+                ->setText(QStringLiteral("typed"));
         }
         QFont chosen(QStringLiteral("DejaVu Sans"));
         chosen.setPointSize(16);
         chosen.setBold(true);
         fonts_.answer = FontChoice{chosen, QColor(0, 0, 255)};
-        control<QPushButton>(page, 1076)->click();
+        control<QPushButton>(page, FontRow::Control::Button)->click();
         EXPECT_EQ(dialog.workingCopy().font.faceName, QStringLiteral("DejaVu Sans"));
         EXPECT_EQ(dialog.workingCopy().textColor, 0xff0000u);
-        EXPECT_EQ(control<QLabel>(page, 1077)->text(), QStringLiteral("DejaVu Sans, 16, Gras"));
+        EXPECT_EQ(control<QLabel>(page, FontRow::Control::Summary)->text(),
+                  QStringLiteral("DejaVu Sans, 16, Gras"));
         if (nature == ObjectNature::Eedomus) {
-            EXPECT_EQ(control<QLineEdit>(page, 1004)->text(), QStringLiteral("typed"));
+            EXPECT_EQ(control<QLineEdit>(page, DevicePage::Control::PressTarget)->text(),
+                      QStringLiteral("typed"));
         }
     }
 }
@@ -260,7 +268,7 @@ TEST_F(ObjectDialogTest, ImagePathIsKeptRelativeToTheProgramFolder) {
         PlanObject object;
         object.nature = ObjectNature::Image;
         ObjectDialog dialog(context_, object);
-        control<QLineEdit>(dialog.shownPage(), 1015)->setText(c.entered);
+        control<QLineEdit>(dialog.shownPage(), PicturePage::Control::Picture)->setText(c.entered);
         dialog.accept();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
         if (c.stored.startsWith(QStringLiteral("../"))) {
@@ -281,12 +289,12 @@ TEST_F(ObjectDialogTest, CheckBoxesShowAndTakeTheirFlags) {
     object.keepAspect = 1;
     object.detection = 0;
     ObjectDialog dialog(context_, object);
-    EXPECT_FALSE(control<QCheckBox>(&dialog, 1056)->isChecked());
-    EXPECT_TRUE(control<QCheckBox>(&dialog, 1057)->isChecked());
-    EXPECT_FALSE(control<QCheckBox>(&dialog, 1010)->isChecked());
-    control<QCheckBox>(&dialog, 1056)->setChecked(true);
-    control<QCheckBox>(&dialog, 1057)->setChecked(false);
-    control<QCheckBox>(&dialog, 1010)->setChecked(true);
+    EXPECT_FALSE(control<QCheckBox>(&dialog, ObjectControl::Resizable)->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(&dialog, ObjectControl::KeepAspect)->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(&dialog, ObjectControl::Detection)->isChecked());
+    control<QCheckBox>(&dialog, ObjectControl::Resizable)->setChecked(true);
+    control<QCheckBox>(&dialog, ObjectControl::KeepAspect)->setChecked(false);
+    control<QCheckBox>(&dialog, ObjectControl::Detection)->setChecked(true);
     dialog.accept();
     EXPECT_EQ(dialog.workingCopy().resizable, 1);
     EXPECT_EQ(dialog.workingCopy().keepAspect, 0);
@@ -299,7 +307,7 @@ TEST_F(ObjectDialogTest, PasswordThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
     object.cameraPasswordUnopened = QStringLiteral("vespin-secret:abc");
     for (const QString& typed : {QString(), QStringLiteral("neuf")}) {
         ObjectDialog dialog(context_, object);
-        auto* password = control<QLineEdit>(dialog.shownPage(), 1067);
+        auto* password = control<QLineEdit>(dialog.shownPage(), CameraPage::Control::Password);
         EXPECT_EQ(password->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(password->text().isEmpty());
         password->setText(typed);

@@ -20,6 +20,8 @@ namespace {
 
 using test::control;
 using test::named;
+using PlanControl = PlanDialog::Control;
+using SettingsControl = SettingsDialog::Control;
 
 class DialogFolder : public ::testing::Test {
 protected:
@@ -35,15 +37,16 @@ TEST_F(PlanDialogTest, OkWritesLabelAndRelativePictureCancelLeavesThePlan) {
     plan.label = QStringLiteral("Plan 3");
     PlanDialog dialog(&plan, folder());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modification d'un plan"));
-    EXPECT_EQ(control<QLineEdit>(&dialog, 1000)->text(), QStringLiteral("Plan 3"));
-    EXPECT_TRUE(control<QLineEdit>(&dialog, 1015)->text().isEmpty());
+    EXPECT_EQ(control<QLineEdit>(&dialog, PlanControl::Label)->text(), QStringLiteral("Plan 3"));
+    EXPECT_TRUE(control<QLineEdit>(&dialog, PlanControl::Picture)->text().isEmpty());
     dialog.accept();
     EXPECT_EQ(plan.label, QStringLiteral("Plan 3"));
     EXPECT_TRUE(plan.imagePath.isEmpty()) << "an empty picture path stays empty";
 
     PlanDialog edit(&plan, folder());
-    control<QLineEdit>(&edit, 1000)->setText(QStringLiteral("Salon"));
-    control<QLineEdit>(&edit, 1015)->setText(folder() + QStringLiteral("fonds/salon.png"));
+    control<QLineEdit>(&edit, PlanControl::Label)->setText(QStringLiteral("Salon"));
+    control<QLineEdit>(&edit, PlanControl::Picture)
+        ->setText(folder() + QStringLiteral("fonds/salon.png"));
     edit.reject();
     EXPECT_EQ(plan.label, QStringLiteral("Plan 3"));
     edit.accept();
@@ -52,7 +55,7 @@ TEST_F(PlanDialogTest, OkWritesLabelAndRelativePictureCancelLeavesThePlan) {
 
     // A double quote cannot be stored: the dialog stays open, the plan unchanged.
     PlanDialog quoted(&plan, folder());
-    control<QLineEdit>(&quoted, 1000)->setText(QStringLiteral("Le \"grand\" salon"));
+    control<QLineEdit>(&quoted, PlanControl::Label)->setText(QStringLiteral("Le \"grand\" salon"));
     quoted.accept();
     EXPECT_NE(quoted.result(), QDialog::Accepted);
     EXPECT_EQ(messages_.messages.size(), 1);
@@ -68,15 +71,16 @@ TEST_F(SettingsDialogTest, RadioPairsFollowAndSetTheModes) {
     settings.ipx800LanMode = 1;
     SettingsDialog dialog(settings, folder());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Paramètres"));
-    EXPECT_TRUE(control<QRadioButton>(&dialog, 1003)->isChecked());
-    EXPECT_TRUE(control<QRadioButton>(&dialog, 1006)->isChecked());
-    EXPECT_TRUE(control<QRadioButton>(&dialog, 1007)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&dialog, SettingsControl::CameraLan)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&dialog, SettingsControl::EedomusWan)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&dialog, SettingsControl::Ipx800Lan)->isChecked());
     EXPECT_EQ(dialog.cameraMode(), 0);
     EXPECT_EQ(dialog.eedomusMode(), 1);
-    control<QRadioButton>(&dialog, 1004)->click();
-    control<QRadioButton>(&dialog, 1005)->click();
-    control<QRadioButton>(&dialog, 1008)->click();
-    EXPECT_FALSE(control<QRadioButton>(&dialog, 1007)->isChecked()) << "a pair is exclusive";
+    control<QRadioButton>(&dialog, SettingsControl::CameraWan)->click();
+    control<QRadioButton>(&dialog, SettingsControl::EedomusLan)->click();
+    control<QRadioButton>(&dialog, SettingsControl::Ipx800Wan)->click();
+    EXPECT_FALSE(control<QRadioButton>(&dialog, SettingsControl::Ipx800Lan)->isChecked())
+        << "a pair is exclusive";
     dialog.reject();
     EXPECT_EQ(settings.ipx800LanMode, 1) << "cancel changes no setting";
     dialog.accept();
@@ -94,7 +98,8 @@ TEST_F(SettingsDialogTest, RecordingFolderGetsItsFinalSeparator) {
         SCOPED_TRACE(c.entered);
         AppSettings settings;
         SettingsDialog dialog(settings, folder());
-        control<QLineEdit>(&dialog, 1009)->setText(QString::fromUtf8(c.entered));
+        control<QLineEdit>(&dialog, SettingsControl::RecordingFolder)
+            ->setText(QString::fromUtf8(c.entered));
         dialog.accept();
         EXPECT_EQ(settings.recordingFolder, QString::fromUtf8(c.stored));
     }
@@ -102,18 +107,22 @@ TEST_F(SettingsDialogTest, RecordingFolderGetsItsFinalSeparator) {
 
 TEST_F(SettingsDialogTest, BadNumberOrQuoteKeepsTheDialogOpenAndChangesNothing) {
     const struct {
-        int id;
+        SettingsControl id;
         const char* text;
-    } cases[] = {{1063, "80a"}, {1073, "http"}, {1079, ""},     {1081, "4 0"},
-                 {1087, "x"},   {1089, "1e3"},  {1065, "a\"b"}, {1071, "\""}};
+    } cases[] = {
+        {SettingsControl::EedomusWanPort, "80a"}, {SettingsControl::Board1WanPort, "http"},
+        {SettingsControl::Board2WanPort, ""},     {SettingsControl::SleepDelay1, "4 0"},
+        {SettingsControl::MinThreshold, "x"},     {SettingsControl::Margin, "1e3"},
+        {SettingsControl::ApiUser, "a\"b"},       {SettingsControl::Board1WanAddress, "\""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
+        SCOPED_TRACE(int(c.id));
         messages_.messages.clear();
         AppSettings settings;
         settings.apiUser = QStringLiteral("moi");
         const AppSettings before = settings;
         SettingsDialog dialog(settings, folder());
-        control<QLineEdit>(&dialog, 1059)->setText(QStringLiteral("192.168.1.9"));
+        control<QLineEdit>(&dialog, SettingsControl::EedomusLanAddress)
+            ->setText(QStringLiteral("192.168.1.9"));
         control<QLineEdit>(&dialog, c.id)->setText(QString::fromUtf8(c.text));
         dialog.accept();
         EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -127,7 +136,7 @@ TEST_F(SettingsDialogTest, SecretThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
     settings.apiSecretUnopened = QStringLiteral("vespin-secret:abc");
     {
         SettingsDialog dialog(settings, folder());
-        auto* secret = control<QLineEdit>(&dialog, 1067);
+        auto* secret = control<QLineEdit>(&dialog, SettingsControl::ApiSecret);
         EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(secret->text().isEmpty());
         dialog.accept();
@@ -135,7 +144,7 @@ TEST_F(SettingsDialogTest, SecretThatCouldNotBeOpenedStaysUnlessOneIsTyped) {
         EXPECT_TRUE(settings.apiSecret.isEmpty());
     }
     SettingsDialog dialog(settings, folder());
-    control<QLineEdit>(&dialog, 1067)->setText(QStringLiteral("nouveau"));
+    control<QLineEdit>(&dialog, SettingsControl::ApiSecret)->setText(QStringLiteral("nouveau"));
     dialog.accept();
     EXPECT_EQ(settings.apiSecret, QStringLiteral("nouveau"));
     EXPECT_TRUE(settings.apiSecretUnopened.isEmpty());

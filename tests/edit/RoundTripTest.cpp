@@ -15,7 +15,10 @@
 #include "edit/dialogs/ObjectDialog.h"
 #include "edit/dialogs/PlanDialog.h"
 #include "edit/dialogs/SettingsDialog.h"
-#include "edit/dialogs/pages/NaturePage.h"
+#include "edit/dialogs/pages/CameraPage.h"
+#include "edit/dialogs/pages/DevicePage.h"
+#include "edit/dialogs/pages/PicturePage.h"
+#include "edit/dialogs/pages/PlanAccessPage.h"
 #include "model/ObjectNature.h"
 #include "model/Plan.h"
 
@@ -25,6 +28,8 @@ namespace {
 using test::choose;
 using test::control;
 using test::typeInto;
+using ObjectControl = ObjectDialog::Control;
+using SettingsControl = SettingsDialog::Control;
 
 // What a save keeps of an object, one line per field: the fields of every object,
 // then those of its nature.
@@ -92,15 +97,16 @@ QStringList dump(const PlanObject& o) {
 void fill(ObjectDialog& dialog, ObjectNature nature, test::FakeFontDialog& fonts,
           const QString& folder) {
     const int n = int(nature);
-    typeInto(control<QLineEdit>(&dialog, 1000), QStringLiteral("Objet n°%1 été").arg(n));
-    typeInto(control<QLineEdit>(&dialog, 1053), QString::number(10 + n));
-    typeInto(control<QLineEdit>(&dialog, 1055), QString::number(-5 - n));
-    typeInto(control<QLineEdit>(&dialog, 1001), QString::number(120 + n));
-    typeInto(control<QLineEdit>(&dialog, 1003), QString::number(60 + n));
-    control<QCheckBox>(&dialog, 1056)->setChecked(n % 2 == 0);
-    control<QCheckBox>(&dialog, 1057)->setChecked(n % 3 == 0);
-    control<QCheckBox>(&dialog, 1010)->setChecked(n % 2 == 1);
-    choose(control<QComboBox>(&dialog, 1007), n);
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::Label),
+             QStringLiteral("Objet n°%1 été").arg(n));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::X), QString::number(10 + n));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::Y), QString::number(-5 - n));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::Width), QString::number(120 + n));
+    typeInto(control<QLineEdit>(&dialog, ObjectControl::Height), QString::number(60 + n));
+    control<QCheckBox>(&dialog, ObjectControl::Resizable)->setChecked(n % 2 == 0);
+    control<QCheckBox>(&dialog, ObjectControl::KeepAspect)->setChecked(n % 3 == 0);
+    control<QCheckBox>(&dialog, ObjectControl::Detection)->setChecked(n % 2 == 1);
+    choose(control<QComboBox>(&dialog, ObjectControl::Nature), n);
     NaturePage* page = dialog.shownPage();
     const auto useFont = [&] {
         QFont font(QStringLiteral("DejaVu Serif"));
@@ -108,50 +114,55 @@ void fill(ObjectDialog& dialog, ObjectNature nature, test::FakeFontDialog& fonts
         font.setItalic(true);
         font.setUnderline(n % 2 == 0);
         fonts.answer = FontChoice{font, QColor(10 * n, 20, 200)};
-        control<QPushButton>(page, 1076)->click();
+        control<QPushButton>(page, FontRow::Control::Button)->click();
     };
     const auto setRows = [&](bool numbers) {
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            const int field = GestureRows::kFieldIds[size_t(slot)];
-            typeInto(control<QLineEdit>(page, field),
+            typeInto(control<QLineEdit>(page, DevicePage::kTargets[size_t(slot)]),
                      numbers ? QString::number(slot + n) : QStringLiteral("scène %1").arg(slot));
-            const int first = GestureRows::kFirstRadioIds[size_t(slot)];
+            const ControlId first = DevicePage::kActions[size_t(slot)];
             page->findChild<QRadioButton*>(radioName(first, (slot + n) % 5))->click();
         }
-        control<QCheckBox>(page, 1014)->setChecked(n % 2 == 0);
-        control<QCheckBox>(page, 1071)->setChecked(true);
-        control<QCheckBox>(page, 1015)->setChecked(n % 2 == 1);
+        control<QCheckBox>(page, DevicePage::Control::ShowIcon)->setChecked(n % 2 == 0);
+        control<QCheckBox>(page, DevicePage::Control::ShowTitle)->setChecked(true);
+        control<QCheckBox>(page, DevicePage::Control::ShowValue)->setChecked(n % 2 == 1);
     };
     switch (nature) {
         case ObjectNature::PlanAccess:
-            choose(control<QComboBox>(page, 1074), 1);
+            choose(control<QComboBox>(page, PlanAccessPage::Control::Target), 1);
             break;
         case ObjectNature::Previous:
             ASSERT_EQ(page, nullptr);
             break;
         case ObjectNature::Eedomus:
-            choose(control<QComboBox>(page, 1013), 1);
+            choose(control<QComboBox>(page, DevicePage::Control::Peripheral), 1);
             setRows(false);
             useFont();
             break;
         case ObjectNature::IpCamera:
-            typeInto(control<QLineEdit>(page, 1059), QStringLiteral("192.168.1.126"));
-            typeInto(control<QLineEdit>(page, 1069), QStringLiteral("554"));
-            typeInto(control<QLineEdit>(page, 1061), QStringLiteral("203.0.113.7"));
-            typeInto(control<QLineEdit>(page, 1063), QStringLiteral("8554"));
-            typeInto(control<QLineEdit>(page, 1065), QStringLiteral("garde"));
-            typeInto(control<QLineEdit>(page, 1067), QStringLiteral("p@ss, mot;de:passe"));
-            control<QCheckBox>(page, 1075)->setChecked(true);
+            typeInto(control<QLineEdit>(page, CameraPage::Control::LanHost),
+                     QStringLiteral("192.168.1.126"));
+            typeInto(control<QLineEdit>(page, CameraPage::Control::LanPort), QStringLiteral("554"));
+            typeInto(control<QLineEdit>(page, CameraPage::Control::WanHost),
+                     QStringLiteral("203.0.113.7"));
+            typeInto(control<QLineEdit>(page, CameraPage::Control::WanPort),
+                     QStringLiteral("8554"));
+            typeInto(control<QLineEdit>(page, CameraPage::Control::User), QStringLiteral("garde"));
+            typeInto(control<QLineEdit>(page, CameraPage::Control::Password),
+                     QStringLiteral("p@ss, mot;de:passe"));
+            control<QCheckBox>(page, CameraPage::Control::Recording)->setChecked(true);
             break;
         case ObjectNature::Date:
         case ObjectNature::Time:
             useFont();
             break;
         case ObjectNature::Image:
-            typeInto(control<QLineEdit>(page, 1015), folder + QStringLiteral("images/ciel.png"));
+            typeInto(control<QLineEdit>(page, PicturePage::Control::Picture),
+                     folder + QStringLiteral("images/ciel.png"));
             break;
         default:
-            typeInto(control<QLineEdit>(page, 1012), QString::number(1 + n % 2));
+            typeInto(control<QLineEdit>(page, DevicePage::Control::Board),
+                     QString::number(1 + n % 2));
             setRows(true);
             useFont();
             break;
@@ -171,8 +182,10 @@ TEST(EditRoundTrip, EveryFieldOfEveryNatureComesBackAfterSaveAndLoad) {
     for (const char* label : {"Salon", "Cuisine"}) {
         auto plan = std::make_unique<Plan>();
         PlanDialog planDialog(plan.get(), folder);
-        typeInto(control<QLineEdit>(&planDialog, 1000), QString::fromUtf8(label));
-        control<QLineEdit>(&planDialog, 1015)->setText(folder + QStringLiteral("fonds/a.png"));
+        typeInto(control<QLineEdit>(&planDialog, PlanDialog::Control::Label),
+                 QString::fromUtf8(label));
+        control<QLineEdit>(&planDialog, PlanDialog::Control::Picture)
+            ->setText(folder + QStringLiteral("fonds/a.png"));
         planDialog.accept();
         ASSERT_EQ(planDialog.result(), QDialog::Accepted);
         root.addChild(std::move(plan));
@@ -204,32 +217,33 @@ TEST(EditRoundTrip, EveryFieldOfEveryNatureComesBackAfterSaveAndLoad) {
 
     AppSettings settings;
     SettingsDialog settingsDialog(settings, folder);
-    const std::vector<std::pair<int, QString>> texts = {{1081, "45"},
-                                                        {1083, "90"},
-                                                        {1085, "150"},
-                                                        {1009, "/srv/enr"},
-                                                        {1087, "30"},
-                                                        {1089, "5"},
-                                                        {1059, "http://192.168.1.2"},
-                                                        {1061, "http://203.0.113.9"},
-                                                        {1063, "8080"},
-                                                        {1065, "utilisateur"},
-                                                        {1067, "secret, long"},
-                                                        {1069, "192.168.1.200"},
-                                                        {1071, "203.0.113.20"},
-                                                        {1073, "8081"},
-                                                        {1075, "192.168.1.201"},
-                                                        {1077, "203.0.113.21"},
-                                                        {1079, "8082"},
-                                                        {1000, folder + "veille.png"}};
+    const std::vector<std::pair<SettingsControl, QString>> texts = {
+        {SettingsControl::SleepDelay1, "45"},
+        {SettingsControl::SleepDelay2, "90"},
+        {SettingsControl::SleepDelay3, "150"},
+        {SettingsControl::RecordingFolder, "/srv/enr"},
+        {SettingsControl::MinThreshold, "30"},
+        {SettingsControl::Margin, "5"},
+        {SettingsControl::EedomusLanAddress, "http://192.168.1.2"},
+        {SettingsControl::EedomusWanAddress, "http://203.0.113.9"},
+        {SettingsControl::EedomusWanPort, "8080"},
+        {SettingsControl::ApiUser, "utilisateur"},
+        {SettingsControl::ApiSecret, "secret, long"},
+        {SettingsControl::Board1LanAddress, "192.168.1.200"},
+        {SettingsControl::Board1WanAddress, "203.0.113.20"},
+        {SettingsControl::Board1WanPort, "8081"},
+        {SettingsControl::Board2LanAddress, "192.168.1.201"},
+        {SettingsControl::Board2WanAddress, "203.0.113.21"},
+        {SettingsControl::Board2WanPort, "8082"},
+        {SettingsControl::SleepImage, folder + "veille.png"}};
     for (const auto& [id, text] : texts) {
         typeInto(control<QLineEdit>(&settingsDialog, id), text);
     }
-    control<QCheckBox>(&settingsDialog, 1001)->setChecked(true);
-    control<QCheckBox>(&settingsDialog, 1002)->setChecked(true);
-    control<QRadioButton>(&settingsDialog, 1003)->click();
-    control<QRadioButton>(&settingsDialog, 1006)->click();
-    control<QRadioButton>(&settingsDialog, 1007)->click();
+    control<QCheckBox>(&settingsDialog, SettingsControl::Resident)->setChecked(true);
+    control<QCheckBox>(&settingsDialog, SettingsControl::SleepAllowed)->setChecked(true);
+    control<QRadioButton>(&settingsDialog, SettingsControl::CameraLan)->click();
+    control<QRadioButton>(&settingsDialog, SettingsControl::EedomusWan)->click();
+    control<QRadioButton>(&settingsDialog, SettingsControl::Ipx800Lan)->click();
     settingsDialog.accept();
     ASSERT_EQ(settingsDialog.result(), QDialog::Accepted);
 

@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "edit/dialogs/DialogSupport.h"
@@ -36,9 +35,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* row = new QHBoxLayout;
     row->addWidget(icon);
     row->addLayout(texts, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(controlName(1));
-    connect(buttons, &QDialogButtonBox::accepted, this, &AboutDialog::accept);
+    QDialogButtonBox* buttons = makeDialogButtons(this, DialogButtons::Ok);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);

@@ -1,6 +1,8 @@
 #include "edit/dialogs/DialogSupport.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,12 +22,27 @@ DialogMessageHook& messageHook() {
 
 }  // namespace
 
-QString controlName(int id) {
-    return QStringLiteral("ctl") + QString::number(id);
+QString controlName(ControlId id) {
+    return QStringLiteral("ctl") + QString::number(id.value());
 }
 
-QString radioName(int firstId, int index) {
+QString radioName(ControlId firstId, int index) {
     return index == 0 ? controlName(firstId) : controlName(firstId) + u'_' + QString::number(index);
+}
+
+QDialogButtonBox* makeDialogButtons(QDialog* dialog, DialogButtons buttons) {
+    const bool cancel = buttons == DialogButtons::OkCancel;
+    auto* box = new QDialogButtonBox(
+        cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, dialog);
+    box->button(QDialogButtonBox::Ok)->setObjectName(controlName(DialogButton::Ok));
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    if (cancel) {
+        QPushButton* button = box->button(QDialogButtonBox::Cancel);
+        button->setObjectName(controlName(DialogButton::Cancel));
+        button->setText(QStringLiteral("Annuler"));
+        QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    }
+    return box;
 }
 
 DialogMessageHook setDialogMessageHook(DialogMessageHook hook) {
@@ -90,24 +107,30 @@ bool FieldReader::report(QWidget* parent) const {
     return false;
 }
 
-QLineEdit* addTextRow(QGridLayout* grid, int row, int id, const QString& label, QWidget* parent) {
+QLineEdit* addTextRow(QGridLayout* grid, int row, ControlId id, const QString& label,
+                      QWidget* parent) {
+    return addTextRow(grid, row, controlName(id), label, parent);
+}
+
+QLineEdit* addTextRow(QGridLayout* grid, int row, const QString& objectName, const QString& label,
+                      QWidget* parent) {
     auto* caption = new QLabel(label, parent);
     caption->setWordWrap(true);
     auto* edit = new QLineEdit(parent);
-    edit->setObjectName(controlName(id));
+    edit->setObjectName(objectName);
     caption->setBuddy(edit);
     grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;
 }
 
-QCheckBox* addCheck(int id, const QString& text, QWidget* parent) {
+QCheckBox* addCheck(ControlId id, const QString& text, QWidget* parent) {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(controlName(id));
     return box;
 }
 
-QWidget* makeBrowseField(int id, BrowseKind kind, QLineEdit** edit, QWidget* parent) {
+QWidget* makeBrowseField(ControlId id, BrowseKind kind, QLineEdit** edit, QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);

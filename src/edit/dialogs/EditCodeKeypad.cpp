@@ -47,12 +47,7 @@ EditCodeKeypad::EditCodeKeypad(QWidget* parent) : QDialog(parent) {
     connect(clear, &QPushButton::clicked, display_, &QLineEdit::clear);
     keys->addWidget(clear, 3, 2);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(controlName(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(controlName(2));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &EditCodeKeypad::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &EditCodeKeypad::reject);
+    QDialogButtonBox* buttons = makeDialogButtons(this, DialogButtons::OkCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);

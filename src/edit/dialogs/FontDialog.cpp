@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "edit/dialogs/DialogSupport.h"
 #include "panel/FontChooser.h"
 #include "util/Arithmetic.h"
 
@@ -67,10 +68,7 @@ std::optional<FontChoice> runFontDialog(const QFont& font, const QColor& color, 
             showSwatch(colorButton, chosenColor);
         }
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QDialogButtonBox* buttons = makeDialogButtons(&dialog, DialogButtons::OkCancel);
     auto* colorRow = new QHBoxLayout;
     colorRow->addWidget(new QLabel(QStringLiteral("Couleur :"), &dialog));
     colorRow->addWidget(colorButton);

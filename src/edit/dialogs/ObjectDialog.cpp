@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,8 +13,7 @@
 #include "edit/dialogs/DialogSupport.h"
 #include "edit/dialogs/pages/CameraPage.h"
 #include "edit/dialogs/pages/DateTimePage.h"
-#include "edit/dialogs/pages/EedomusPage.h"
-#include "edit/dialogs/pages/Ipx800Page.h"
+#include "edit/dialogs/pages/DevicePage.h"
 #include "edit/dialogs/pages/PicturePage.h"
 #include "edit/dialogs/pages/PlanAccessPage.h"
 
@@ -31,16 +29,16 @@ ObjectDialog::ObjectDialog(const ObjectDialogContext& context, const PlanObject&
     height_ = copy_.rect.bottom - copy_.rect.top;
 
     auto* grid = new QGridLayout;
-    label_ = addTextRow(grid, 0, 1000, QStringLiteral("Libellé :"), this);
-    x_ = addTextRow(grid, 1, 1053, QStringLiteral("X :"), this);
-    y_ = addTextRow(grid, 2, 1055, QStringLiteral("Y :"), this);
-    widthEdit_ = addTextRow(grid, 3, 1001, QStringLiteral("Largeur :"), this);
-    heightEdit_ = addTextRow(grid, 4, 1003, QStringLiteral("Hauteur :"), this);
-    resizable_ = addCheck(1056,
+    label_ = addTextRow(grid, 0, Control::Label, QStringLiteral("Libellé :"), this);
+    x_ = addTextRow(grid, 1, Control::X, QStringLiteral("X :"), this);
+    y_ = addTextRow(grid, 2, Control::Y, QStringLiteral("Y :"), this);
+    widthEdit_ = addTextRow(grid, 3, Control::Width, QStringLiteral("Largeur :"), this);
+    heightEdit_ = addTextRow(grid, 4, Control::Height, QStringLiteral("Hauteur :"), this);
+    resizable_ = addCheck(Control::Resizable,
                           QStringLiteral("Agrandissement/diminution possible (lors de changement "
                                          "d'écran par exemple)"),
                           this);
-    keepAspect_ = addCheck(1057,
+    keepAspect_ = addCheck(Control::KeepAspect,
                            QStringLiteral("Garder les proportions lors des "
                                           "agrandissements/diminutions (les images ne seront pas "
                                           "déformées)"),
@@ -49,28 +47,28 @@ ObjectDialog::ObjectDialog(const ObjectDialogContext& context, const PlanObject&
     grid->addWidget(keepAspect_, 6, 0, 1, 2);
     auto* natureCaption = new QLabel(QStringLiteral("Nature de l'objet :"), this);
     nature_ = new QComboBox(this);
-    nature_->setObjectName(controlName(1007));
+    nature_->setObjectName(controlName(Control::Nature));
     natureCaption->setBuddy(nature_);
     for (int i = 0; i < kNatureCount; ++i) {
         nature_->addItem(i < context_.natureNames.size() ? context_.natureNames[i] : QString());
     }
     grid->addWidget(natureCaption, 7, 0);
     grid->addWidget(nature_, 7, 1);
-    detection_ = addCheck(1010, QStringLiteral("Détection :"), this);
+    detection_ = addCheck(Control::Detection, QStringLiteral("Détection :"), this);
     detection_->setLayoutDirection(Qt::RightToLeft);
     auto* detectionNote = new QLabel(
         QStringLiteral("Si coché, l'objet réagira à l'appuie sur son icone. A décocher afin "
                        "d'éviter des mauvaises actions sur l'écran de synthèse par exemple, il "
                        "ne sera qu'affiché"),
         this);
-    detectionNote->setObjectName(controlName(1070));
+    detectionNote->setObjectName(controlName(Control::DetectionNote));
     detectionNote->setWordWrap(true);
     grid->addWidget(detection_, 8, 0);
     grid->addWidget(detectionNote, 8, 1);
 
     // The pages share one area; the stack shows one at a time.
     pages_ = new QStackedWidget(this);
-    pages_->setObjectName(controlName(1072));
+    pages_->setObjectName(controlName(Control::Pages));
     noPage_ = new QWidget(pages_);
     pages_->addWidget(noPage_);
     auto add = [this](NaturePage* page, std::initializer_list<ObjectNature> natures) {
@@ -80,19 +78,16 @@ ObjectDialog::ObjectDialog(const ObjectDialogContext& context, const PlanObject&
         }
     };
     add(new PlanAccessPage(copy_, context_, pages_), {ObjectNature::PlanAccess});
-    add(new EedomusPage(copy_, context_, pages_), {ObjectNature::Eedomus});
+    add(new DevicePage(DevicePage::Family::Eedomus, copy_, context_, pages_),
+        {ObjectNature::Eedomus});
     add(new CameraPage(copy_, context_, pages_), {ObjectNature::IpCamera});
     add(new DateTimePage(copy_, context_, pages_), {ObjectNature::Date, ObjectNature::Time});
     add(new PicturePage(copy_, context_, pages_), {ObjectNature::Image});
-    add(new Ipx800Page(copy_, context_, pages_), {ObjectNature::IpxLamp, ObjectNature::IpxGate,
-                                                  ObjectNature::IpxShutter, ObjectNature::IpxMode});
+    add(new DevicePage(DevicePage::Family::Ipx800, copy_, context_, pages_),
+        {ObjectNature::IpxLamp, ObjectNature::IpxGate, ObjectNature::IpxShutter,
+         ObjectNature::IpxMode});
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(controlName(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(controlName(2));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ObjectDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ObjectDialog::reject);
+    QDialogButtonBox* buttons = makeDialogButtons(this, DialogButtons::OkCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

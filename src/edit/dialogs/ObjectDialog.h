@@ -25,6 +25,21 @@ class ObjectDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // The dialog's own controls; each page names its own.
+    enum class Control {
+        Label = 1000,
+        Width = 1001,
+        Height = 1003,
+        Nature = 1007,
+        Detection = 1010,
+        X = 1053,
+        Y = 1055,
+        Resizable = 1056,
+        KeepAspect = 1057,
+        DetectionNote = 1070,
+        Pages = 1072,
+    };
+
     ObjectDialog(const ObjectDialogContext& context, const PlanObject& object,
                  QWidget* parent = nullptr);
     ~ObjectDialog() override;

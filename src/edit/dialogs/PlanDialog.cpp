@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "config/FileUtils.h"
@@ -18,21 +17,16 @@ PlanDialog::PlanDialog(Plan* plan, const QString& programFolder, QWidget* parent
     setWindowTitle(QStringLiteral("Modification d'un plan"));
     setObjectName(QStringLiteral("dialog101"));
     auto* grid = new QGridLayout;
-    label_ = addTextRow(grid, 0, 1000, QStringLiteral("Libellé :"), this);
+    label_ = addTextRow(grid, 0, Control::Label, QStringLiteral("Libellé :"), this);
     auto* imageCaption = new QLabel(QStringLiteral("Image :"), this);
     grid->addWidget(imageCaption, 1, 0);
-    grid->addWidget(makeBrowseField(1015, BrowseKind::File, &image_, this), 1, 1);
+    grid->addWidget(makeBrowseField(Control::Picture, BrowseKind::File, &image_, this), 1, 1);
     imageCaption->setBuddy(image_);
     if (plan_ != nullptr) {
         label_->setText(plan_->label);
         image_->setText(plan_->imagePath);
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(controlName(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(controlName(2));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &PlanDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &PlanDialog::reject);
+    QDialogButtonBox* buttons = makeDialogButtons(this, DialogButtons::OkCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);

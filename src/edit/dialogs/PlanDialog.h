@@ -16,6 +16,8 @@ class PlanDialog : public QDialog {
     Q_OBJECT
 
 public:
+    enum class Control { Label = 1000, Picture = 1015 };
+
     // plan may be null: the dialog then edits nothing but its own copy.
     PlanDialog(Plan* plan, const QString& programFolder, QWidget* parent = nullptr);
 

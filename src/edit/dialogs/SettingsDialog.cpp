@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -33,19 +32,19 @@ void setMode(QButtonGroup* group, int lanMode) {
 
 }  // namespace
 
-QButtonGroup* SettingsDialog::addModePair(QGridLayout* grid, int row, int lanId,
+QButtonGroup* SettingsDialog::addModePair(QGridLayout* grid, int row, Control lan, Control wan,
                                           const QString& caption) {
     auto* group = new QButtonGroup(this);
-    group->setObjectName(QStringLiteral("group") + QString::number(lanId));
-    auto* lan = new QRadioButton(QStringLiteral("LAN (local)"), this);
-    lan->setObjectName(controlName(lanId));
-    auto* wan = new QRadioButton(QStringLiteral("WAN (distant)"), this);
-    wan->setObjectName(controlName(lanId + 1));
-    group->addButton(lan, 0);
-    group->addButton(wan, 1);
+    group->setObjectName(QStringLiteral("group") + QString::number(int(lan)));
+    auto* lanButton = new QRadioButton(QStringLiteral("LAN (local)"), this);
+    lanButton->setObjectName(controlName(lan));
+    auto* wanButton = new QRadioButton(QStringLiteral("WAN (distant)"), this);
+    wanButton->setObjectName(controlName(wan));
+    group->addButton(lanButton, 0);
+    group->addButton(wanButton, 1);
     grid->addWidget(new QLabel(caption, this), row, 0);
-    grid->addWidget(lan, row, 1);
-    grid->addWidget(wan, row, 2);
+    grid->addWidget(lanButton, row, 1);
+    grid->addWidget(wanButton, row, 2);
     return group;
 }
 
@@ -59,71 +58,81 @@ SettingsDialog::SettingsDialog(AppSettings& settings, const QString& programFold
 
     auto* local = new QGroupBox(QStringLiteral("Paramètres locaux au poste"), body);
     auto* localGrid = new QGridLayout(local);
-    cameraMode_ =
-        addModePair(localGrid, 0, 1003, QStringLiteral("Mode de fonctionnement Caméra IP :"));
-    eedomusMode_ =
-        addModePair(localGrid, 1, 1005, QStringLiteral("Mode de fonctionnement Eedomus :"));
-    ipx800Mode_ =
-        addModePair(localGrid, 2, 1007, QStringLiteral("Mode de fonctionnement IPX800 :"));
+    cameraMode_ = addModePair(localGrid, 0, Control::CameraLan, Control::CameraWan,
+                              QStringLiteral("Mode de fonctionnement Caméra IP :"));
+    eedomusMode_ = addModePair(localGrid, 1, Control::EedomusLan, Control::EedomusWan,
+                               QStringLiteral("Mode de fonctionnement Eedomus :"));
+    ipx800Mode_ = addModePair(localGrid, 2, Control::Ipx800Lan, Control::Ipx800Wan,
+                              QStringLiteral("Mode de fonctionnement IPX800 :"));
     resident_ = addCheck(
-        1001,
+        Control::Resident,
         QStringLiteral("Application résidente. Dans ce cas, l'appuie sur le bouton Fermer mettra "
                        "l'application dans la barre de notification et restera active. Pour "
                        "fermer réellement l'application, il faudra appuyer sur le bouton Fermer "
                        "et faire un geste vers la droite."),
         local);
-    sleepAllowed_ = addCheck(1002, QStringLiteral("Veille autorisée."), local);
+    sleepAllowed_ = addCheck(Control::SleepAllowed, QStringLiteral("Veille autorisée."), local);
     localGrid->addWidget(resident_, 3, 0, 1, 3);
     localGrid->addWidget(sleepAllowed_, 4, 0, 1, 3);
     auto* delays = new QGridLayout;
     sleepDelay1_ =
-        addTextRow(delays, 0, 1081,
+        addTextRow(delays, 0, Control::SleepDelay1,
                    QStringLiteral("Affichage de l'image de veille après x secondes :"), local);
     sleepDelay2_ =
-        addTextRow(delays, 1, 1083,
+        addTextRow(delays, 1, Control::SleepDelay2,
                    QStringLiteral("Affichage de la veille Windows après x secondes :"), local);
-    sleepDelay3_ = addTextRow(delays, 2, 1085,
+    sleepDelay3_ = addTextRow(delays, 2, Control::SleepDelay3,
                               QStringLiteral("Extinction de l'écran après x secondes :"), local);
     auto* folderCaption = new QLabel(QStringLiteral("Répertoire enregitrement caméra :"), local);
     delays->addWidget(folderCaption, 3, 0);
-    delays->addWidget(makeBrowseField(1009, BrowseKind::Folder, &recordingFolder_, local), 3, 1);
+    delays->addWidget(
+        makeBrowseField(Control::RecordingFolder, BrowseKind::Folder, &recordingFolder_, local), 3,
+        1);
     folderCaption->setBuddy(recordingFolder_);
-    minThreshold_ =
-        addTextRow(delays, 4, 1087, QStringLiteral("Ne pas descendre en dessous de :"), local);
+    minThreshold_ = addTextRow(delays, 4, Control::MinThreshold,
+                               QStringLiteral("Ne pas descendre en dessous de :"), local);
     delays->addWidget(new QLabel(QStringLiteral("Go sur le disque"), local), 4, 2);
-    margin_ = addTextRow(delays, 5, 1089,
+    margin_ = addTextRow(delays, 5, Control::Margin,
                          QStringLiteral("Taille à supprimer quand le seuil est atteint :"), local);
     localGrid->addLayout(delays, 5, 0, 1, 3);
     bodyLayout->addWidget(local);
 
     auto* eedomus = new QGroupBox(QStringLiteral("eedomus"), body);
     auto* eedomusGrid = new QGridLayout(eedomus);
-    eedomusLan_ = addTextRow(eedomusGrid, 0, 1059,
+    eedomusLan_ = addTextRow(eedomusGrid, 0, Control::EedomusLanAddress,
                              QStringLiteral("Adresse IP locale (ex : 192.168.1.126) :"), eedomus);
     eedomusWan_ = addTextRow(
-        eedomusGrid, 1, 1061,
+        eedomusGrid, 1, Control::EedomusWanAddress,
         remote("Adresse IP distante (ex : ", "), laisser vide si pas d'adresse fixe :"), eedomus);
-    eedomusWanPort_ =
-        addTextRow(eedomusGrid, 2, 1063, QStringLiteral("N° port de redirection :"), eedomus);
-    apiUser_ = addTextRow(eedomusGrid, 3, 1065, QStringLiteral("Utilisateur API :"), eedomus);
-    apiSecret_ = addTextRow(eedomusGrid, 4, 1067, QStringLiteral("Mot de passe API :"), eedomus);
+    eedomusWanPort_ = addTextRow(eedomusGrid, 2, Control::EedomusWanPort,
+                                 QStringLiteral("N° port de redirection :"), eedomus);
+    apiUser_ =
+        addTextRow(eedomusGrid, 3, Control::ApiUser, QStringLiteral("Utilisateur API :"), eedomus);
+    apiSecret_ = addTextRow(eedomusGrid, 4, Control::ApiSecret,
+                            QStringLiteral("Mot de passe API :"), eedomus);
     apiSecret_->setEchoMode(QLineEdit::Password);
     bodyLayout->addWidget(eedomus);
 
     auto* boards = new QGroupBox(QStringLiteral("Gestion possible de deux IPX800"), body);
     auto* boardsRow = new QHBoxLayout(boards);
-    const int firstIds[3] = {0, 1069, 1075};
+    // The boards are numbered from 1.
+    const std::array<Control, 3> lanIds = {Control{}, Control::Board1LanAddress,
+                                           Control::Board2LanAddress};
+    const std::array<Control, 3> wanIds = {Control{}, Control::Board1WanAddress,
+                                           Control::Board2WanAddress};
+    const std::array<Control, 3> portIds = {Control{}, Control::Board1WanPort,
+                                            Control::Board2WanPort};
     const char* lanExamples[3] = {
         "", "Adresse IP locale (ex : 192.168.1.200) :", "Adresse IP locale (ex : 192.168.1.201) :"};
     for (int n = 1; n <= 2; ++n) {
         auto* box = new QGroupBox(QString::number(n), boards);
         auto* grid = new QGridLayout(box);
         boardLan_[size_t(n)] =
-            addTextRow(grid, 0, firstIds[n], QString::fromUtf8(lanExamples[n]), box);
-        boardWan_[size_t(n)] =
-            addTextRow(grid, 1, firstIds[n] + 2, remote("Adresse IP distante (ex : ", ") :"), box);
-        boardWanPort_[size_t(n)] =
-            addTextRow(grid, 2, firstIds[n] + 4, QStringLiteral("N° port de redirection :"), box);
+            addTextRow(grid, 0, lanIds[size_t(n)], QString::fromUtf8(lanExamples[n]), box);
+        boardWan_[size_t(n)] = addTextRow(grid, 1, wanIds[size_t(n)],
+                                          remote("Adresse IP distante (ex : ", ") :"), box);
+        boardWanPort_[size_t(n)] = addTextRow(grid, 2, portIds[size_t(n)],
+                                              QStringLiteral("N° port de redirection :"), box);
         boardsRow->addWidget(box);
     }
     bodyLayout->addWidget(boards);
@@ -131,14 +140,14 @@ SettingsDialog::SettingsDialog(AppSettings& settings, const QString& programFold
     auto* last = new QGridLayout;
     auto* imageCaption = new QLabel(QStringLiteral("Image de veille :"), body);
     last->addWidget(imageCaption, 0, 0);
-    last->addWidget(makeBrowseField(1000, BrowseKind::File, &sleepImage_, body), 0, 1);
+    last->addWidget(makeBrowseField(Control::SleepImage, BrowseKind::File, &sleepImage_, body), 0,
+                    1);
     imageCaption->setBuddy(sleepImage_);
-    editCode_ = addTextRow(last, 1, 0,
+    editCode_ = addTextRow(last, 1, QStringLiteral("editCode"),
                            QStringLiteral("Code d'accès au paramétrage (%1 à %2 chiffres) :")
                                .arg(kEditCodeMinDigits)
                                .arg(kEditCodeMaxDigits),
                            body);
-    editCode_->setObjectName(QStringLiteral("editCode"));
     editCode_->setEchoMode(QLineEdit::Password);
     editCodeRemove_ = new QCheckBox(QStringLiteral("Supprimer le code"), body);
     editCodeRemove_->setObjectName(QStringLiteral("editCodeRemove"));
@@ -148,12 +157,7 @@ SettingsDialog::SettingsDialog(AppSettings& settings, const QString& programFold
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(controlName(1));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(controlName(2));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    QDialogButtonBox* buttons = makeDialogButtons(this, DialogButtons::OkCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addWidget(buttons);

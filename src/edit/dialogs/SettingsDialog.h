@@ -25,6 +25,35 @@ class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
+    enum class Control {
+        SleepImage = 1000,
+        Resident = 1001,
+        SleepAllowed = 1002,
+        CameraLan = 1003,  // each LAN radio button is followed by its WAN one
+        CameraWan = 1004,
+        EedomusLan = 1005,
+        EedomusWan = 1006,
+        Ipx800Lan = 1007,
+        Ipx800Wan = 1008,
+        RecordingFolder = 1009,
+        EedomusLanAddress = 1059,
+        EedomusWanAddress = 1061,
+        EedomusWanPort = 1063,
+        ApiUser = 1065,
+        ApiSecret = 1067,
+        Board1LanAddress = 1069,
+        Board1WanAddress = 1071,
+        Board1WanPort = 1073,
+        Board2LanAddress = 1075,
+        Board2WanAddress = 1077,
+        Board2WanPort = 1079,
+        SleepDelay1 = 1081,
+        SleepDelay2 = 1083,
+        SleepDelay3 = 1085,
+        MinThreshold = 1087,
+        Margin = 1089,
+    };
+
     SettingsDialog(AppSettings& settings, const QString& programFolder, QWidget* parent = nullptr);
 
     void accept() override;
@@ -35,7 +64,8 @@ public:
     int ipx800Mode() const;
 
 private:
-    QButtonGroup* addModePair(QGridLayout* grid, int row, int lanId, const QString& caption);
+    QButtonGroup* addModePair(QGridLayout* grid, int row, Control lan, Control wan,
+                              const QString& caption);
     bool readEditCode(QString& hash);
 
     AppSettings& settings_;

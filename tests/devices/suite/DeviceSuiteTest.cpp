@@ -23,6 +23,7 @@
 #include "devices/suite/DeviceSuite.h"
 #include "edit/EditController.h"
 #include "edit/dialogs/DialogSupport.h"
+#include "edit/dialogs/SettingsDialog.h"
 #include "panel/PanelView.h"
 
 namespace vespin {
@@ -187,9 +188,9 @@ protected:
         return *edit_;
     }
 
-    static void setField(QDialog& dialog, int id, const QString& text) {
+    static void setField(QDialog& dialog, SettingsDialog::Control id, const QString& text) {
         auto* field = dialog.findChild<QLineEdit*>(controlName(id));
-        ASSERT_NE(field, nullptr) << id;
+        ASSERT_NE(field, nullptr) << int(id);
         field->setText(text);
     }
 
@@ -357,8 +358,8 @@ TEST_F(DeviceSuiteTest, SettingsTakeEffectWhenTheDialogClosesWithOk) {
     writeConfig(old, sim);
     PanelView& view = makeView();
     EditController& edit = editWithSettings([&sim](QDialog& dialog) {
-        setField(dialog, 1059, sim.eedomusLan());
-        setField(dialog, 1065, QStringLiteral("autre"));
+        setField(dialog, SettingsDialog::Control::EedomusLanAddress, sim.eedomusLan());
+        setField(dialog, SettingsDialog::Control::ApiUser, QStringLiteral("autre"));
     });
     view.initialUpdate();
     ASSERT_TRUE(sim.waitForRequest(statePoll(QStringLiteral("/ancien"), QStringLiteral("demo"))));
@@ -377,8 +378,9 @@ TEST_F(DeviceSuiteTest, ASecretTypedInTheDialogStartsThePollingAtOnce) {
     ASSERT_TRUE(sim.started());
     writeConfig(sim.eedomusLan(), sim, QString());
     PanelView& view = makeView();
-    EditController& edit = editWithSettings(
-        [](QDialog& dialog) { setField(dialog, 1067, QStringLiteral("demo-secret")); });
+    EditController& edit = editWithSettings([](QDialog& dialog) {
+        setField(dialog, SettingsDialog::Control::ApiSecret, QStringLiteral("demo-secret"));
+    });
     view.initialUpdate();
     // The boards' poller reports, so the state poller, started right after it, has
     // had its first (idle) pass.

@@ -13,23 +13,24 @@ namespace vespin {
 CameraPage::CameraPage(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent)
     : NaturePage(copy, context, 106, parent) {
     auto* grid = new QGridLayout(this);
-    lanHost_ =
-        addTextRow(grid, 0, 1059, QStringLiteral("Adresse IP locale (ex : 192.168.1.126) :"), this);
-    lanPort_ = addTextRow(grid, 1, 1069, QStringLiteral("N° port :"), this);
+    lanHost_ = addTextRow(grid, 0, Control::LanHost,
+                          QStringLiteral("Adresse IP locale (ex : 192.168.1.126) :"), this);
+    lanPort_ = addTextRow(grid, 1, Control::LanPort, QStringLiteral("N° port :"), this);
     wanHost_ =
-        addTextRow(grid, 2, 1061,
+        addTextRow(grid, 2, Control::WanHost,
                    QStringLiteral("Adresse IP si distante sans le port de redirection (ex : ") +
                        QLatin1String(kExamplePublicAddress) + QStringLiteral(") :"),
                    this);
-    wanPort_ = addTextRow(grid, 3, 1063, QStringLiteral("N° port de redirection :"), this);
-    user_ = addTextRow(grid, 4, 1065, QStringLiteral("Utilisateur :"), this);
-    password_ = addTextRow(grid, 5, 1067, QStringLiteral("Mot de passe :"), this);
+    wanPort_ =
+        addTextRow(grid, 3, Control::WanPort, QStringLiteral("N° port de redirection :"), this);
+    user_ = addTextRow(grid, 4, Control::User, QStringLiteral("Utilisateur :"), this);
+    password_ = addTextRow(grid, 5, Control::Password, QStringLiteral("Mot de passe :"), this);
     password_->setEchoMode(QLineEdit::Password);
-    recording_ = addCheck(1075, QStringLiteral("Enregistrement en continue :"), this);
+    recording_ = addCheck(Control::Recording, QStringLiteral("Enregistrement en continue :"), this);
     recording_->setLayoutDirection(Qt::RightToLeft);
     auto* note = new QLabel(
         QStringLiteral("Seulement si le répertoire d'enregistrement est renseigné"), this);
-    note->setObjectName(controlName(1070));
+    note->setObjectName(controlName(Control::RecordingNote));
     grid->addWidget(recording_, 6, 0);
     grid->addWidget(note, 6, 1);
     loadControls();

@@ -2,6 +2,9 @@
 
 #include "edit/dialogs/pages/NaturePage.h"
 
+class QCheckBox;
+class QLineEdit;
+
 namespace vespin {
 
 // The camera page: local and remote address and port, user, password, continuous
@@ -11,6 +14,17 @@ class CameraPage : public NaturePage {
     Q_OBJECT
 
 public:
+    enum class Control {
+        LanHost = 1059,
+        WanHost = 1061,
+        WanPort = 1063,
+        User = 1065,
+        Password = 1067,
+        LanPort = 1069,
+        RecordingNote = 1070,
+        Recording = 1075,
+    };
+
     CameraPage(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent);
 
     void loadControls() override;

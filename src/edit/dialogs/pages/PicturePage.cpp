@@ -14,7 +14,7 @@ PicturePage::PicturePage(PlanObject& copy, const ObjectDialogContext& context, Q
     auto* grid = new QGridLayout(this);
     auto* caption = new QLabel(QStringLiteral("Image :"), this);
     grid->addWidget(caption, 0, 0);
-    grid->addWidget(makeBrowseField(1015, BrowseKind::File, &path_, this), 0, 1);
+    grid->addWidget(makeBrowseField(Control::Picture, BrowseKind::File, &path_, this), 0, 1);
     caption->setBuddy(path_);
     grid->setRowStretch(1, 1);
     loadControls();

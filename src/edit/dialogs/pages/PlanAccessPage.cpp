@@ -16,7 +16,7 @@ PlanAccessPage::PlanAccessPage(PlanObject& copy, const ObjectDialogContext& cont
     auto* grid = new QGridLayout(this);
     auto* caption = new QLabel(QStringLiteral("Accès au plan :"), this);
     target_ = new QComboBox(this);
-    target_->setObjectName(controlName(1074));
+    target_->setObjectName(controlName(Control::Target));
     caption->setBuddy(target_);
     grid->addWidget(caption, 0, 0);
     grid->addWidget(target_, 0, 1);

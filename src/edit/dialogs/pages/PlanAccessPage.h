@@ -12,6 +12,8 @@ class PlanAccessPage : public NaturePage {
     Q_OBJECT
 
 public:
+    enum class Control { Target = 1074 };
+
     PlanAccessPage(PlanObject& copy, const ObjectDialogContext& context, QWidget* parent);
 
     void loadControls() override;
