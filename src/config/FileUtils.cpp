@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <algorithm>
 #include <cstdint>
 
 #include "util/TextUtils.h"
@@ -126,16 +125,6 @@ QString fieldOf(const QString& text, int n, const QString& separator) {
         }
     }
     return trimSpaces(field);
-}
-
-void sortPairsByText(QList<TextIntPair>& pairs, int first, int last) {
-    first = std::max(first, 0);
-    last = std::min<qsizetype>(last, pairs.size() - 1);
-    if (first >= last) {
-        return;
-    }
-    std::sort(pairs.begin() + first, pairs.begin() + last + 1,
-              [](const TextIntPair& a, const TextIntPair& b) { return a.first < b.first; });
 }
 
 }  // namespace vespin

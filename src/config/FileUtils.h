@@ -3,8 +3,6 @@
 // Small file and text services shared by the configuration code and the rest of the
 // program. They keep no state and may be called from any thread.
 
-#include <QList>
-#include <QPair>
 #include <QString>
 
 namespace vespin {
@@ -29,11 +27,5 @@ QString relativePath(const QString& folder, const QString& filePath);
 // with tabs, double quotes group text holding separators and are dropped. A missing
 // field, or n below 1, gives an empty text.
 QString fieldOf(const QString& text, int n, const QString& separator);
-
-// Sorts pairs[first..last] in place by text, comparing character codes (capitals
-// before small letters). Equal texts may end in any order. Indices outside the
-// array are clamped.
-using TextIntPair = QPair<QString, int>;
-void sortPairsByText(QList<TextIntPair>& pairs, int first, int last);
 
 }  // namespace vespin

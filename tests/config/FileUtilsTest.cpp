@@ -222,54 +222,5 @@ TEST(FieldOfTest, ExtractsTrimmedFields) {
     }
 }
 
-QStringList textsOf(const QList<TextIntPair>& pairs) {
-    QStringList texts;
-    for (const auto& pair : pairs) {
-        texts.append(pair.first);
-    }
-    return texts;
-}
-
-TEST(SortPairsByTextTest, SortsByCharacterCodes) {
-    QList<TextIntPair> pairs{{u"b"_qs, 1}, {u"A"_qs, 2}, {u"a"_qs, 3}, {u"é"_qs, 4}, {u"z"_qs, 5}};
-    sortPairsByText(pairs, 0, 4);
-    EXPECT_EQ(textsOf(pairs), (QStringList{u"A"_qs, u"a"_qs, u"b"_qs, u"z"_qs, u"é"_qs}));
-    // The values travel with their texts.
-    EXPECT_EQ(pairs[0].second, 2);
-    EXPECT_EQ(pairs[4].second, 4);
-}
-
-TEST(SortPairsByTextTest, SortsOnlyTheGivenRangeAndMatchesStdSort) {
-    QList<TextIntPair> pairs{{u"d"_qs, 0}, {u"c"_qs, 0}, {u"b"_qs, 0}, {u"a"_qs, 0}};
-    sortPairsByText(pairs, 1, 2);
-    EXPECT_EQ(textsOf(pairs), (QStringList{u"d"_qs, u"b"_qs, u"c"_qs, u"a"_qs}));
-    sortPairsByText(pairs, -3, 99);  // clamped to the array
-    EXPECT_EQ(textsOf(pairs), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
-
-    QList<TextIntPair> empty;
-    sortPairsByText(empty, 0, -1);
-    EXPECT_TRUE(empty.isEmpty());
-
-    QRandomGenerator random(42);
-    for (const int size : {2, 3, 17, 1000}) {
-        QList<TextIntPair> many;
-        for (int i = 0; i < size; ++i) {
-            // Few distinct texts, so that equal keys are common.
-            many.append({QString::number(random.bounded(size / 2 + 1)), i});
-        }
-        QStringList expected = textsOf(many);
-        std::sort(expected.begin(), expected.end());
-        sortPairsByText(many, 0, size - 1);
-        EXPECT_EQ(textsOf(many), expected) << size;
-    }
-    // Already sorted input of a size that would exhaust a naive recursion.
-    QList<TextIntPair> sorted;
-    for (int i = 0; i < 100000; ++i) {
-        sorted.append({QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')), i});
-    }
-    sortPairsByText(sorted, 0, static_cast<int>(sorted.size()) - 1);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
-}
-
 }  // namespace
 }  // namespace vespin
