@@ -18,6 +18,7 @@
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PlanRenderer.h"
 #include "panel/ViewState.h"
@@ -76,12 +77,13 @@ struct BenchPlan {
                 object->showTitle = 1;
                 object->showValue = 1;
                 if (i % 4 == 1) {
-                    object->fontHandle = vespin::PanelFonts::panelFont(20);
+                    renderer.objectCache().setFont(*object, vespin::PanelFonts::panelFont(20));
                     object->textColor = 0x00ffffff;
                 }
             }
             if (object->nature == ObjectNature::Image) {
-                object->picture = makePicture(320, 200, Qt::darkGreen, Qt::yellow);
+                renderer.objectCache().setPicture(*object,
+                                                  makePicture(320, 200, Qt::darkGreen, Qt::yellow));
             }
             auto* added = plan.addObject(std::move(object));
             if (lamp == nullptr && added->nature == ObjectNature::IpxLamp) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QFont>
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "model/FontDescriptor.h"
@@ -35,13 +33,14 @@ public:
 
     // Copies the configured fields and the plan reference. The run-time fields
     // (value, valueText, lastRelay) stay as they are: an update that arrived while
-    // a copy was being edited is not overwritten by the copy's older value. So do
-    // fontHandle, picture and values, which the plan refresh rebuilds.
+    // a copy was being edited is not overwritten by the copy's older value. So
+    // does the value list, which the loading fills.
     void copyFrom(const PlanObject& source);
 
     // Unique for the life of the process, never reused: updates from the workers
     // name objects by it, so an update for an object a reload destroyed finds
-    // nothing.
+    // nothing; the renderer keeps what it draws an object with (its font, its
+    // picture) by it, outside the model.
     const uint64_t uid;
 
     Plan* plan = nullptr;
@@ -51,7 +50,6 @@ public:
     int padVisible = 0;
     FontDescriptor font;
     uint32_t textColor = 0;  // red in the low byte, then green, then blue
-    std::optional<QFont> fontHandle;
     ObjectNature nature = ObjectNature::PlanAccess;
     int detection = 1;
     std::array<QString, kGestureSlots> scenario;
@@ -76,7 +74,6 @@ public:
     int targetPlanNumber = 0;
     int continuousRecording = 0;
     QString imagePath;
-    Picture picture;
     std::vector<std::unique_ptr<ValueEntry>> values;
 
     // Run time: the latest state the devices reported (never saved).

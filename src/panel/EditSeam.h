@@ -48,7 +48,8 @@ public:
     virtual void setEditMode(bool editMode) = 0;
     virtual void showPlan(Plan* plan) = 0;
     // Takes an object of the current load out of its plan and of every list; it
-    // stays alive until the next load. Nothing for an object the load did not make.
+    // stays alive until the next load. For any object, what the renderer kept to
+    // draw it goes; nothing else happens to an object the load did not make.
     virtual void retire(PlanObject& object) = 0;
     // The settings or the objects changed (a dialog closed with OK): the workers
     // read them from their next pass, which begins at once, without waiting for the

@@ -52,6 +52,7 @@ LoadedTree buildLoadedTree(const LoadingInputs& inputs) {
     context.clientRect = inputs.clientRect;
     context.baseFolder = inputs.configFolder;
     context.createFont = inputs.createFont;
+    context.renderCache = inputs.renderCache;
     refreshPlanTree(loaded.root.get(), context);
     return loaded;
 }

@@ -14,10 +14,12 @@
 namespace vespin {
 
 class DeviceHooks;
+class ObjectRenderCache;
 
 // What the middle of the loading sequence reads: the configuration folder, the
 // view's client area, where progress texts and loading problems go, the device
-// side that loads the eedomus catalogue, and how fonts are made.
+// side that loads the eedomus catalogue, how fonts are made and where the objects'
+// fonts and pictures go (null: nowhere).
 struct LoadingInputs {
     QString configFolder;  // ends with a separator
     Rect clientRect;
@@ -25,6 +27,7 @@ struct LoadingInputs {
     NotifyFn notify;
     DeviceHooks* devices = nullptr;
     std::function<QFont(const FontDescriptor&)> createFont;
+    ObjectRenderCache* renderCache = nullptr;
 };
 
 // What it gives the view to install: the new tree, refreshed to the client area

@@ -13,6 +13,7 @@
 #include "panel/FontChooser.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/LoadingSequence.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PanelInput.h"
 #include "panel/PlanNavigator.h"
 #include "panel/PlanRefresh.h"
@@ -193,6 +194,7 @@ void PanelView::loadAll() {
     inputs.notify = [this](const QString& text) { tell(text); };
     inputs.devices = devices_.get();
     inputs.createFont = [](const FontDescriptor& font) { return createFont(font); };
+    inputs.renderCache = &renderer_->objectCache();
     LoadedTree loaded = buildLoadedTree(inputs);
 
     root_ = std::move(loaded.root);
@@ -258,6 +260,7 @@ void PanelView::clearLoadedTree() {
     state_.pressedPadObject = nullptr;
     registry_.clear();
     renderer_->forgetSurfaces();
+    renderer_->objectCache().clear();
     root_.reset();
 }
 
@@ -275,6 +278,8 @@ void PanelView::publishEdits() {
 }
 
 void PanelView::retire(PlanObject& object) {
+    // Not drawn again, whether the load made it or edit mode did.
+    renderer_->objectCache().forget(object);
     if (registry_.find(registry_.refOf(object)) != &object) {
         return;
     }
@@ -315,6 +320,7 @@ void PanelView::refreshPlanTree(Plan* plan) {
     context.clientRect = state_.clientRect;
     context.baseFolder = configFolder_;
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
+    context.renderCache = &renderer_->objectCache();
     vespin::refreshPlanTree(plan, context);
 }
 

@@ -5,9 +5,12 @@
 #include <QSet>
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/ObjectRenderCache.h"
 
 namespace vespin {
 
@@ -25,12 +28,27 @@ QString resolvePath(const QString& path, const QString& baseFolder) {
     return QDir(baseFolder).filePath(path);
 }
 
-void loadPicture(Picture& image, const QString& path, const QString& baseFolder) {
-    if (path.isEmpty()) {
-        image.clear();
-        return;
+// The object's picture and font, made again from its picture file and its font
+// description at each refresh, so that an accepted edit shows at once. A font is made
+// only for a face name (without one the object keeps the font it has: none, the
+// default font, for an object that never had a face); an object that is not an Image
+// keeps no picture.
+void refreshRenderCache(const PlanObject& object, const PlanRefreshContext& context) {
+    ObjectRenderCache& cache = *context.renderCache;
+    if (object.nature == ObjectNature::Image) {
+        Picture picture;
+        if (!object.imagePath.isEmpty()) {
+            picture.loadFile(resolvePath(object.imagePath, context.baseFolder));
+        }
+        cache.setPicture(object, std::move(picture));
+    } else {
+        cache.dropPicture(object);
     }
-    image.loadFile(resolvePath(path, baseFolder));
+    if (!object.font.faceName.isEmpty()) {
+        cache.setFont(object, context.createFont
+                                  ? std::optional<QFont>(context.createFont(object.font))
+                                  : std::nullopt);
+    }
 }
 
 }  // namespace
@@ -97,14 +115,8 @@ void refreshPlanTree(Plan* plan, const PlanRefreshContext& context) {
     }
 
     for (const auto& object : plan->objects) {
-        if (object->nature == ObjectNature::Image) {
-            loadPicture(object->picture, object->imagePath, context.baseFolder);
-        }
-        if (!object->font.faceName.isEmpty()) {
-            object->fontHandle.reset();
-            if (context.createFont) {
-                object->fontHandle = context.createFont(object->font);
-            }
+        if (context.renderCache != nullptr) {
+            refreshRenderCache(*object, context);
         }
         object->rect = rescaleRect(object->rect, object->resizable != 0, object->keepAspect != 0,
                                    context.designRect, context.clientRect);

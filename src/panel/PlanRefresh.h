@@ -15,6 +15,7 @@
 
 namespace vespin {
 
+class ObjectRenderCache;
 class Plan;
 class PlanObject;
 
@@ -31,13 +32,16 @@ struct PlanRefreshContext {
     QString baseFolder;
     // Turns an object's font description into a font.
     std::function<QFont(const FontDescriptor&)> createFont;
+    // Where the objects' fonts and pictures go (the renderer's); null makes none.
+    ObjectRenderCache* renderCache = nullptr;
 };
 
 // Points the plan's background at its picture file (decoded later, when the plan
 // is prepared: Picture::loadPending), refreshes its children (depth first, before
 // the plan's own objects), gives the plan a Previous object when it has none
-// ("Précédent" with a parent, "Arreter" on the root), then for each object loads its
-// picture, rebuilds its font and rescales its rect. Nothing for a null plan.
+// ("Précédent" with a parent, "Arreter" on the root), then for each object makes its
+// picture and its font again in the render cache (when there is one) and rescales its
+// rect. Nothing for a null plan.
 void refreshPlanTree(Plan* plan, const PlanRefreshContext& context);
 
 // The distinct peripheral ids of the Eedomus objects, in the order they first

@@ -11,6 +11,7 @@
 #include "model/Picture.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/ViewState.h"
@@ -103,9 +104,10 @@ struct TextStyle {
     QColor color;
 };
 
-TextStyle objectTextStyle(const PlanObject& object, const PanelFonts& fonts) {
-    if (object.fontHandle) {
-        return TextStyle{*object.fontHandle, colorFromRef(object.textColor)};
+TextStyle objectTextStyle(const PlanObject& object, const PanelFonts& fonts,
+                          const ObjectRenderCache& cache) {
+    if (const QFont* font = cache.fontOf(object)) {
+        return TextStyle{*font, colorFromRef(object.textColor)};
     }
     return TextStyle{fonts.defaultObject(), kBlack};
 }
@@ -127,6 +129,7 @@ struct PlanRenderer::Impl {
     PanelPictures pictures;
     PanelFonts fonts;
     mutable std::unordered_map<uint64_t, PlanSurfaces> surfaces;  // by plan uid
+    ObjectRenderCache objects;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 
     void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object) const;
@@ -155,6 +158,14 @@ const PanelPictures& PlanRenderer::pictures() const {
 
 const PanelFonts& PlanRenderer::fonts() const {
     return impl_->fonts;
+}
+
+ObjectRenderCache& PlanRenderer::objectCache() {
+    return impl_->objects;
+}
+
+const ObjectRenderCache& PlanRenderer::objectCache() const {
+    return impl_->objects;
 }
 
 void PlanRenderer::setClock(Clock clock) {
@@ -375,7 +386,9 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
             drawDateTime(painter, object);
             break;
         case ObjectNature::Image:
-            object.picture.draw(painter, object.rect);
+            if (const Picture* picture = objects.pictureOf(object)) {
+                picture->draw(painter, object.rect);
+            }
             break;
         case ObjectNature::IpxLamp:
             pictures
@@ -426,7 +439,7 @@ void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& objec
         const QTime time = now.time();
         text = intToText(time.hour()) + QStringLiteral(":") + formatIntPadded(time.minute(), 2);
     }
-    const TextStyle style = objectTextStyle(object, fonts);
+    const TextStyle style = objectTextStyle(object, fonts, objects);
     painter.save();
     painter.setFont(style.font);
     painter.setPen(style.color);
@@ -477,7 +490,7 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
             valueText = formatDecimal2(object.value);
         }
     }
-    const TextStyle style = objectTextStyle(object, fonts);
+    const TextStyle style = objectTextStyle(object, fonts, objects);
     painter.save();
     painter.setFont(style.font);
     painter.setPen(style.color);

@@ -13,6 +13,7 @@ class QPainter;
 
 namespace vespin {
 
+class ObjectRenderCache;
 class Picture;
 class PanelFonts;
 class PanelPictures;
@@ -51,6 +52,12 @@ public:
     // every plan (the tree goes).
     void forgetSurfaces(const Plan& plan);
     void forgetSurfaces();
+
+    // The fonts and pictures the objects are drawn with, by object uid: the plan
+    // refresh fills it, the view drops an object's entry when the object is removed
+    // and every entry when the tree goes.
+    ObjectRenderCache& objectCache();
+    const ObjectRenderCache& objectCache() const;
 
     // Redraws the clip area of the plan into its compose surface: background,
     // objects meeting the clip, edit-mode overlay, value popup. Nothing while the

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
+#include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EditTestSupport.h"
 #include "edit/EditController.h"
+#include "edit/dialogs/ObjectDialog.h"
+#include "edit/dialogs/pages/NaturePage.h"
 #include "model/Plan.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PanelView.h"
+#include "panel/PlanRenderer.h"
 #include "panel/contract/PanelEvents.h"
 #include "platform/UiUtils.h"
 
@@ -114,6 +121,96 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     EXPECT_EQ(objectNamed(view, QStringLiteral("Temp")), nullptr);
     EXPECT_NE(objectNamed(view, QStringLiteral("Heure")), nullptr);
     EXPECT_NE(titles.last().at(0).toString(), QStringLiteral("Paramétrage en cours"));
+    view.setEditHandler(nullptr);
+}
+
+// What the renderer keeps to draw the objects (their fonts and pictures, by uid)
+// follows the objects on the real view: an accepted edit draws the new picture, a
+// removed object's entry goes, and a reload starts afresh instead of adding to it.
+TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
+    for (const auto& [name, color] :
+         {std::pair{"rouge.png", QColor(Qt::red)}, std::pair{"bleu.png", QColor(Qt::blue)}}) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(dir_.filePath(QLatin1String(name))));
+    }
+    QFile trans(dir_.filePath(QStringLiteral("Trans.Cfg")));
+    ASSERT_TRUE(trans.open(QIODevice::WriteOnly));
+    trans.write(R"({ "Libelle" : "Maison", "Ecran" : "0,0,800,600", "Objets" : [
+  { "Libelle" : "Photo", "Nature" : 6, "Ecran" : "100,300,200,400", "Image" : "rouge.png" },
+  { "Libelle" : "Heure", "Nature" : 5, "Ecran" : "400,100,500,200",
+    "Police" : "DejaVu Sans; -16; 0; 0; 0; 400; 0; 0; 0; 0; 3; 2; 1; 34; 255; 0; 0" } ] })");
+    trans.close();
+
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
+                   [](int) { QCoreApplication::processEvents(); });
+    view.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    view.resize(800, 600);
+    EditController edit(view);
+    edit.setMenuRunner([](const std::vector<MenuEntry>&, QWidget*, const QPoint&) { return 0; });
+    QString pictureTyped;
+    edit.setDialogRunner([&pictureTyped](QDialog& dialog) {
+        auto* objectDialog = dynamic_cast<ObjectDialog*>(&dialog);
+        if (objectDialog == nullptr || pictureTyped.isEmpty()) {
+            dialog.reject();
+            return dialog.result();
+        }
+        test::control<QLineEdit>(objectDialog->shownPage(), 1015)->setText(pictureTyped);
+        dialog.accept();
+        return dialog.result();
+    });
+    view.setEditHandler(&edit);
+    QSignalSpy loaded(&view, &PanelView::loadingFinished);
+    view.initialUpdate();
+    ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+
+    const ObjectRenderCache& cache = view.renderer().objectCache();
+    const QPoint inPhoto(150, 350);
+    const auto shownAt = [&view](const QPoint& point) {
+        return view.grab().toImage().pixelColor(point);
+    };
+    PlanObject* photo = objectNamed(view, QStringLiteral("Photo"));
+    PlanObject* heure = objectNamed(view, QStringLiteral("Heure"));
+    ASSERT_TRUE(photo != nullptr && heure != nullptr);
+    ASSERT_NE(cache.fontOf(*heure), nullptr);
+    EXPECT_EQ(cache.fontOf(*heure)->family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(shownAt(inPhoto), QColor(Qt::red));
+    EXPECT_EQ(cache.size(), 2u);
+
+    // Edit mode: the photo gets another picture file.
+    QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
+    QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(700, 500));
+    ASSERT_EQ(view.state().editMode, 1);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, inPhoto);
+    ASSERT_EQ(view.state().selectedObject, photo);
+    pictureTyped = QStringLiteral("bleu.png");
+    edit.runCommand(int(EditCommand::Modify));
+    EXPECT_EQ(photo->imagePath, QStringLiteral("bleu.png"));
+    EXPECT_EQ(shownAt(inPhoto), QColor(Qt::blue));
+
+    // The clock goes, and its font with it.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(450, 150));
+    ASSERT_EQ(view.state().selectedObject, heure);
+    edit.runCommand(int(EditCommand::Remove));
+    ASSERT_TRUE(view.registry().isRetired(*heure));
+    EXPECT_EQ(cache.fontOf(*heure), nullptr);
+    EXPECT_EQ(cache.size(), 1u);
+
+    // Leaving saves and reloads; later reloads keep one entry for the one photo.
+    const int loadsBefore = int(loaded.count());
+    edit.runCommand(int(EditCommand::Quit));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(loaded.count()) > loadsBefore; }, 5000));
+    for (int reload = 0; reload < 3; ++reload) {
+        SCOPED_TRACE(reload);
+        if (reload > 0) {
+            view.runLoadingSequence();
+        }
+        PlanObject* reloaded = objectNamed(view, QStringLiteral("Photo"));
+        ASSERT_NE(reloaded, nullptr);
+        EXPECT_EQ(cache.size(), 1u);
+        ASSERT_NE(cache.pictureOf(*reloaded), nullptr);
+        EXPECT_EQ(shownAt(inPhoto), QColor(Qt::blue));
+    }
     view.setEditHandler(nullptr);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -36,8 +35,6 @@ TEST(PlanObjectTest, StartsWithTheDefaultsAndNoDeviceValue) {
     EXPECT_EQ(object.action, (std::array<int, kGestureSlots>{}));
     EXPECT_EQ(object.ipxRelay, (std::array<int, kGestureSlots>{}));
     EXPECT_EQ(object.font, FontDescriptor{});
-    EXPECT_FALSE(object.fontHandle.has_value());
-    EXPECT_EQ(object.picture.loaded, 0);
     EXPECT_EQ(object.plan, nullptr);
 }
 
@@ -82,7 +79,6 @@ protected:
         source_.font.weight = 700;
         source_.font.faceName = QStringLiteral("Comic Sans MS");
         source_.textColor = 0x00ff8040;
-        source_.fontHandle = QFont(QStringLiteral("Source font"));
         source_.nature = ObjectNature::IpCamera;
         source_.detection = 0;
         source_.scenario = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
@@ -110,13 +106,6 @@ protected:
         source_.imagePath = QStringLiteral("Images/salon.png");
         source_.values.push_back(std::make_unique<ValueEntry>());
 
-        destination_.fontHandle = QFont(QStringLiteral("Kept font"));
-        QImage kept(2, 2, QImage::Format_RGB32);
-        kept.fill(Qt::red);
-        destination_.picture.bitmap = kept;
-        destination_.picture.loaded = 1;
-        destination_.picture.width = 2;
-        destination_.picture.height = 2;
         auto entry = std::make_unique<ValueEntry>();
         entry->value = 100;
         entry->text = QStringLiteral("On");
@@ -144,11 +133,6 @@ TEST_F(CopyFromTest, KeepsTheDestinationsIdentityRunTimeStateAndResources) {
     EXPECT_EQ(destination_.value, 3.0);
     EXPECT_EQ(destination_.valueText, QStringLiteral("3"));
     EXPECT_EQ(destination_.lastRelay, 2);
-    ASSERT_TRUE(destination_.fontHandle.has_value());
-    EXPECT_EQ(destination_.fontHandle->family(), QStringLiteral("Kept font"));
-    EXPECT_EQ(destination_.picture.loaded, 1);
-    EXPECT_EQ(destination_.picture.width, 2);
-    EXPECT_EQ(destination_.picture.bitmap.pixel(0, 0), QColor(Qt::red).rgb());
     ASSERT_EQ(destination_.values.size(), 1u);
     EXPECT_EQ(destination_.values.front().get(), keptEntry_);
     EXPECT_EQ(keptEntry_->text, QStringLiteral("On"));

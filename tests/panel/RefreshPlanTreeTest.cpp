@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PlanRefresh.h"
 
 namespace vespin {
@@ -176,7 +181,8 @@ TEST(RefreshPlanTreeTest, FontsAreBuiltOnlyForObjectsWithAFace) {
     named->font.faceName = QStringLiteral("Comic Sans MS");
     PlanObject* plain = addObject(root, ObjectNature::Time);
     int calls = 0;
-    PlanRefreshContext context{{0, 0, 10, 10}, {0, 0, 10, 10}, {}, {}};
+    ObjectRenderCache cache;
+    PlanRefreshContext context{{0, 0, 10, 10}, {0, 0, 10, 10}, {}, {}, &cache};
     context.createFont = [&calls](const FontDescriptor& font) {
         ++calls;
         return QFont(font.faceName);
@@ -184,9 +190,9 @@ TEST(RefreshPlanTreeTest, FontsAreBuiltOnlyForObjectsWithAFace) {
     refreshPlanTree(&root, context);
 
     EXPECT_EQ(calls, 1);
-    ASSERT_TRUE(named->fontHandle.has_value());
-    EXPECT_EQ(named->fontHandle->family(), QStringLiteral("Comic Sans MS"));
-    EXPECT_FALSE(plain->fontHandle.has_value());
+    ASSERT_NE(cache.fontOf(*named), nullptr);
+    EXPECT_EQ(cache.fontOf(*named)->family(), QStringLiteral("Comic Sans MS"));
+    EXPECT_EQ(cache.fontOf(*plain), nullptr);
 }
 
 TEST(RefreshPlanTreeTest, MissingPicturesStayNotLoaded) {
@@ -194,9 +200,85 @@ TEST(RefreshPlanTreeTest, MissingPicturesStayNotLoaded) {
     root.imagePath = QStringLiteral("nowhere/fond.png");
     PlanObject* image = addObject(root, ObjectNature::Image);
     image->imagePath = QStringLiteral("nowhere/image.png");
-    refreshPlanTree(&root, {{0, 0, 10, 10}, {0, 0, 10, 10}, QStringLiteral("/nonexistent/"), {}});
+    ObjectRenderCache cache;
+    refreshPlanTree(&root,
+                    {{0, 0, 10, 10}, {0, 0, 10, 10}, QStringLiteral("/nonexistent/"), {}, &cache});
     EXPECT_EQ(root.background.loaded, 0);
-    EXPECT_EQ(image->picture.loaded, 0);
+    EXPECT_EQ(cache.pictureOf(*image), nullptr);
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+// What the object dialog does on OK: the edited copy goes back over the object.
+void acceptEdit(PlanObject& object, const std::function<void(PlanObject&)>& change) {
+    PlanObject copy;
+    copy.copyFrom(object);
+    change(copy);
+    object.copyFrom(copy);
+}
+
+QColor pictureColor(const ObjectRenderCache& cache, const PlanObject& object) {
+    const Picture* picture = cache.pictureOf(object);
+    return picture != nullptr ? picture->bitmap.pixelColor(0, 0) : QColor();
+}
+
+// The renderer's font and picture of an object follow its edits: an accepted edit
+// keeps them until the refresh that follows it, which makes them again from the
+// new description, and drops a picture that is gone or no longer wanted.
+TEST(RefreshPlanTreeTest, RefreshRemakesTheFontAndPictureAnEditChanged) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [name, color] :
+         {std::pair{"rouge.png", QColor(Qt::red)}, std::pair{"bleu.png", QColor(Qt::blue)}}) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(dir.filePath(QLatin1String(name))));
+    }
+    Plan root;
+    PlanObject* image = addObject(root, ObjectNature::Image);
+    image->imagePath = QStringLiteral("rouge.png");
+    PlanObject* text = addObject(root, ObjectNature::Time);
+    text->font.faceName = QStringLiteral("Alpha");
+    ObjectRenderCache cache;
+    PlanRefreshContext context{{0, 0, 10, 10}, {0, 0, 10, 10}, dir.path() + '/', {}, &cache};
+    context.createFont = [](const FontDescriptor& font) { return QFont(font.faceName); };
+    const auto family = [&cache](const PlanObject& object) {
+        const QFont* font = cache.fontOf(object);
+        return font != nullptr ? font->family() : QString();
+    };
+    refreshPlanTree(&root, context);
+    EXPECT_EQ(pictureColor(cache, *image), QColor(Qt::red));
+    EXPECT_EQ(family(*text), QStringLiteral("Alpha"));
+
+    acceptEdit(*image, [](PlanObject& copy) { copy.imagePath = QStringLiteral("bleu.png"); });
+    acceptEdit(*text, [](PlanObject& copy) { copy.font.faceName = QStringLiteral("Beta"); });
+    EXPECT_EQ(pictureColor(cache, *image), QColor(Qt::red)) << "kept until the refresh";
+    EXPECT_EQ(family(*text), QStringLiteral("Alpha")) << "kept until the refresh";
+    refreshPlanTree(&root, context);
+    EXPECT_EQ(pictureColor(cache, *image), QColor(Qt::blue));
+    EXPECT_EQ(family(*text), QStringLiteral("Beta"));
+
+    const struct {
+        const char* edit;
+        std::function<void(PlanObject&)> change;
+    } drops[] = {
+        {"a picture file that is not there",
+         [](PlanObject& copy) { copy.imagePath = QStringLiteral("absente.png"); }},
+        {"no picture file", [](PlanObject& copy) { copy.imagePath.clear(); }},
+        {"no longer an Image", [](PlanObject& copy) { copy.nature = ObjectNature::Date; }},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.edit);
+        acceptEdit(*image, [](PlanObject& copy) {
+            copy.nature = ObjectNature::Image;
+            copy.imagePath = QStringLiteral("bleu.png");
+        });
+        refreshPlanTree(&root, context);
+        ASSERT_EQ(pictureColor(cache, *image), QColor(Qt::blue));
+        acceptEdit(*image, drop.change);
+        refreshPlanTree(&root, context);
+        EXPECT_EQ(cache.pictureOf(*image), nullptr);
+        EXPECT_EQ(cache.size(), 1u) << "the text's font only";
+    }
 }
 
 TEST(EedomusIdListTest, DistinctIdsOfEedomusObjectsInFirstSeenOrder) {

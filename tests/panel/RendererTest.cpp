@@ -8,6 +8,7 @@
 
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/PlanRenderer.h"
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RendererTest, ImagesAndCameraPads) {
     PlanObject& image = add(ObjectNature::Image, {10, 10, 110, 60});
-    image.picture = solidPicture(QColor(0, 0, 255));
+    renderer_.objectCache().setPicture(image, solidPicture(QColor(0, 0, 255)));
     PlanObject& camera = add(ObjectNature::IpCamera, {200, 200, 400, 350});
     camera.padRect = {300, 250, 393, 343};
 
@@ -324,7 +325,8 @@ TEST_F(RendererTest, DateAndTimeFollowTheClock) {
     const Rect timeRect{100, 200, 300, 240};
     add(ObjectNature::Date, dateRect);
     PlanObject& time = add(ObjectNature::Time, timeRect);
-    time.fontHandle = PanelFonts::panelFont(30);
+    const QFont timeFont = PanelFonts::panelFont(30);
+    renderer_.objectCache().setFont(time, timeFont);
     time.textColor = 0x0000ff;  // red
 
     const QImage composed = compose();
@@ -344,9 +346,9 @@ TEST_F(RendererTest, DateAndTimeFollowTheClock) {
     EXPECT_FALSE(sameArea(composed, withText(wrongDate, font, at.x(), at.y(), dateRect), dateRect));
 
     const QString clock = QStringLiteral("9:05");
-    at = centred(*time.fontHandle, clock, timeRect);
-    EXPECT_TRUE(sameArea(
-        composed, withText(clock, *time.fontHandle, at.x(), at.y(), timeRect, Qt::red), timeRect));
+    at = centred(timeFont, clock, timeRect);
+    EXPECT_TRUE(
+        sameArea(composed, withText(clock, timeFont, at.x(), at.y(), timeRect, Qt::red), timeRect));
 }
 
 TEST_F(RendererTest, TextStaysInsideItsObject) {
@@ -416,7 +418,7 @@ TEST_F(RendererTest, EditOverlayFramesWhatCanBePicked) {
 
 TEST_F(RendererTest, SelectedObjectShowsItsGrips) {
     PlanObject& object = add(ObjectNature::Image, {100, 100, 201, 301});
-    object.picture = solidPicture(kGrey);
+    renderer_.objectCache().setPicture(object, solidPicture(kGrey));
     state_.editMode = 1;
     // cx = 150, cy = 200: corner, right and bottom grips.
     const QPoint inGrips[] = {{198, 298}, {198, 197}, {148, 298}, {195, 295}, {200, 202}};

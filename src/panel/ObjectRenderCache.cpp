@@ -1,0 +1,60 @@
+#include "panel/ObjectRenderCache.h"
+
+#include <utility>
+
+#include "model/PlanObject.h"
+
+namespace vespin {
+
+const ObjectRenderCache::Entry* ObjectRenderCache::find(const PlanObject& object) const {
+    const auto found = entries_.find(object.uid);
+    return found != entries_.end() ? &found->second : nullptr;
+}
+
+const QFont* ObjectRenderCache::fontOf(const PlanObject& object) const {
+    const Entry* entry = find(object);
+    return entry != nullptr && entry->font ? &*entry->font : nullptr;
+}
+
+const Picture* ObjectRenderCache::pictureOf(const PlanObject& object) const {
+    const Entry* entry = find(object);
+    return entry != nullptr && entry->picture ? &*entry->picture : nullptr;
+}
+
+void ObjectRenderCache::setFont(const PlanObject& object, std::optional<QFont> font) {
+    entries_[object.uid].font = std::move(font);
+    eraseIfEmpty(object.uid);
+}
+
+void ObjectRenderCache::setPicture(const PlanObject& object, Picture picture) {
+    if (!picture.loaded) {
+        dropPicture(object);
+        return;
+    }
+    entries_[object.uid].picture = std::move(picture);
+}
+
+void ObjectRenderCache::dropPicture(const PlanObject& object) {
+    const auto found = entries_.find(object.uid);
+    if (found != entries_.end()) {
+        found->second.picture.reset();
+        eraseIfEmpty(object.uid);
+    }
+}
+
+void ObjectRenderCache::forget(const PlanObject& object) {
+    entries_.erase(object.uid);
+}
+
+void ObjectRenderCache::clear() {
+    entries_.clear();
+}
+
+void ObjectRenderCache::eraseIfEmpty(uint64_t uid) {
+    const auto found = entries_.find(uid);
+    if (found != entries_.end() && !found->second.font && !found->second.picture) {
+        entries_.erase(found);
+    }
+}
+
+}  // namespace vespin

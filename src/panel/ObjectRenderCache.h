@@ -1,0 +1,55 @@
+#pragma once
+
+// What the renderer keeps for each object between paints: the font made from the
+// object's font description and the decoded picture of an Image object. Kept out of
+// the model and keyed by the object's uid, which is never reused, so an entry can
+// never be drawn for a later object at the same address. The plan refresh fills it
+// (after a load and after each accepted edit); an entry goes when its object is
+// removed, and every entry goes with the tree. User-interface thread only.
+
+#include <QFont>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "model/Picture.h"
+
+namespace vespin {
+
+class PlanObject;
+
+class ObjectRenderCache {
+public:
+    // The font of the object's text, or null for the default object font.
+    const QFont* fontOf(const PlanObject& object) const;
+    // The picture of an Image object, or null when none is loaded.
+    const Picture* pictureOf(const PlanObject& object) const;
+
+    // The plan refresh. A font replaces the one kept (none: back to the default
+    // font); a picture replaces the one kept, and one that did not load drops it.
+    void setFont(const PlanObject& object, std::optional<QFont> font);
+    void setPicture(const PlanObject& object, Picture picture);
+    void dropPicture(const PlanObject& object);
+
+    // The object is removed for good; or the whole tree goes.
+    void forget(const PlanObject& object);
+    void clear();
+
+    // How many objects have something kept.
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        std::optional<QFont> font;
+        std::optional<Picture> picture;
+    };
+
+    const Entry* find(const PlanObject& object) const;
+    // Erases the entry once it keeps nothing.
+    void eraseIfEmpty(uint64_t uid);
+
+    std::unordered_map<uint64_t, Entry> entries_;  // by object uid
+};
+
+}  // namespace vespin
