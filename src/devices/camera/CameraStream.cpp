@@ -200,7 +200,7 @@ void CameraStream::postNoticeLocked() {
     postThroughQt(receiver_, new NoticeEvent());
 }
 
-void CameraStream::raise(Event event) {
+void CameraStream::raise(CameraEvent event) {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
     postNoticeLocked();
@@ -261,7 +261,7 @@ void CameraStream::run(std::stop_token stop) {
             }
         }
         if (report) {
-            raise(Event::Stopped);
+            raise(CameraEvent::Stopped);
             continue;
         }
         if (start) {
@@ -269,7 +269,7 @@ void CameraStream::run(std::stop_token stop) {
         }
     }
     // Whoever waits for the control to stop (the panel's stop sequence) learns it has.
-    raise(Event::Stopped);
+    raise(CameraEvent::Stopped);
 }
 
 void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
@@ -285,7 +285,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     };
     // The session ends on its own: the panel decides whether to try again. Not when a
     // command ended it, the command says what comes next.
-    const auto failed = [&](Event event) {
+    const auto failed = [&](CameraEvent event) {
         std::lock_guard lock(mutex_);
         if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
             return;
@@ -296,15 +296,15 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
         postNoticeLocked();
     };
 
-    raise(Event::Busy);
+    raise(CameraEvent::Busy);
     if (address.isEmpty()) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
 
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     raw->interrupt_callback.callback = &CameraStream::interruptCallback;
@@ -326,7 +326,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     }
     // On failure avformat_open_input frees the context itself.
     if (ffmpeg::Error(avformat_open_input(&raw, url.c_str(), format, options.address())).failed()) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     session.input.reset(raw);
@@ -337,20 +337,20 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     session.videoIndex =
         av_find_best_stream(session.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (session.videoIndex < 0 || codec == nullptr) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     const AVStream* video = session.input->streams[session.videoIndex];
     session.decoder.reset(avcodec_alloc_context3(codec));
     if (!session.decoder ||
         avcodec_parameters_to_context(session.decoder.get(), video->codecpar) < 0) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     session.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
     session.decoder->thread_count = 1;
     if (avcodec_open2(session.decoder.get(), codec, nullptr) < 0) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     opened_.fetch_add(1, std::memory_order_acq_rel);
@@ -393,7 +393,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     session.recorder.close();
     recording_.store(false, std::memory_order_release);
     if (lost) {
-        failed(Event::ConnectionLost);
+        failed(CameraEvent::ConnectionLost);
     }
 }
 

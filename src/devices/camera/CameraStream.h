@@ -33,6 +33,16 @@ class QObject;
 
 namespace vespin {
 
+// The camera control's event numbers, raised to the panel with its control id: the
+// stream raises the first four, the camera's window the click.
+enum class CameraEvent : int {
+    PictureError = 1,
+    ConnectionLost = 2,
+    Busy = 3,
+    Stopped = 4,
+    Click = 20
+};
+
 // Times of the camera thread; tests shorten them.
 struct CameraStreamTiming {
     std::chrono::milliseconds retryDelay{1000};   // between a failure and the next try
@@ -43,9 +53,6 @@ struct CameraStreamTiming {
 class CameraStream {
 public:
     using Clock = std::chrono::steady_clock;
-
-    // Events raised to the panel (the component's event numbers).
-    enum class Event : int { PictureError = 1, ConnectionLost = 2, Busy = 3, Stopped = 4 };
 
     using Timing = CameraStreamTiming;
 
@@ -82,8 +89,8 @@ public:
     void setShown(bool shown);
 
     struct Drained {
-        std::optional<QImage> picture;  // the newest picture not taken yet
-        std::vector<Event> events;      // in the order raised
+        std::optional<QImage> picture;    // the newest picture not taken yet
+        std::vector<CameraEvent> events;  // in the order raised
     };
     // Takes what waits for the user interface and clears the pending notice.
     Drained drain();
@@ -111,7 +118,7 @@ private:
     void deliverPicture(Session& session);
     // A picture of the size that nobody but the session holds, to draw into.
     static QImage& freePicture(Session& session, QSize size);
-    void raise(Event event);
+    void raise(CameraEvent event);
     [[gnu::noinline]] void postNoticeLocked();
     void cancelSessionLocked();
 
@@ -122,7 +129,7 @@ private:
     QObject* receiver_ = nullptr;              // guarded by mutex_
     bool noticePending_ = false;               // guarded by mutex_
     std::optional<QImage> picture_;            // guarded by mutex_
-    std::vector<Event> events_;                // guarded by mutex_
+    std::vector<CameraEvent> events_;          // guarded by mutex_
     CameraAddress address_;                    // guarded by mutex_
     bool sessionWanted_ = false;               // guarded by mutex_
     bool stopReport_ = false;                  // guarded by mutex_: Stopped to raise
