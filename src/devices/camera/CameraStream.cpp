@@ -78,6 +78,15 @@ CameraStream::CameraStream(Timing timing) : timing_(timing) {
 
 CameraStream::~CameraStream() = default;
 
+template <typename Change>
+void CameraStream::command(Change&& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change();
+    }
+    changed_.notify_all();
+}
+
 // ---- User-interface thread ----
 
 void CameraStream::setReceiver(QObject* receiver) {
@@ -95,81 +104,63 @@ void CameraStream::cancelSessionLocked() {
 }
 
 void CameraStream::connectTo(const CameraAddress& address) {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         address_ = address;
         sessionWanted_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::restart() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::stopStreaming() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = false;
         stopReport_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::stop() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = false;
         stopReport_ = true;
         recordPath_.reset();
         closeRecording_ = true;
         snapshotPath_.reset();
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::end() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         ended_ = true;
         sessionWanted_ = false;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::recordTo(const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         recordPath_ = path;
         closeRecording_ = false;
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::closeVideo() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         recordPath_.reset();
         closeRecording_ = true;
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::snapshotTo(const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
-        snapshotPath_ = path;
-    }
-    changed_.notify_all();
+    command([&] { snapshotPath_ = path; });
 }
 
 void CameraStream::setTargetSize(QSize size) {

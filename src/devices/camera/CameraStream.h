@@ -118,6 +118,10 @@ private:
     void deliverPicture(Session& session);
     // A picture of the size that nobody but the session holds, to draw into.
     static QImage& freePicture(Session& session, QSize size);
+    // A command of the user interface: applies change under mutex_, then wakes the
+    // camera thread.
+    template <typename Change>
+    void command(Change&& change);
     void raise(CameraEvent event);
     [[gnu::noinline]] void postNoticeLocked();
     void cancelSessionLocked();
