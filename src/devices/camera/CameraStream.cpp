@@ -50,14 +50,6 @@ public:
     }
 };
 
-// Qt's post queue is guarded by Qt's own lock, which ThreadSanitizer does not see:
-// its suppressions name postNoticeLocked, where this is called (both out of line so
-// that the call shows in its stacks under that name).
-[[gnu::noinline]] void postThroughQt(QObject* const& receiver, QEvent* event) {
-    QCoreApplication::postEvent(receiver, event);
-    asm volatile("" ::: "memory");
-}
-
 }  // namespace
 
 QEvent::Type CameraStream::noticeEventType() {
@@ -87,16 +79,32 @@ void CameraStream::command(Change&& change) {
     changed_.notify_all();
 }
 
+template <typename Change>
+void CameraStream::handOver(Change&& change) {
+    std::lock_guard post(postMutex_);
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!change() || noticePending_ || receiver_ == nullptr) {
+            return;
+        }
+        noticePending_ = true;
+        receiver = receiver_;
+    }
+    // Qt's post queue has its own lock: none of ours is held across it but
+    // postMutex_, which keeps the receiver from going meanwhile.
+    QCoreApplication::postEvent(receiver, new NoticeEvent());
+}
+
 // ---- User-interface thread ----
 
 void CameraStream::setReceiver(QObject* receiver) {
-    std::lock_guard lock(mutex_);
-    receiver_ = receiver;
-    // A notice posted to an earlier receiver is gone with it.
-    noticePending_ = false;
-    if (receiver_ != nullptr && (picture_ || !events_.empty())) {
-        postNoticeLocked();
-    }
+    handOver([&] {
+        receiver_ = receiver;
+        // A notice posted to an earlier receiver is gone with it.
+        noticePending_ = false;
+        return picture_ || !events_.empty();
+    });
 }
 
 void CameraStream::cancelSessionLocked() {
@@ -183,18 +191,11 @@ CameraStream::Drained CameraStream::drain() {
     return drained;
 }
 
-void CameraStream::postNoticeLocked() {
-    if (noticePending_ || receiver_ == nullptr) {
-        return;
-    }
-    noticePending_ = true;
-    postThroughQt(receiver_, new NoticeEvent());
-}
-
 void CameraStream::raise(CameraEvent event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    postNoticeLocked();
+    handOver([&] {
+        events_.push_back(event);
+        return true;
+    });
 }
 
 // ---- Camera thread ----
@@ -277,14 +278,15 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     // The session ends on its own: the panel decides whether to try again. Not when a
     // command ended it, the command says what comes next.
     const auto failed = [&](CameraEvent event) {
-        std::lock_guard lock(mutex_);
-        if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
-            return;
-        }
-        notBefore_ = Clock::now() + timing_.retryDelay;
-        sessionWanted_ = false;
-        events_.push_back(event);
-        postNoticeLocked();
+        handOver([&] {
+            if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
+                return false;
+            }
+            notBefore_ = Clock::now() + timing_.retryDelay;
+            sessionWanted_ = false;
+            events_.push_back(event);
+            return true;
+        });
     };
 
     raise(CameraEvent::Busy);
@@ -458,18 +460,25 @@ void CameraStream::deliverPicture(Session& session) {
     }
     QImage& picture = freePicture(session, size);
     // The user interface let go of these pixels (its release of the picture, seen
-    // as the count of one above) before they are written again. (ThreadSanitizer
-    // takes no fences; it sees neither Qt's count nor the pixels, which only the
-    // uninstrumented libraries touch.)
-#if !defined(__SANITIZE_THREAD__)
+    // as the count of one above) before they are written again. ThreadSanitizer
+    // models no fence and GCC warns of it there; it sees neither Qt's count nor the
+    // pixels, which only the uninstrumented libraries touch, so the fence stays in
+    // every build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
     std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
 #endif
     uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-    std::lock_guard lock(mutex_);
-    picture_ = picture;  // shared: the slot is free again once the window lets go of it
-    postNoticeLocked();
+    handOver([&] {
+        picture_ = picture;  // shared: the slot is free again once the window lets go of it
+        return true;
+    });
 }
 
 }  // namespace vespin

@@ -7,9 +7,10 @@
 // Threads: the control methods and drain() are called on the user-interface
 // thread; run() is the body of the camera thread (one per camera). They meet only
 // under mutex_ and through atomics. The camera thread tells the user-interface
-// thread that something is waiting by posting one notice event to the receiver;
-// at most one notice is pending at a time, and a picture that the user interface
-// has not taken yet is replaced by the next one (never queued).
+// thread that something is waiting by posting one notice event to the receiver,
+// after letting go of mutex_; at most one notice is pending at a time, and a
+// picture that the user interface has not taken yet is replaced by the next one
+// (never queued).
 //
 // The stream is shared (std::shared_ptr) by its window and its thread, so a thread
 // that ends late never touches freed memory.
@@ -122,15 +123,22 @@ private:
     // camera thread.
     template <typename Change>
     void command(Change&& change);
+    // Applies change (returning whether something new waits for the user interface)
+    // under mutex_, then posts the notice, unless one is pending, once mutex_ is
+    // let go of. Camera thread, and setReceiver.
+    template <typename Change>
+    void handOver(Change&& change);
     void raise(CameraEvent event);
-    [[gnu::noinline]] void postNoticeLocked();
     void cancelSessionLocked();
 
     const Timing timing_;
 
+    // Held while a notice is posted, so that setReceiver does not return during a
+    // post to the receiver it replaces; taken before mutex_, never after it.
+    std::mutex postMutex_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    QObject* receiver_ = nullptr;              // guarded by mutex_
+    QObject* receiver_ = nullptr;              // guarded by mutex_, set under postMutex_ too
     bool noticePending_ = false;               // guarded by mutex_
     std::optional<QImage> picture_;            // guarded by mutex_
     std::vector<CameraEvent> events_;          // guarded by mutex_
