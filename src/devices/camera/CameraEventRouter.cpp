@@ -31,20 +31,20 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
     }
     CameraWidget& camera = *it->second;
     const bool viewBusy = host_.viewBusy && host_.viewBusy();
-    switch (event) {
-        case CameraWidget::PictureError:
+    switch (static_cast<CameraEvent>(event)) {
+        case CameraEvent::PictureError:
             camera.restartPicture();
             break;
-        case CameraWidget::ConnectionLost:
+        case CameraEvent::ConnectionLost:
             if (!viewBusy) {
                 const CameraAddress& a = camera.address();
                 camera.connectCamera(a.host, a.port, a.user, a.password);
             }
             break;
-        case CameraWidget::Busy:
+        case CameraEvent::Busy:
             camera.setControlBusy(true);
             break;
-        case CameraWidget::Stopped: {
+        case CameraEvent::Stopped: {
             camera.setControlBusy(false);
             const bool shown = !host_.mainWindowShown || host_.mainWindowShown();
             if (shown && !viewBusy) {
@@ -52,7 +52,7 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
             }
             break;
         }
-        case CameraWidget::Click:
+        case CameraEvent::Click:
             if (host_.view != nullptr) {
                 const QRect g = camera.geometry();
                 const QPointF centre(g.left() + g.width() / 2, g.top() + g.height() / 2);

@@ -50,14 +50,6 @@ public:
     }
 };
 
-// Qt's post queue is guarded by Qt's own lock, which ThreadSanitizer does not see:
-// its suppressions name postNoticeLocked, where this is called (both out of line so
-// that the call shows in its stacks under that name).
-[[gnu::noinline]] void postThroughQt(QObject* const& receiver, QEvent* event) {
-    QCoreApplication::postEvent(receiver, event);
-    asm volatile("" ::: "memory");
-}
-
 }  // namespace
 
 QEvent::Type CameraStream::noticeEventType() {
@@ -78,16 +70,41 @@ CameraStream::CameraStream(Timing timing) : timing_(timing) {
 
 CameraStream::~CameraStream() = default;
 
+template <typename Change>
+void CameraStream::command(Change&& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change();
+    }
+    changed_.notify_all();
+}
+
+template <typename Change>
+void CameraStream::handOver(Change&& change) {
+    std::lock_guard post(postMutex_);
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (!change() || noticePending_ || receiver_ == nullptr) {
+            return;
+        }
+        noticePending_ = true;
+        receiver = receiver_;
+    }
+    // Qt's post queue has its own lock: none of ours is held across it but
+    // postMutex_, which keeps the receiver from going meanwhile.
+    QCoreApplication::postEvent(receiver, new NoticeEvent());
+}
+
 // ---- User-interface thread ----
 
 void CameraStream::setReceiver(QObject* receiver) {
-    std::lock_guard lock(mutex_);
-    receiver_ = receiver;
-    // A notice posted to an earlier receiver is gone with it.
-    noticePending_ = false;
-    if (receiver_ != nullptr && (picture_ || !events_.empty())) {
-        postNoticeLocked();
-    }
+    handOver([&] {
+        receiver_ = receiver;
+        // A notice posted to an earlier receiver is gone with it.
+        noticePending_ = false;
+        return picture_ || !events_.empty();
+    });
 }
 
 void CameraStream::cancelSessionLocked() {
@@ -95,81 +112,63 @@ void CameraStream::cancelSessionLocked() {
 }
 
 void CameraStream::connectTo(const CameraAddress& address) {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         address_ = address;
         sessionWanted_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::restart() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::stopStreaming() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = false;
         stopReport_ = true;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::stop() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         sessionWanted_ = false;
         stopReport_ = true;
         recordPath_.reset();
         closeRecording_ = true;
         snapshotPath_.reset();
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::end() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         ended_ = true;
         sessionWanted_ = false;
         cancelSessionLocked();
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::recordTo(const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         recordPath_ = path;
         closeRecording_ = false;
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::closeVideo() {
-    {
-        std::lock_guard lock(mutex_);
+    command([&] {
         recordPath_.reset();
         closeRecording_ = true;
-    }
-    changed_.notify_all();
+    });
 }
 
 void CameraStream::snapshotTo(const std::string& path) {
-    {
-        std::lock_guard lock(mutex_);
-        snapshotPath_ = path;
-    }
-    changed_.notify_all();
+    command([&] { snapshotPath_ = path; });
 }
 
 void CameraStream::setTargetSize(QSize size) {
@@ -192,18 +191,11 @@ CameraStream::Drained CameraStream::drain() {
     return drained;
 }
 
-void CameraStream::postNoticeLocked() {
-    if (noticePending_ || receiver_ == nullptr) {
-        return;
-    }
-    noticePending_ = true;
-    postThroughQt(receiver_, new NoticeEvent());
-}
-
-void CameraStream::raise(Event event) {
-    std::lock_guard lock(mutex_);
-    events_.push_back(event);
-    postNoticeLocked();
+void CameraStream::raise(CameraEvent event) {
+    handOver([&] {
+        events_.push_back(event);
+        return true;
+    });
 }
 
 // ---- Camera thread ----
@@ -261,7 +253,7 @@ void CameraStream::run(std::stop_token stop) {
             }
         }
         if (report) {
-            raise(Event::Stopped);
+            raise(CameraEvent::Stopped);
             continue;
         }
         if (start) {
@@ -269,7 +261,7 @@ void CameraStream::run(std::stop_token stop) {
         }
     }
     // Whoever waits for the control to stop (the panel's stop sequence) learns it has.
-    raise(Event::Stopped);
+    raise(CameraEvent::Stopped);
 }
 
 void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
@@ -285,26 +277,27 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     };
     // The session ends on its own: the panel decides whether to try again. Not when a
     // command ended it, the command says what comes next.
-    const auto failed = [&](Event event) {
-        std::lock_guard lock(mutex_);
-        if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
-            return;
-        }
-        notBefore_ = Clock::now() + timing_.retryDelay;
-        sessionWanted_ = false;
-        events_.push_back(event);
-        postNoticeLocked();
+    const auto failed = [&](CameraEvent event) {
+        handOver([&] {
+            if (stop.stop_requested() || sessionId_.load(std::memory_order_acquire) != sessionId) {
+                return false;
+            }
+            notBefore_ = Clock::now() + timing_.retryDelay;
+            sessionWanted_ = false;
+            events_.push_back(event);
+            return true;
+        });
     };
 
-    raise(Event::Busy);
+    raise(CameraEvent::Busy);
     if (address.isEmpty()) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
 
     AVFormatContext* raw = avformat_alloc_context();
     if (raw == nullptr) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     raw->interrupt_callback.callback = &CameraStream::interruptCallback;
@@ -326,7 +319,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     }
     // On failure avformat_open_input frees the context itself.
     if (ffmpeg::Error(avformat_open_input(&raw, url.c_str(), format, options.address())).failed()) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     session.input.reset(raw);
@@ -337,20 +330,20 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     session.videoIndex =
         av_find_best_stream(session.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (session.videoIndex < 0 || codec == nullptr) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     const AVStream* video = session.input->streams[session.videoIndex];
     session.decoder.reset(avcodec_alloc_context3(codec));
     if (!session.decoder ||
         avcodec_parameters_to_context(session.decoder.get(), video->codecpar) < 0) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     session.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
     session.decoder->thread_count = 1;
     if (avcodec_open2(session.decoder.get(), codec, nullptr) < 0) {
-        failed(Event::PictureError);
+        failed(CameraEvent::PictureError);
         return;
     }
     opened_.fetch_add(1, std::memory_order_acq_rel);
@@ -393,7 +386,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     session.recorder.close();
     recording_.store(false, std::memory_order_release);
     if (lost) {
-        failed(Event::ConnectionLost);
+        failed(CameraEvent::ConnectionLost);
     }
 }
 
@@ -467,18 +460,25 @@ void CameraStream::deliverPicture(Session& session) {
     }
     QImage& picture = freePicture(session, size);
     // The user interface let go of these pixels (its release of the picture, seen
-    // as the count of one above) before they are written again. (ThreadSanitizer
-    // takes no fences; it sees neither Qt's count nor the pixels, which only the
-    // uninstrumented libraries touch.)
-#if !defined(__SANITIZE_THREAD__)
+    // as the count of one above) before they are written again. ThreadSanitizer
+    // models no fence and GCC warns of it there; it sees neither Qt's count nor the
+    // pixels, which only the uninstrumented libraries touch, so the fence stays in
+    // every build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
     std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
 #endif
     uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-    std::lock_guard lock(mutex_);
-    picture_ = picture;  // shared: the slot is free again once the window lets go of it
-    postNoticeLocked();
+    handOver([&] {
+        picture_ = picture;  // shared: the slot is free again once the window lets go of it
+        return true;
+    });
 }
 
 }  // namespace vespin

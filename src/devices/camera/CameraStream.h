@@ -7,9 +7,10 @@
 // Threads: the control methods and drain() are called on the user-interface
 // thread; run() is the body of the camera thread (one per camera). They meet only
 // under mutex_ and through atomics. The camera thread tells the user-interface
-// thread that something is waiting by posting one notice event to the receiver;
-// at most one notice is pending at a time, and a picture that the user interface
-// has not taken yet is replaced by the next one (never queued).
+// thread that something is waiting by posting one notice event to the receiver,
+// after letting go of mutex_; at most one notice is pending at a time, and a
+// picture that the user interface has not taken yet is replaced by the next one
+// (never queued).
 //
 // The stream is shared (std::shared_ptr) by its window and its thread, so a thread
 // that ends late never touches freed memory.
@@ -33,6 +34,16 @@ class QObject;
 
 namespace vespin {
 
+// The camera control's event numbers, raised to the panel with its control id: the
+// stream raises the first four, the camera's window the click.
+enum class CameraEvent : int {
+    PictureError = 1,
+    ConnectionLost = 2,
+    Busy = 3,
+    Stopped = 4,
+    Click = 20
+};
+
 // Times of the camera thread; tests shorten them.
 struct CameraStreamTiming {
     std::chrono::milliseconds retryDelay{1000};   // between a failure and the next try
@@ -43,9 +54,6 @@ struct CameraStreamTiming {
 class CameraStream {
 public:
     using Clock = std::chrono::steady_clock;
-
-    // Events raised to the panel (the component's event numbers).
-    enum class Event : int { PictureError = 1, ConnectionLost = 2, Busy = 3, Stopped = 4 };
 
     using Timing = CameraStreamTiming;
 
@@ -82,8 +90,8 @@ public:
     void setShown(bool shown);
 
     struct Drained {
-        std::optional<QImage> picture;  // the newest picture not taken yet
-        std::vector<Event> events;      // in the order raised
+        std::optional<QImage> picture;    // the newest picture not taken yet
+        std::vector<CameraEvent> events;  // in the order raised
     };
     // Takes what waits for the user interface and clears the pending notice.
     Drained drain();
@@ -111,18 +119,29 @@ private:
     void deliverPicture(Session& session);
     // A picture of the size that nobody but the session holds, to draw into.
     static QImage& freePicture(Session& session, QSize size);
-    void raise(Event event);
-    [[gnu::noinline]] void postNoticeLocked();
+    // A command of the user interface: applies change under mutex_, then wakes the
+    // camera thread.
+    template <typename Change>
+    void command(Change&& change);
+    // Applies change (returning whether something new waits for the user interface)
+    // under mutex_, then posts the notice, unless one is pending, once mutex_ is
+    // let go of. Camera thread, and setReceiver.
+    template <typename Change>
+    void handOver(Change&& change);
+    void raise(CameraEvent event);
     void cancelSessionLocked();
 
     const Timing timing_;
 
+    // Held while a notice is posted, so that setReceiver does not return during a
+    // post to the receiver it replaces; taken before mutex_, never after it.
+    std::mutex postMutex_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    QObject* receiver_ = nullptr;              // guarded by mutex_
+    QObject* receiver_ = nullptr;              // guarded by mutex_, set under postMutex_ too
     bool noticePending_ = false;               // guarded by mutex_
     std::optional<QImage> picture_;            // guarded by mutex_
-    std::vector<Event> events_;                // guarded by mutex_
+    std::vector<CameraEvent> events_;          // guarded by mutex_
     CameraAddress address_;                    // guarded by mutex_
     bool sessionWanted_ = false;               // guarded by mutex_
     bool stopReport_ = false;                  // guarded by mutex_: Stopped to raise

@@ -202,7 +202,7 @@ void CameraWidget::takeNotice() {
         picture_ = std::move(*drained.picture);
         update();
     }
-    for (const CameraStream::Event e : drained.events) {
+    for (const CameraEvent e : drained.events) {
         emit controlEvent(controlId_, static_cast<int>(e), 0);
     }
 }
@@ -233,7 +233,7 @@ void CameraWidget::mousePressEvent(QMouseEvent* event) {
 
 void CameraWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit controlEvent(controlId_, Click, 0);
+        emit controlEvent(controlId_, static_cast<int>(CameraEvent::Click), 0);
     }
 }
 

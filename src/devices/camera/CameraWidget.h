@@ -2,8 +2,8 @@
 
 // One camera on the panel: a child widget of the view over its object's rect that
 // shows the live picture, and the camera control behind it (connect, stop, restart,
-// record, snapshot, pan-tilt). It raises the control's events with its control id
-// first, on the user-interface thread, through controlEvent.
+// record, snapshot, pan-tilt). It raises the control's events (CameraEvent) with its
+// control id first, on the user-interface thread, through controlEvent.
 //
 // Threads: every method is for the user-interface thread. The picture comes from
 // the camera's own thread (CameraStream) and the pan-tilt requests go out on a
@@ -36,8 +36,6 @@ class CameraWidget : public QWidget, public CameraWindow {
 public:
     // Pan-tilt codes of the camera's command page.
     enum PanTiltCode : int { Up = 0, Stop = 1, Down = 2, Right = 4, Left = 6 };
-    // Events of the control.
-    enum EventId : int { PictureError = 1, ConnectionLost = 2, Busy = 3, Stopped = 4, Click = 20 };
 
     // What a recording or snapshot needs to know of the panel.
     struct Conditions {

@@ -1,6 +1,7 @@
 #include "panel/contract/WorkerControl.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <exception>
 
 namespace vespin {
@@ -15,7 +16,7 @@ struct WorkerControl::Worker {
     std::stop_source stop;
     std::atomic<bool> running{false};
     bool wakeFlag = false;  // guarded by the control's mutex
-    bool joined = false;    // user-interface thread
+    bool joined = false;    // user-interface thread; the record goes once it is set
     std::jthread thread;    // set once by start, then touched by the user-interface thread only
 };
 
@@ -30,14 +31,7 @@ WorkerControl::WorkerControl(const PublishedState& published, WorkerSink& sink)
 
 WorkerControl::~WorkerControl() {
     requestStop();
-    std::vector<Worker*> all;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& worker : workers_) {
-            all.push_back(worker.get());
-        }
-    }
-    for (Worker* worker : all) {
+    for (const auto& worker : all()) {
         if (worker->thread.joinable()) {
             worker->thread.join();
         }
@@ -45,12 +39,14 @@ WorkerControl::~WorkerControl() {
 }
 
 WorkerId WorkerControl::start(const QString& name, WorkerBody body) {
+    // The workers that ended on their own since (one-shot ones) are joined and go.
+    joinEnded(all());
     std::lock_guard lock(mutex_);
     if (stop_.load(std::memory_order_acquire) || !body) {
         return {};
     }
-    const WorkerId id{static_cast<int>(workers_.size())};
-    auto owned = std::make_unique<Worker>(*this, published_, sink_, id, name);
+    const WorkerId id{started_++};
+    auto owned = std::make_shared<Worker>(*this, published_, sink_, id, name);
     Worker* worker = owned.get();
     workers_.push_back(std::move(owned));
     worker->running.store(true, std::memory_order_release);
@@ -72,11 +68,16 @@ WorkerId WorkerControl::start(const QString& name, WorkerBody body) {
     return id;
 }
 
-WorkerControl::Worker* WorkerControl::find(WorkerId worker) const {
-    if (worker.value < 0 || worker.value >= static_cast<int>(workers_.size())) {
-        return nullptr;
-    }
-    return workers_[static_cast<size_t>(worker.value)].get();
+std::shared_ptr<WorkerControl::Worker> WorkerControl::find(WorkerId worker) const {
+    const auto it = std::lower_bound(
+        workers_.begin(), workers_.end(), worker.value,
+        [](const std::shared_ptr<Worker>& held, int id) { return held->context.id.value < id; });
+    return it != workers_.end() && (*it)->context.id == worker ? *it : nullptr;
+}
+
+WorkerControl::Workers WorkerControl::all() const {
+    std::lock_guard lock(mutex_);
+    return workers_;
 }
 
 bool WorkerControl::stopWaitOver(Worker& worker) const {
@@ -85,7 +86,7 @@ bool WorkerControl::stopWaitOver(Worker& worker) const {
 
 WorkerControl::PauseResult WorkerControl::pause(WorkerId id, std::optional<Duration> wakeTimeout) {
     std::unique_lock lock(mutex_);
-    Worker* worker = find(id);
+    const std::shared_ptr<Worker> worker = find(id);
     if (worker == nullptr) {
         return PauseResult::Stop;
     }
@@ -104,7 +105,7 @@ WorkerControl::PauseResult WorkerControl::pause(WorkerId id, std::optional<Durat
 
 bool WorkerControl::waitForStop(WorkerId id, Duration timeout) {
     std::unique_lock lock(mutex_);
-    Worker* worker = find(id);
+    const std::shared_ptr<Worker> worker = find(id);
     if (worker == nullptr) {
         return true;
     }
@@ -114,7 +115,7 @@ bool WorkerControl::waitForStop(WorkerId id, Duration timeout) {
 void WorkerControl::wake(WorkerId id) {
     {
         std::lock_guard lock(mutex_);
-        if (Worker* worker = find(id)) {
+        if (const std::shared_ptr<Worker> worker = find(id)) {
             worker->wakeFlag = true;
         }
     }
@@ -143,10 +144,10 @@ void WorkerControl::requestStop() {
     changed_.notify_all();
 }
 
-bool WorkerControl::waitUntilEnded(const std::vector<Worker*>& workers, Duration deadline,
+bool WorkerControl::waitUntilEnded(const Workers& workers, Duration deadline,
                                    const std::function<void()>& eachStep) {
     const auto allEnded = [&workers] {
-        for (const Worker* worker : workers) {
+        for (const auto& worker : workers) {
             if (worker->running.load(std::memory_order_acquire)) {
                 return false;
             }
@@ -173,31 +174,33 @@ bool WorkerControl::waitUntilEnded(const std::vector<Worker*>& workers, Duration
     }
 }
 
-void WorkerControl::joinEnded(const std::vector<Worker*>& workers) {
-    for (Worker* worker : workers) {
+void WorkerControl::joinEnded(const Workers& workers) {
+    bool anyJoined = false;
+    for (const auto& worker : workers) {
         if (!worker->joined && !worker->running.load(std::memory_order_acquire)) {
+            // The thread has cleared its flag: what is left of it ends at once.
             if (worker->thread.joinable()) {
                 worker->thread.join();
             }
             worker->joined = true;
+            anyJoined = true;
         }
+    }
+    if (anyJoined) {
+        std::lock_guard lock(mutex_);
+        std::erase_if(workers_,
+                      [](const std::shared_ptr<Worker>& worker) { return worker->joined; });
     }
 }
 
 std::vector<QString> WorkerControl::stopAndJoin(Duration deadline,
                                                 const std::function<void()>& eachStep) {
     requestStop();
-    std::vector<Worker*> all;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& worker : workers_) {
-            all.push_back(worker.get());
-        }
-    }
-    waitUntilEnded(all, deadline, eachStep);
-    joinEnded(all);
+    const Workers workers = all();
+    waitUntilEnded(workers, deadline, eachStep);
+    joinEnded(workers);
     leftRunning_.clear();
-    for (const Worker* worker : all) {
+    for (const auto& worker : workers) {
         if (!worker->joined) {
             leftRunning_.push_back(worker->name);
         }
@@ -207,12 +210,13 @@ std::vector<QString> WorkerControl::stopAndJoin(Duration deadline,
 
 bool WorkerControl::stopWorker(WorkerId id, Duration deadline,
                                const std::function<void()>& eachStep) {
-    Worker* worker = nullptr;
+    std::shared_ptr<Worker> worker;
     {
         std::lock_guard lock(mutex_);
         worker = find(id);
         if (worker == nullptr) {
-            return false;
+            // Gone already: joined, unless it never was a worker.
+            return id.valid() && id.value < started_;
         }
         worker->wakeFlag = true;
         worker->stop.request_stop();
@@ -225,14 +229,15 @@ bool WorkerControl::stopWorker(WorkerId id, Duration deadline,
 
 bool WorkerControl::isRunning(WorkerId id) const {
     std::lock_guard lock(mutex_);
-    const Worker* worker = find(id);
+    const std::shared_ptr<Worker> worker = find(id);
     return worker != nullptr && worker->running.load(std::memory_order_acquire);
 }
 
 bool WorkerControl::isJoined(WorkerId id) const {
     std::lock_guard lock(mutex_);
-    const Worker* worker = find(id);
-    return worker != nullptr && worker->joined;
+    const std::shared_ptr<Worker> worker = find(id);
+    // A worker whose record is gone was joined.
+    return worker != nullptr ? worker->joined : id.valid() && id.value < started_;
 }
 
 bool WorkerControl::anyRunning() const {
@@ -247,11 +252,16 @@ bool WorkerControl::anyRunning() const {
 
 QString WorkerControl::name(WorkerId id) const {
     std::lock_guard lock(mutex_);
-    const Worker* worker = find(id);
+    const std::shared_ptr<Worker> worker = find(id);
     return worker != nullptr ? worker->name : QString();
 }
 
 int WorkerControl::count() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
+int WorkerControl::held() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(workers_.size());
 }

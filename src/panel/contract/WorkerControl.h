@@ -3,9 +3,11 @@
 // The worker threads of the panel and their stop protocol.
 //
 // Who owns what: WorkerControl owns every worker thread (one std::jthread each) and
-// joins it; device code supplies only the body. The view owns the WorkerControl,
-// the PublishedState the workers read and the WorkerSink they write to, and keeps
-// all three alive until every worker has ended.
+// joins it; device code supplies only the body. A worker's record goes once its
+// thread is joined: by a stop, or by the next start once the worker ended on its
+// own (a one-shot fetch), so reloads do not pile up ended workers. The view owns
+// the WorkerControl, the PublishedState the workers read and the WorkerSink they
+// write to, and keeps all three alive until every worker has ended.
 //
 // Which thread calls what: start, stopWorker and stopAndJoin are called on the
 // user-interface thread. A worker calls pause (or waitForStop) with its own id
@@ -36,7 +38,8 @@ class PublishedState;
 class WorkerControl;
 class WorkerSink;
 
-// Names one worker of a WorkerControl; ids are given out in start order from 0.
+// Names one worker of a WorkerControl; ids are given out in start order from 0 and
+// never reused, so an id kept after its worker is gone names nothing.
 struct WorkerId {
     int value = -1;
     bool valid() const { return value >= 0; }
@@ -109,19 +112,28 @@ public:
     // Whether the worker's thread was joined (it is gone). User-interface thread.
     bool isJoined(WorkerId worker) const;
     bool anyRunning() const;
+    // Empty once the worker is gone.
     QString name(WorkerId worker) const;
     // Workers started so far (ended ones included).
     int count() const;
+    // Workers whose record is still held: those running, and those ended whose
+    // thread is not joined yet.
+    int held() const;
     // The names of the workers the last stop left running.
     std::vector<QString> leftRunning() const;
 
 private:
     struct Worker;
 
-    Worker* find(WorkerId worker) const;  // under mutex_
+    using Workers = std::vector<std::shared_ptr<Worker>>;
+
+    std::shared_ptr<Worker> find(WorkerId worker) const;  // under mutex_
+    Workers all() const;
     bool stopWaitOver(Worker& worker) const;
-    void joinEnded(const std::vector<Worker*>& workers);
-    bool waitUntilEnded(const std::vector<Worker*>& workers, Duration deadline,
+    // Joins those of workers that ended and drops their records (user-interface
+    // thread).
+    void joinEnded(const Workers& workers);
+    bool waitUntilEnded(const Workers& workers, Duration deadline,
                         const std::function<void()>& eachStep);
 
     const PublishedState& published_;
@@ -129,8 +141,12 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;  // stop, wake flags or running flags changed
     std::atomic<bool> stop_{false};
-    std::vector<std::unique_ptr<Worker>> workers_;  // guarded by mutex_; never shrinks
-    std::vector<QString> leftRunning_;              // user-interface thread
+    // Guarded by mutex_: the workers not joined yet, in id order. Shared, so that a
+    // stop under way keeps the records it waits on even if a start its eachStep
+    // makes joins and drops them.
+    Workers workers_;
+    int started_ = 0;                   // guarded by mutex_
+    std::vector<QString> leftRunning_;  // user-interface thread
 };
 
 }  // namespace vespin

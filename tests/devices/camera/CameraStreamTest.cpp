@@ -217,15 +217,15 @@ TEST_F(CameraViewFixture, EventsOfEveryCameraAreHandledWhateverItsNumber) {
     std::vector<CameraWidget*> all;
     for (const int id : {5000, 5010, 5011, 5250}) {
         all.push_back(&addCamera(id));
-        emit all.back()->controlEvent(id, CameraWidget::Busy, 0);
+        emit all.back()->controlEvent(id, static_cast<int>(CameraEvent::Busy), 0);
         EXPECT_TRUE(all.back()->isControlBusy()) << id;
     }
     // An id that names no camera is ignored.
-    router->handle(5003, CameraWidget::Stopped, 0);
+    router->handle(5003, static_cast<int>(CameraEvent::Stopped), 0);
     for (const CameraWidget* camera : all) {
         EXPECT_TRUE(camera->isControlBusy()) << camera->controlId();
     }
-    emit all.back()->controlEvent(5250, CameraWidget::Stopped, 0);
+    emit all.back()->controlEvent(5250, static_cast<int>(CameraEvent::Stopped), 0);
     EXPECT_FALSE(all.back()->isControlBusy());
 }
 
@@ -258,14 +258,14 @@ TEST_F(CameraViewFixture, ClickOnThePictureIsAPressAtTheCentreOfTheCamera) {
 // Counts the events a stream raised, taking them as a window would.
 struct EventCounter {
     explicit EventCounter(CameraStream& s) : stream(s) {}
-    long count(CameraStream::Event e) {
+    long count(CameraEvent e) {
         for (const auto got : stream.drain().events) {
             events.push_back(got);
         }
         return std::count(events.begin(), events.end(), e);
     }
     CameraStream& stream;
-    std::vector<CameraStream::Event> events;
+    std::vector<CameraEvent> events;
 };
 
 // The camera thread ends on the stop even while FFmpeg waits on a camera that
@@ -280,14 +280,14 @@ TEST(CameraStreamStopTest, SilentCameraDoesNotHoldTheStop) {
     EventCounter counter(*stream);
 
     stream->connectTo(address);
-    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Busy) == 1L; }));
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraEvent::Busy) == 1L; }));
     stream->stop();
-    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Stopped) == 1L; }));
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraEvent::Stopped) == 1L; }));
     // Ended by the stop, not by a failure.
-    EXPECT_EQ(counter.count(CameraStream::Event::PictureError), 0);
+    EXPECT_EQ(counter.count(CameraEvent::PictureError), 0);
 
     stream->connectTo(address);
-    ASSERT_TRUE(waitFor([&] { return counter.count(CameraStream::Event::Busy) == 2L; }));
+    ASSERT_TRUE(waitFor([&] { return counter.count(CameraEvent::Busy) == 2L; }));
     EXPECT_TRUE(thread->stopAndJoin(std::chrono::milliseconds(kWaitMs)));
 }
 

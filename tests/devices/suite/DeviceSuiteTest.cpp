@@ -291,19 +291,27 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     const int before = workers.count();
     const std::vector<WorkerId> old = cameraWorkers(0);
     ASSERT_EQ(old.size(), 4u);  // a picture and a pan-tilt thread per camera
+    // The other long-running workers; the loads' fetches are one-shot workers (the
+    // record of one that ended may be gone already, its name with it).
+    std::vector<std::pair<WorkerId, QString>> others;
+    for (int i = 0; i < before; ++i) {
+        const WorkerId id{i};
+        const QString name = workers.name(id);
+        if (std::find(old.begin(), old.end(), id) == old.end() && !name.isEmpty() &&
+            name != DeviceSuite::fetchWorkerName()) {
+            others.emplace_back(id, name);
+        }
+    }
+    ASSERT_FALSE(others.empty());
 
     view.runLoadingSequence();
 
     for (const WorkerId id : old) {
-        EXPECT_TRUE(workers.isJoined(id)) << workers.name(id).toStdString();
+        EXPECT_TRUE(workers.isJoined(id)) << id.value;
     }
-    // The other long-running workers go on; the loads' fetches are one-shot workers.
-    for (int i = 0; i < before; ++i) {
-        const WorkerId id{i};
-        if (std::find(old.begin(), old.end(), id) == old.end() &&
-            workers.name(id) != DeviceSuite::fetchWorkerName()) {
-            EXPECT_TRUE(workers.isRunning(id)) << workers.name(id).toStdString();
-        }
+    // The other long-running workers go on.
+    for (const auto& [id, name] : others) {
+        EXPECT_TRUE(workers.isRunning(id)) << name.toStdString();
     }
     const std::vector<WorkerId> fresh = cameraWorkers(before);
     EXPECT_EQ(fresh.size(), 4u);

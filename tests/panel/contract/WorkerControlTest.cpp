@@ -144,6 +144,42 @@ TEST_F(WorkerControlTest, AWorkerEndedByAnExceptionIsNoLongerRunning) {
     EXPECT_TRUE(control_.stopAndJoin(0ms).empty());
 }
 
+// Each reload starts a one-shot fetch. Once ended, a fetch is joined and its record
+// goes, whether the next load stopped it or it ended unattended (the next start
+// joins it); its id is not given out again and reads as joined, not running.
+TEST_F(WorkerControlTest, EndedOneShotWorkersDoNotPileUp) {
+    const WorkerId poller = control_.start(u"poller"_qs, pausingWorker(std::nullopt));
+    constexpr int kReloads = 20;
+    std::vector<WorkerId> fetches;
+    for (int reload = 0; reload < kReloads; ++reload) {
+        const WorkerId fetch =
+            control_.start(u"fetch"_qs, [](std::stop_token, const WorkerContext&) {});
+        ASSERT_EQ(fetch.value, reload + 1);
+        fetches.push_back(fetch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control_.isRunning(fetch); }, kWaitMs));
+        if (reload % 2 == 0) {
+            EXPECT_TRUE(control_.stopWorker(fetch, 0ms));  // cancelled by the next load
+            EXPECT_TRUE(control_.isJoined(fetch));
+        }
+    }
+    EXPECT_EQ(control_.count(), kReloads + 1);
+    // The poller and the last fetch, which nothing has joined yet.
+    EXPECT_EQ(control_.held(), 2);
+    for (const WorkerId gone : {fetches.front(), fetches[1]}) {
+        EXPECT_TRUE(control_.isJoined(gone)) << gone.value;
+        EXPECT_FALSE(control_.isRunning(gone));
+        EXPECT_TRUE(control_.stopWorker(gone, 0ms));
+        control_.wake(gone);  // nothing to wake
+    }
+    EXPECT_FALSE(control_.isJoined(WorkerId{kReloads + 1}));  // never started
+    EXPECT_FALSE(control_.stopWorker(WorkerId{kReloads + 1}, 0ms));
+    EXPECT_TRUE(control_.isRunning(poller));
+    EXPECT_EQ(control_.name(poller), u"poller"_qs);
+    EXPECT_TRUE(control_.stopAndJoin().empty());
+    EXPECT_EQ(control_.held(), 0);
+    EXPECT_TRUE(control_.isJoined(poller));
+}
+
 TEST(LastPostedTest, PostsRealChangesAndEverythingAgainAfterAReload) {
     LastPosted<double> last;
     const ObjectRef lamp{10, 1};
