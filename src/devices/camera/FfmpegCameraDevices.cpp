@@ -88,7 +88,7 @@ void FfmpegCameraDevices::cameraGesture(GestureKind gesture, PlanObject& object)
 void FfmpegCameraDevices::restartRecording(const std::vector<CameraBinding>& cameras) {
     const CameraWidget::Conditions conditions = conditionsOf(host_);
     const QDateTime now = QDateTime::currentDateTime();
-    // The view's windows that were made here; any other has no recording.
+    // Only the windows made here record; any other window is left alone.
     for (const CameraBinding& binding : cameras) {
         for (const QPointer<CameraWidget>& widget : widgets_) {
             const CameraWindow* window = widget.data();
