@@ -208,12 +208,12 @@ VespinApplication::StartResult VespinApplication::initInstance() {
         return StartResult::Stopped;
     }
 
-    auto* view = new PanelView(nullptr, ProgramDirectory());
+    auto* view = new PanelView(nullptr, programDirectory());
     // The devices: the view owns the suite, which reaches the view through the
     // host kept here (the view goes first, see the destructor).
     deviceHost_ = std::make_unique<ViewDeviceAccess>(*view);
     auto devices =
-        std::make_unique<DeviceSuite>(ProgramDirectory(), createCameraDevices(*deviceHost_));
+        std::make_unique<DeviceSuite>(programDirectory(), createCameraDevices(*deviceHost_));
     devices->setHost(deviceHost_.get());
     const DeviceSuite* suite = devices.get();
     view->setDeviceGestures(devices.get());

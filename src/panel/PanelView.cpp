@@ -77,7 +77,7 @@ private:
 
 PanelView::PanelView(QWidget* parent, const QString& configFolder, TickSource ticks, WaitFn wait)
     : QWidget(parent),
-      configFolder_(WithTrailingSeparator(configFolder)),
+      configFolder_(withTrailingSeparator(configFolder)),
       wait_(std::move(wait)),
       devices_(std::make_unique<DeviceHooks>()),
       displayPower_(createDisplayPower()),

@@ -67,7 +67,7 @@ public:
     // relative picture paths are taken from it too. An empty tick source uses the
     // monotonic clock; an empty wait handles events for the time asked
     // (pumpMessagesFor). Timers 10 and 13 start here.
-    explicit PanelView(QWidget* parent = nullptr, const QString& configFolder = ProgramDirectory(),
+    explicit PanelView(QWidget* parent = nullptr, const QString& configFolder = programDirectory(),
                        TickSource ticks = {}, WaitFn wait = {});
     ~PanelView() override;
 
