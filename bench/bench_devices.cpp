@@ -214,7 +214,7 @@ void BM_PressToPaintedState(benchmark::State& state) {
     PanelView view(nullptr, gSim->panelFolder());
     auto suite = std::make_unique<DeviceSuite>(gSim->panelFolder());
     ViewDeviceAccess access(view);
-    suite->setView(&access);
+    suite->setHost(&access);
     view.setDeviceGestures(suite.get());
     view.setDeviceHooks(std::move(suite));
     view.setNotifier([](const QString&) {});

@@ -130,10 +130,6 @@ void VespinApplication::setCameraComponentSetup(std::unique_ptr<CameraComponentS
     camera_ = std::move(setup);
 }
 
-void VespinApplication::setCameraDevices(std::unique_ptr<CameraDevices> cameras) {
-    cameraDevices_ = std::move(cameras);
-}
-
 void VespinApplication::setMessageHook(std::function<void(const QString&)> show) {
     message_ = std::move(show);
 }
@@ -171,18 +167,9 @@ void VespinApplication::leaveIfWorkersLeftRunning(const PanelView& view, int exi
     std::_Exit(exitCode);
 }
 
-std::unique_ptr<CameraDevices> VespinApplication::createCameraDevices(PanelView& view,
+std::unique_ptr<CameraDevices> VespinApplication::createCameraDevices(DeviceHost& host,
                                                                       CameraStreamTiming timing) {
-    FfmpegCameraDevices::Host host;
-    host.viewBusy = [&view] { return view.state().busy != 0; };
-    host.viewNotReady = [&view] { return view.state().notReady != 0; };
-    host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
-    host.recordingFolder = [&view] { return view.settings().recordingFolder; };
-    host.configFolder = view.configFolder();
-    host.clientRect = [&view] { return view.state().clientRect; };
-    host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
-    host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
-    return std::make_unique<FfmpegCameraDevices>(std::move(host), timing);
+    return std::make_unique<FfmpegCameraDevices>(host, timing);
 }
 
 VespinApplication::StartResult VespinApplication::initInstance() {
@@ -223,13 +210,11 @@ VespinApplication::StartResult VespinApplication::initInstance() {
 
     auto* view = new PanelView(nullptr, programDirectory());
     // The devices: the view owns the suite, which reaches the view through the
-    // access object kept here (the view goes first, see the destructor).
-    if (!cameraDevices_) {
-        cameraDevices_ = createCameraDevices(*view);
-    }
-    auto devices = std::make_unique<DeviceSuite>(programDirectory(), std::move(cameraDevices_));
-    deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
-    devices->setView(deviceView_.get());
+    // host kept here (the view goes first, see the destructor).
+    deviceHost_ = std::make_unique<ViewDeviceAccess>(*view);
+    auto devices =
+        std::make_unique<DeviceSuite>(programDirectory(), createCameraDevices(*deviceHost_));
+    devices->setHost(deviceHost_.get());
     const DeviceSuite* suite = devices.get();
     view->setDeviceGestures(devices.get());
     view->setDeviceHooks(std::move(devices));

@@ -17,6 +17,7 @@ class MainWindow;
 class PanelView;
 class CameraComponentSetup;
 class CameraDevices;
+class DeviceHost;
 class ViewDeviceAccess;
 class SingleInstance;
 
@@ -40,8 +41,6 @@ public:
     // Before run: another camera component check, another way to tell the user.
     void setCameraComponentSetup(std::unique_ptr<CameraComponentSetup> setup);
     void setMessageHook(std::function<void(const QString&)> show);
-    // Before run: the camera part of the devices (none: a panel without cameras).
-    void setCameraDevices(std::unique_ptr<CameraDevices> cameras);
 
     // The instance initialisation, then the event loop; the process exit code.
     int run();
@@ -54,8 +53,9 @@ public:
     // Returns otherwise.
     static void leaveIfWorkersLeftRunning(const PanelView& view, int exitCode);
 
-    // The cameras on the FFmpeg component, over the view (tests pass shorter timings).
-    static std::unique_ptr<CameraDevices> createCameraDevices(PanelView& view,
+    // The cameras on the FFmpeg component, over the panel's host (tests pass shorter
+    // timings). The host must outlive them.
+    static std::unique_ptr<CameraDevices> createCameraDevices(DeviceHost& host,
                                                               CameraStreamTiming timing = {});
 
 private:
@@ -72,8 +72,7 @@ private:
     QElapsedTimer sinceStart_;
     std::unique_ptr<CameraComponentSetup> camera_;
 
-    std::unique_ptr<CameraDevices> cameraDevices_;
-    std::unique_ptr<ViewDeviceAccess> deviceView_;
+    std::unique_ptr<ViewDeviceAccess> deviceHost_;
     std::function<void(const QString&)> message_;
     SingleInstance* instance_ = nullptr;
     MainWindow* frame_ = nullptr;

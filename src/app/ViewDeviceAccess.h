@@ -1,22 +1,30 @@
 #pragma once
 
-// The device suite's access to the panel view (settings, client area, repaints,
-// the value popup). User-interface thread only.
+// The device code's host over the panel view: what it reads of the view and what
+// it asks of it. User-interface thread only.
 
-#include "devices/common/DeviceView.h"
+#include "panel/contract/DeviceHost.h"
 
 namespace vespin {
 
 class PanelView;
 
-class ViewDeviceAccess : public DeviceView {
+class ViewDeviceAccess : public DeviceHost {
 public:
     explicit ViewDeviceAccess(PanelView& view) : view_(view) {}
 
     const AppSettings& settings() const override;
     Rect clientRect() const override;
+    QString configFolder() const override;
+    bool busy() const override;
+    bool notReady() const override;
+    bool panelShown() const override;
+    CameraWindow* cameraOf(const PlanObject& object) const override;
+
     void invalidate(const Rect& rect) override;
     void openValuePopup(PlanObject& object, const Rect& popupRect) override;
+    void showCurrentPlan() override;
+    void cameraClicked(const PlanObject& object) override;
 
 private:
     PanelView& view_;

@@ -1,25 +1,24 @@
 #include "edit/EditInteraction.h"
 
 #include "model/PlanObject.h"
-#include "panel/PanelHost.h"
-#include "panel/PanelInput.h"
+#include "panel/EditSeam.h"
 #include "panel/ViewState.h"
 
 namespace vespin {
 
-EditInteraction::EditInteraction(PanelHost& host) : host_(host) {}
+EditInteraction::EditInteraction(EditSeam& seam) : seam_(seam) {}
 
 PlanObject* EditInteraction::select(int x, int y) {
-    ViewState& state = host_.state();
+    ViewState& state = seam_.state();
     if (state.selectedObject != nullptr) {
         const Rect old = state.selectedObject->rect;
         if (!old.contains(x, y)) {
             state.selectedObject = nullptr;
         }
-        host_.invalidate(old);
+        seam_.invalidate(old);
     }
     if (state.selectedObject == nullptr) {
-        state.selectedObject = PanelInput::hitTest(state, x, y);
+        state.selectedObject = seam_.hitTest(x, y);
     }
     return state.selectedObject;
 }
@@ -38,17 +37,17 @@ void EditInteraction::press(int x, int y) {
         } else {
             dragMode_ = DragMode::Move;
         }
-        host_.invalidate(rect);
+        seam_.invalidate(rect);
     }
 }
 
 void EditInteraction::move(int x, int y) {
-    PlanObject* selected = host_.state().selectedObject;
+    PlanObject* selected = seam_.state().selectedObject;
     if (!pressed_ || selected == nullptr) {
         return;
     }
     Rect& rect = selected->rect;
-    host_.invalidate(rect);
+    seam_.invalidate(rect);
     const int dx = x - pressPoint_.x();
     const int dy = y - pressPoint_.y();
     switch (dragMode_) {
@@ -69,7 +68,7 @@ void EditInteraction::move(int x, int y) {
             rect.right += dx;
             break;
     }
-    host_.invalidate(rect);
+    seam_.invalidate(rect);
     pressPoint_ = QPoint(x, y);
 }
 

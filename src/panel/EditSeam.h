@@ -43,6 +43,9 @@ public:
     virtual QStringList objectNatureNames() const = 0;
     // The widget the menus and dialogs open over.
     virtual QWidget* dialogParent() = 0;
+    // The object of the current plan under the point as the input picks it (in edit
+    // mode, through the selection filters of the view state), or null.
+    virtual PlanObject* hitTest(int x, int y) = 0;
 
     // Edit mode on or off, for the view and for the workers.
     virtual void setEditMode(bool editMode) = 0;

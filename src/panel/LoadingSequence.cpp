@@ -5,7 +5,6 @@
 
 #include "config/FileUtils.h"
 #include "panel/PlanRefresh.h"
-#include "panel/contract/DeviceHooks.h"
 
 namespace vespin {
 
@@ -43,9 +42,6 @@ LoadedTree buildLoadedTree(const LoadingInputs& inputs) {
     progress(loaded.settings.eedomusLanMode
                  ? QStringLiteral("Chargement des données eedomus (LAN)")
                  : QStringLiteral("Chargement des données eedomus (WAN)"));
-    if (inputs.devices != nullptr) {
-        inputs.devices->loadCatalogue(loaded.settings);
-    }
 
     PlanRefreshContext context;
     context.designRect = designRect;

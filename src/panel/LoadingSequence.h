@@ -13,19 +13,16 @@
 
 namespace vespin {
 
-class DeviceHooks;
 class ObjectRenderCache;
 
 // What the middle of the loading sequence reads: the configuration folder, the
-// view's client area, where progress texts and loading problems go, the device
-// side that loads the eedomus catalogue, how fonts are made and where the objects'
-// fonts and pictures go (null: nowhere).
+// view's client area, where progress texts and loading problems go, how fonts are
+// made and where the objects' fonts and pictures go (null: nowhere).
 struct LoadingInputs {
     QString configFolder;  // ends with a separator
     Rect clientRect;
     std::function<void(const QString& text)> progress;
     NotifyFn notify;
-    DeviceHooks* devices = nullptr;
     std::function<QFont(const FontDescriptor&)> createFont;
     ObjectRenderCache* renderCache = nullptr;
 };
@@ -40,8 +37,9 @@ struct LoadedTree {
 };
 
 // A new root "Plan de synthèse", the configuration read into it with its progress
-// text, the sleep picture chosen, the eedomus catalogue loaded with its progress
-// text, and the plan refresh. The view runs the stages around it (clean-up before,
+// text, the sleep picture chosen, the progress text of the eedomus data (the
+// catalogue comes with the value lists, later in the sequence), and the plan
+// refresh. The view runs the stages around it (clean-up before,
 // object list, value lists, camera windows and display after) on the
 // user-interface thread, with the workers skipping their work meanwhile.
 LoadedTree buildLoadedTree(const LoadingInputs& inputs);

@@ -192,7 +192,6 @@ void PanelView::loadAll() {
     inputs.clientRect = state_.clientRect;
     inputs.progress = [this](const QString& text) { setProgress(text); };
     inputs.notify = [this](const QString& text) { tell(text); };
-    inputs.devices = devices_.get();
     inputs.createFont = [](const FontDescriptor& font) { return createFont(font); };
     inputs.renderCache = &renderer_->objectCache();
     LoadedTree loaded = buildLoadedTree(inputs);
@@ -612,6 +611,24 @@ void PanelView::openValuePopup(PlanObject& object, const Rect& popupRect) {
     state_.popupObject = &object;
     state_.popupRect = popupRect;
     invalidate(popupRect);
+}
+
+void PanelView::cameraClicked(const PlanObject& object) {
+    // The point is taken now: the object may be gone by the time the click is handled.
+    const Rect& r = object.rect;
+    const int x = r.left + r.width() / 2;
+    const int y = r.top + r.height() / 2;
+    QMetaObject::invokeMethod(
+        this,
+        [this, x, y] {
+            input_->press(x, y);
+            input_->release(x, y);
+        },
+        Qt::QueuedConnection);
+}
+
+PlanObject* PanelView::hitTest(int x, int y) {
+    return input_->hitTest(x, y);
 }
 
 void PanelView::pickPopupValue(int x, int y) {

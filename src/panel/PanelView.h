@@ -168,6 +168,10 @@ public:
     // The "Par défaut" action: shows the object's value popup (its entries laid out
     // already) framed by popupRect until the next press.
     void openValuePopup(PlanObject& object, const Rect& popupRect);
+    // A click on the picture of the object's camera window (DeviceHost::cameraClicked):
+    // a press and its release at the centre of the object's rect, handled as the
+    // pointer's once the current handler has returned.
+    void cameraClicked(const PlanObject& object);
     // Edit mode's entry points, each run as a handler of the view.
     EditHandler* editHandler() override;
 
@@ -177,6 +181,7 @@ public:
     QString configurationFolder() const override { return configFolder_; }
     QStringList objectNatureNames() const override { return natureDisplayNames(); }
     QWidget* dialogParent() override { return this; }
+    PlanObject* hitTest(int x, int y) override;
     void recordActivity() override;
     void showDocumentTitle(const QString& title) override { emit documentTitleChanged(title); }
     void postReload(std::function<void()> done) override;

@@ -18,6 +18,7 @@
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/EditSeam.h"
+#include "panel/PanelInput.h"
 #include "panel/ViewState.h"
 
 namespace vespin::test {
@@ -65,6 +66,7 @@ public:
     QString configurationFolder() const override { return folder.path() + u'/'; }
     QStringList objectNatureNames() const override { return natureDisplayNames(); }
     QWidget* dialogParent() override { return nullptr; }
+    PlanObject* hitTest(int x, int y) override { return PanelInput::hitTest(viewState, x, y); }
     void setEditMode(bool editMode) override { viewState.editMode = editMode ? 1 : 0; }
     void showPlan(Plan* plan) override {
         shown.push_back(plan);

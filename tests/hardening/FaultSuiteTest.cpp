@@ -246,10 +246,11 @@ protected:
     void makeView() {
         view_ = std::make_unique<PanelView>(nullptr, dir_.path());
         PanelView& view = *view_;
-        auto suite = std::make_unique<DeviceSuite>(
-            dir_.path(), VespinApplication::createCameraDevices(view, kCameraTiming), kTimeouts);
         access_ = std::make_unique<ViewDeviceAccess>(view);
-        suite->setView(access_.get());
+        auto suite = std::make_unique<DeviceSuite>(
+            dir_.path(), VespinApplication::createCameraDevices(*access_, kCameraTiming),
+            kTimeouts);
+        suite->setHost(access_.get());
         view.setDeviceGestures(suite.get());
         view.setDeviceHooks(std::move(suite));
         view.setNotifier([](const QString&) {});
@@ -472,7 +473,7 @@ protected:
         auto suite = std::make_unique<DeviceSuite>(dir_.path(), nullptr, kTimeouts);
         suite_ = suite.get();
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
-        suite->setView(access_.get());
+        suite->setHost(access_.get());
         view_->setDeviceGestures(suite.get());
         view_->setDeviceHooks(std::move(suite));
         view_->setNotifier([](const QString&) {});

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FakeDevices.h"
+#include "FakePanelHost.h"
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
 #include "panel/PanelView.h"
@@ -146,7 +147,6 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
             QStringLiteral("clearCatalogue"),
             QStringLiteral("progress Chargement de la configuration"),
             QStringLiteral("progress Chargement des données eedomus ") + mode,
-            QStringLiteral("catalogue"),
             QStringLiteral("progress Chargement des objets"),
             QStringLiteral("progress Chargement des états eedomus ") + mode,
             QStringLiteral("valueLists 11"),
@@ -720,6 +720,39 @@ TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
     const auto clear = std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs);
     ASSERT_NE(timer, log_.end());
     EXPECT_LT(timer, clear);
+}
+
+// A click on a camera picture, as the camera component hands it over: a press and
+// its release at the centre of the camera object once the caller has returned, so
+// the object's press action while the panel runs and edit mode's press and release
+// while editing.
+TEST_F(ViewLifecycleTest, ACameraClickIsAPressAndReleaseAtTheCentreOfItsObject) {
+    writeConfig(QStringLiteral(R"({"Libelle" : "Accueil", "Numero" : 0, "Ecran" : "0,0,800,600",
+        "Objets" : [{"Libelle" : "Cam", "Nature" : 3, "Ecran" : "100,50,421,291"}]})"));
+    PanelView& view = makeView(800, 600);
+    test::RecordingDevices devices;
+    test::RecordingEditHandler edit;
+    view.setDeviceGestures(&devices);
+    view.setEditHandler(&edit);
+    view.initialUpdate();
+    PlanObject* camera = objectNamed(QStringLiteral("Cam"));
+    ASSERT_NE(camera, nullptr);
+
+    view.cameraClicked(*camera);
+    EXPECT_TRUE(devices.calls.empty());  // not within the caller
+    ASSERT_TRUE(waitUntil([&] { return !devices.calls.empty(); }));
+    ASSERT_EQ(devices.calls.size(), 1u);
+    EXPECT_EQ(devices.calls[0].family, "camera");
+    EXPECT_EQ(devices.calls[0].gesture, GestureKind::Press);
+    EXPECT_EQ(devices.calls[0].object, camera);
+
+    view.setEditMode(true);
+    view.cameraClicked(*camera);
+    ASSERT_TRUE(waitUntil([&] { return edit.calls.size() == 2u; }));
+    EXPECT_EQ(edit.calls, (std::vector<std::string>{"press 260,170", "release 260,170"}));
+    EXPECT_EQ(devices.calls.size(), 1u);
+    view.setEditHandler(nullptr);
+    view.setDeviceGestures(nullptr);
 }
 
 TEST_F(ViewLifecycleTest, SnapshotRequestsReachTheCamerasOfTheCurrentLoadOnly) {

@@ -30,7 +30,6 @@ public:
     // A null log records nothing.
     explicit FakeDevices(Log* log = nullptr) : log_(log) {}
 
-    void loadCatalogue(const AppSettings&) override { note(QStringLiteral("catalogue")); }
     void clearCatalogue() override { note(QStringLiteral("clearCatalogue")); }
     void loadValueLists(const std::vector<PlanObject*>& objects, const AppSettings&,
                         WorkerControl&) override {

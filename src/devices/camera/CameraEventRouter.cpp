@@ -1,14 +1,12 @@
 #include "devices/camera/CameraEventRouter.h"
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-
 #include "devices/camera/CameraWidget.h"
+#include "panel/contract/DeviceHost.h"
 
 namespace vespin {
 
-CameraEventRouter::CameraEventRouter(Host host, QObject* parent)
-    : QObject(parent), host_(std::move(host)) {}
+CameraEventRouter::CameraEventRouter(DeviceHost& host, QObject* parent)
+    : QObject(parent), host_(host) {}
 
 void CameraEventRouter::add(CameraWidget* camera) {
     cameras_[camera->controlId()] = camera;
@@ -30,7 +28,7 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
         return;
     }
     CameraWidget& camera = *it->second;
-    const bool viewBusy = host_.viewBusy && host_.viewBusy();
+    const bool viewBusy = host_.busy();
     switch (static_cast<CameraEvent>(event)) {
         case CameraEvent::PictureError:
             camera.restartPicture();
@@ -46,24 +44,13 @@ void CameraEventRouter::handle(int controlId, int event, int /*argument*/) {
             break;
         case CameraEvent::Stopped: {
             camera.setControlBusy(false);
-            const bool shown = !host_.mainWindowShown || host_.mainWindowShown();
-            if (shown && !viewBusy) {
+            if (host_.panelShown() && !viewBusy) {
                 camera.restartPicture();
             }
             break;
         }
         case CameraEvent::Click:
-            if (host_.view != nullptr) {
-                const QRect g = camera.geometry();
-                const QPointF centre(g.left() + g.width() / 2, g.top() + g.height() / 2);
-                const QPointF global = host_.view->mapToGlobal(centre);
-                QCoreApplication::postEvent(
-                    host_.view, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
-                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-                QCoreApplication::postEvent(
-                    host_.view, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
-                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-            }
+            host_.cameraClicked(camera.owner());
             break;
         default:
             break;

@@ -2,32 +2,26 @@
 
 // Handles the events of the camera controls for the panel: restart the picture
 // after a picture error, reconnect after a lost connection, follow the control's
-// busy state, and turn a click on the picture into a press on its object. Every
-// camera's events are handled, whatever its control id; an id that names no camera
-// is ignored. User-interface thread only.
+// busy state, and hand a click on the picture to the panel (DeviceHost::
+// cameraClicked), which takes it as a press on its object. Every camera's events
+// are handled, whatever its control id; an id that names no camera is ignored.
+// User-interface thread only.
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <map>
-
-class QWidget;
 
 namespace vespin {
 
 class CameraWidget;
+class DeviceHost;
 
 class CameraEventRouter : public QObject {
     Q_OBJECT
 
 public:
-    struct Host {
-        std::function<bool()> viewBusy;         // loading or shutting down
-        std::function<bool()> mainWindowShown;  // not hidden in the notification area
-        QWidget* view = nullptr;                // receives the press of a click
-    };
-
-    explicit CameraEventRouter(Host host, QObject* parent = nullptr);
+    // The host must outlive the router.
+    explicit CameraEventRouter(DeviceHost& host, QObject* parent = nullptr);
 
     // Routes the camera's events here (the camera may be destroyed first).
     void add(CameraWidget* camera);
@@ -37,7 +31,7 @@ public:
     void handle(int controlId, int event, int argument);
 
 private:
-    Host host_;
+    DeviceHost& host_;
     std::map<int, QPointer<CameraWidget>> cameras_;
 };
 

@@ -14,6 +14,7 @@
 #include "devices/camera/SnapshotLoop.h"
 #include "devices/camera/WorkerPacing.h"
 #include "model/PlanObject.h"
+#include "panel/contract/DeviceHost.h"
 #include "panel/contract/PublishedState.h"
 #include "panel/contract/WorkerControl.h"
 #include "panel/contract/WorkerSink.h"
@@ -37,16 +38,19 @@ private:
     const WorkerContext& context_;
 };
 
-// The folder to record and take snapshots in, as the cameras use it.
-QString recordingFolderOf(const FfmpegCameraDevices::Host& host) {
-    return recordingFolderIn(host.configFolder,
-                             host.recordingFolder ? host.recordingFolder() : QString());
+// What a recording or a snapshot needs to know of the panel now.
+CameraWidget::Conditions conditionsOf(const DeviceHost& host) {
+    CameraWidget::Conditions c;
+    c.recordingFolder = recordingFolderIn(host.configFolder(), host.settings().recordingFolder);
+    c.viewNotReady = host.notReady();
+    c.viewBusy = host.busy();
+    return c;
 }
 
 }  // namespace
 
-FfmpegCameraDevices::FfmpegCameraDevices(Host host, CameraStream::Timing timing)
-    : host_(std::move(host)), timing_(timing) {}
+FfmpegCameraDevices::FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing)
+    : host_(host), timing_(timing) {}
 
 FfmpegCameraDevices::~FfmpegCameraDevices() = default;
 
@@ -59,26 +63,16 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
         return nullptr;
     }
     if (!router_) {
-        CameraEventRouter::Host routerHost;
-        routerHost.viewBusy = host_.viewBusy;
-        routerHost.mainWindowShown = host_.mainWindowShown;
-        routerHost.view = &view;
-        router_ = std::make_unique<CameraEventRouter>(routerHost);
+        router_ = std::make_unique<CameraEventRouter>(host_);
     }
-    const Host host = host_;
-    auto conditions = [host] {
-        CameraWidget::Conditions c;
-        c.recordingFolder = recordingFolderOf(host);
-        c.viewNotReady = host.viewNotReady && host.viewNotReady();
-        c.viewBusy = host.viewBusy && host.viewBusy();
-        return c;
-    };
     auto camera = std::make_unique<CameraWidget>(
-        &view, object, controlId, name, std::move(conditions), timing_,
+        &view, object, controlId, name, [host = &host_] { return conditionsOf(*host); }, timing_,
         [this](const QString& threadName, CameraWidget::ThreadBody body) {
             return threads_.start(threadName, std::move(body));
         });
     router_->add(camera.get());
+    std::erase_if(widgets_, [](const QPointer<CameraWidget>& widget) { return widget.isNull(); });
+    widgets_.emplace_back(camera.get());
     const bool lan = settings.cameraLanMode != 0;
     camera->connectCamera(lan ? object.cameraLanHost : object.cameraWanHost,
                           lan ? object.cameraLanPort : object.cameraWanPort, object.cameraUser,
@@ -87,20 +81,20 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
 }
 
 void FfmpegCameraDevices::cameraGesture(GestureKind gesture, PlanObject& object) {
-    CameraWindow* camera = host_.cameraOf ? host_.cameraOf(object) : nullptr;
-    const Rect client = host_.clientRect ? host_.clientRect() : Rect{};
-    vespin::cameraGesture(gesture, object, camera, client, host_.showCurrentPlan);
+    vespin::cameraGesture(gesture, object, host_.cameraOf(object), host_.clientRect(),
+                          [this] { host_.showCurrentPlan(); });
 }
 
 void FfmpegCameraDevices::restartRecording(const std::vector<CameraBinding>& cameras) {
-    CameraWidget::Conditions conditions;
-    conditions.recordingFolder = recordingFolderOf(host_);
-    conditions.viewNotReady = host_.viewNotReady && host_.viewNotReady();
-    conditions.viewBusy = host_.viewBusy && host_.viewBusy();
+    const CameraWidget::Conditions conditions = conditionsOf(host_);
     const QDateTime now = QDateTime::currentDateTime();
+    // Only the windows made here record; any other window is left alone.
     for (const CameraBinding& binding : cameras) {
-        if (auto* camera = dynamic_cast<CameraWidget*>(binding.window)) {
-            camera->restartRecording(conditions, now);
+        for (const QPointer<CameraWidget>& widget : widgets_) {
+            const CameraWindow* window = widget.data();
+            if (window != nullptr && window == binding.window) {
+                widget->restartRecording(conditions, now);
+            }
         }
     }
 }
@@ -112,7 +106,7 @@ void FfmpegCameraDevices::startWorkers(WorkerControl& control) {
     // The housekeeper first, then the snapshot loop.
     control.start(
         QStringLiteral("housekeeper"),
-        [configFolder = host_.configFolder](std::stop_token, const WorkerContext& context) {
+        [configFolder = host_.configFolder()](std::stop_token, const WorkerContext& context) {
             ControlPacing pacing(context);
             const RecordingHousekeeper housekeeper;
             housekeeper.run(pacing, [&context, &configFolder] {

@@ -9,38 +9,26 @@
 // picture and pan-tilt threads are workers of the panel's WorkerControl, started
 // with startWorkers (cameras created before it get theirs then); a camera that
 // goes ends them and joins them through the control, which must outlive the
-// camera windows.
+// camera windows. The host, the panel's, must outlive the camera windows too.
 
+#include <QPointer>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "devices/camera/CameraStream.h"
 #include "devices/camera/CameraWorkers.h"
 #include "devices/common/CameraDevices.h"
-#include "model/Rect.h"
 
 namespace vespin {
 
 class CameraEventRouter;
+class CameraWidget;
+class DeviceHost;
 
 class FfmpegCameraDevices : public CameraDevices {
 public:
-    // What the cameras need of the panel.
-    struct Host {
-        std::function<bool()> viewBusy;            // loading or shutting down
-        std::function<bool()> viewNotReady;        // loading, editing or shutting down
-        std::function<bool()> mainWindowShown;     // not hidden in the notification area
-        std::function<QString()> recordingFolder;  // as configured
-        // Where a relative recording folder lies (empty: the current directory).
-        QString configFolder;
-        std::function<Rect()> clientRect;
-        std::function<void()> showCurrentPlan;
-        std::function<CameraWindow*(const PlanObject&)> cameraOf;
-    };
-
-    explicit FfmpegCameraDevices(Host host, CameraStream::Timing timing = {});
+    explicit FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing = {});
     ~FfmpegCameraDevices() override;
 
     std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
@@ -51,9 +39,11 @@ public:
     void startWorkers(WorkerControl& control) override;
 
 private:
-    Host host_;
+    DeviceHost& host_;
     CameraStream::Timing timing_;
     std::unique_ptr<CameraEventRouter> router_;
+    // The windows made here (null once destroyed), for the recording restart.
+    std::vector<QPointer<CameraWidget>> widgets_;
     WorkerControl* control_ = nullptr;
     CameraWorkers threads_;  // the cameras' picture and pan-tilt threads
 };

@@ -5,12 +5,14 @@
 
 #include "devices/common/CommandQueue.h"
 #include "devices/eedomus/EedomusGestures.h"
-#include "devices/eedomus/EedomusStatePoller.h"
+#include "devices/eedomus/EedomusPollerWorker.h"
 #include "devices/eedomus/EedomusUrls.h"
 #include "devices/eedomus/ValueLists.h"
-#include "devices/ipx800/IpxStatusPoller.h"
+#include "devices/ipx800/IpxAddressing.h"
+#include "devices/ipx800/IpxPollerWorker.h"
 #include "devices/ipx800/RelayGestures.h"
 #include "model/PlanObject.h"
+#include "panel/contract/DeviceHost.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 #include "panel/contract/WorkerSink.h"
@@ -41,51 +43,6 @@ struct DeviceSuite::FetchedLists {
     std::vector<std::pair<PlanObject*, std::vector<std::unique_ptr<ValueEntry>>>> lists;
 };
 
-namespace {
-
-void runEedomusPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
-    HttpSession session(timeouts);
-    EedomusStatePoller poller;
-    const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
-    for (;;) {
-        const auto snapshot = c.published.snapshot();
-        const AppSettings& s = snapshot->settings;
-        auto result = s.apiUser.isEmpty() || s.apiSecret.isEmpty()
-                          ? EedomusStatePoller::PassResult::Idle
-                          : EedomusStatePoller::PassResult::Polled;
-        if (!cancelled()) {
-            result = poller.pass(*snapshot, session, stop, cancelled,
-                                 [&](ValueUpdate update) { c.sink.post(std::move(update)); });
-        }
-        const auto pause = result == EedomusStatePoller::PassResult::Idle
-                               ? EedomusStatePoller::kIdlePause
-                               : EedomusStatePoller::kPause;
-        if (c.control.pause(c.id, pause) == WorkerControl::PauseResult::Stop) {
-            return;
-        }
-    }
-}
-
-void runIpxPoller(std::stop_token stop, const WorkerContext& c, HttpTimeouts timeouts) {
-    HttpSession session(timeouts);
-    IpxStatusPoller poller;
-    const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
-    for (;;) {
-        const auto snapshot = c.published.snapshot();
-        const auto result = poller.pass(
-            *snapshot, session, stop, cancelled, c.published.editMode() || c.published.notReady(),
-            [&](RelayStateUpdate update) { c.sink.post(update); },
-            [&] { return c.control.waitForStop(c.id, IpxStatusPoller::kBetweenBoards); });
-        const auto pause = result == IpxStatusPoller::PassResult::Idle ? IpxStatusPoller::kIdlePause
-                                                                       : IpxStatusPoller::kPause;
-        if (c.control.pause(c.id, pause) == WorkerControl::PauseResult::Stop) {
-            return;
-        }
-    }
-}
-
-}  // namespace
-
 DeviceSuite::DeviceSuite(const QString& iconFolder, std::unique_ptr<CameraDevices> cameras,
                          HttpTimeouts timeouts, CommandQueue::Now commandClock)
     : iconFolder_(iconFolder),
@@ -107,12 +64,6 @@ void DeviceSuite::cancelFetch() {
         fetchControl_->stopWorker(fetch_, WorkerControl::Duration(0));
     }
     fetch_ = WorkerId{};
-}
-
-void DeviceSuite::loadCatalogue(const AppSettings&) {
-    // The catalogue comes with the value lists, off this thread.
-    cancelFetch();
-    catalogue_.clear();
 }
 
 void DeviceSuite::clearCatalogue() {
@@ -191,8 +142,8 @@ void DeviceSuite::applyLists(uint64_t generation, FetchedLists& fetched) {
     }
     for (auto& [object, values] : fetched.lists) {
         object->values = std::move(values);
-        if (view_ != nullptr) {
-            view_->invalidate(object->rect);
+        if (host_ != nullptr) {
+            host_->invalidate(object->rect);
         }
     }
     listsArrived_ = true;
@@ -230,16 +181,10 @@ void DeviceSuite::startWorkers(WorkerControl& control) {
     if (cameras_) {
         cameras_->startWorkers(control);
     }
-    const HttpTimeouts timeouts = timeouts_;
-    shared_->ipxPoller = control.start(QStringLiteral("ipx800"),
-                                       [timeouts](std::stop_token stop, const WorkerContext& c) {
-                                           runIpxPoller(stop, c, timeouts);
-                                       });
-    shared_->eedomusPoller = control.start(
-        QStringLiteral("eedomus"), [timeouts](std::stop_token stop, const WorkerContext& c) {
-            runEedomusPoller(stop, c, timeouts);
-        });
-    auto serve = [shared = shared_, timeouts](CommandQueue* queue) -> WorkerBody {
+    shared_->ipxPoller = control.start(QStringLiteral("ipx800"), ipxPollerWorker(timeouts_));
+    shared_->eedomusPoller =
+        control.start(QStringLiteral("eedomus"), eedomusPollerWorker(timeouts_));
+    auto serve = [shared = shared_, timeouts = timeouts_](CommandQueue* queue) -> WorkerBody {
         return [shared, queue, timeouts](std::stop_token stop, const WorkerContext&) {
             HttpSession session(timeouts);
             queue->serve(stop, session);
@@ -264,30 +209,30 @@ void DeviceSuite::sendEedomusCommand(const QString& url) {
 }
 
 void DeviceSuite::eedomusGesture(GestureKind gesture, PlanObject& object) {
-    if (view_ == nullptr) {
+    if (host_ == nullptr) {
         return;
     }
-    const EedomusGestureAction action = eedomusGestureAction(gesture, object, view_->settings());
+    const EedomusGestureAction action = eedomusGestureAction(gesture, object, host_->settings());
     switch (action.kind) {
         case EedomusGestureAction::Kind::Send:
             sendEedomusCommand(action.url);
             break;
         case EedomusGestureAction::Kind::OpenPopup:
-            view_->openValuePopup(object, layoutValuePopup(object.values, view_->clientRect()));
+            host_->openValuePopup(object, layoutValuePopup(object.values, host_->clientRect()));
             break;
         case EedomusGestureAction::Kind::Nothing:
             break;
     }
     if (action.repaint) {
-        view_->invalidate(object.rect);
+        host_->invalidate(object.rect);
     }
 }
 
 void DeviceSuite::relayGesture(GestureKind gesture, PlanObject& object) {
-    if (view_ == nullptr) {
+    if (host_ == nullptr) {
         return;
     }
-    const QString url = relayGestureUrl(gesture, object, view_->settings());
+    const QString url = relayGestureUrl(gesture, object, host_->settings());
     if (url.isEmpty()) {
         return;
     }
@@ -309,11 +254,11 @@ void DeviceSuite::cameraGesture(GestureKind gesture, PlanObject& object) {
 }
 
 void DeviceSuite::valuePopupPress(PlanObject& object, int x, int y) {
-    if (view_ == nullptr) {
+    if (host_ == nullptr) {
         return;
     }
     if (const ValueEntry* entry = PickPopupValue(object.values, x, y)) {
-        sendEedomusCommand(eedomusSetValueUrl(view_->settings(), object.eedomusPeriphId,
+        sendEedomusCommand(eedomusSetValueUrl(host_->settings(), object.eedomusPeriphId,
                                               QString::number(entry->value)));
     }
 }

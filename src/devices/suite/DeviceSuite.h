@@ -1,8 +1,9 @@
 #pragma once
 
 // The devices of the panel put together: the eedomus controller, the IPX800 boards
-// and, when a camera component is given, the cameras. It is the view's device hooks
-// (loading stages, workers) and its device gestures.
+// and, when a camera component is given, the cameras, whose hooks and gestures the
+// suite hands on. It is the view's device hooks (loading stages, workers) and its
+// device gestures.
 //
 // Threads: every public method runs on the user-interface thread. Presses never wait
 // on the network: each device (the controller, each board) has a command queue
@@ -16,9 +17,9 @@
 // control, started by loadValueLists from a copy of what it needs (the settings, the
 // peripheral numbers of the Eedomus objects, the icon folder); the results come back
 // to the user-interface thread through the worker sink and are applied there, unless
-// a later load (or clearCatalogue) has begun meanwhile. The control stops it with the
-// other workers, within the same bound. Until they arrive the catalogue is empty
-// and the objects have no list, as when the controller cannot be reached.
+// a later load (or clearCatalogue, which comes before each) has begun meanwhile. The control stops
+// it with the other workers, within the same bound. Until they arrive the catalogue is empty and
+// the objects have no list, as when the controller cannot be reached.
 
 #include <QString>
 #include <cstdint>
@@ -27,7 +28,6 @@
 
 #include "devices/common/CameraDevices.h"
 #include "devices/common/CommandQueue.h"
-#include "devices/common/DeviceView.h"
 #include "devices/common/HttpSession.h"
 #include "devices/eedomus/PeripheralCatalogue.h"
 #include "panel/contract/DeviceGestures.h"
@@ -35,6 +35,8 @@
 #include "panel/contract/WorkerControl.h"
 
 namespace vespin {
+
+class DeviceHost;
 
 class DeviceSuite : public DeviceHooks, public DeviceGestures {
 public:
@@ -53,9 +55,8 @@ public:
     // The name of the one-shot worker that fetches a load's catalogue and value lists.
     static QString fetchWorkerName() { return QStringLiteral("eedomus catalogue and value lists"); }
 
-    // The view, for gestures; not owned. Set before the first gesture.
-    void setView(DeviceView* view) { view_ = view; }
-    CameraDevices* cameras() const { return cameras_.get(); }
+    // The panel, for gestures and repaints; not owned. Set before the first loading.
+    void setHost(DeviceHost* host) { host_ = host; }
     // What has arrived of the current load's catalogue (empty before).
     const PeripheralCatalogue& catalogue() const { return catalogue_; }
     // True once the current load's value lists have been applied (or there was
@@ -63,7 +64,6 @@ public:
     bool valueListsArrived() const { return listsArrived_; }
 
     // DeviceHooks.
-    void loadCatalogue(const AppSettings& settings) override;
     void clearCatalogue() override;
     void loadValueLists(const std::vector<PlanObject*>& allObjects, const AppSettings& settings,
                         WorkerControl& control) override;
@@ -94,7 +94,7 @@ private:
     QString iconFolder_;
     HttpTimeouts timeouts_;
     std::unique_ptr<CameraDevices> cameras_;
-    DeviceView* view_ = nullptr;
+    DeviceHost* host_ = nullptr;
     PeripheralCatalogue catalogue_;
     std::shared_ptr<Shared> shared_;
     uint64_t loadGeneration_ = 0;  // the load whose fetch results are applied

@@ -23,13 +23,13 @@ class DeviceHooks {
 public:
     virtual ~DeviceHooks() = default;
 
-    // The eedomus peripheral catalogue (loading sequence, and cleared before a reload
-    // and at shutdown). clearCatalogue comes before the objects of the load go: what
-    // is still on its way for them is dropped from then on.
-    virtual void loadCatalogue(const AppSettings& /*settings*/) {}
+    // The eedomus peripheral catalogue goes, before every loading and at shutdown,
+    // ahead of the objects of the load: what is still on its way for them is dropped
+    // from then on. The next one comes with the value lists.
     virtual void clearCatalogue() {}
 
-    // Value lists, icons and states of the Eedomus objects. Returns at once: what
+    // The eedomus catalogue, then the value lists, icons and states of the Eedomus
+    // objects. Returns at once: what
     // comes from the network is fetched by a one-shot worker of the control and
     // applied on this thread later.
     virtual void loadValueLists(const std::vector<PlanObject*>& /*allObjects*/,

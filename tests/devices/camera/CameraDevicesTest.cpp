@@ -12,6 +12,7 @@
 
 #include "CameraPeers.h"
 #include "FakeCameraWindow.h"
+#include "FakeDeviceHost.h"
 #include "FakeDevices.h"
 #include "config/AppSettings.h"
 #include "devices/camera/CameraWidget.h"
@@ -26,19 +27,12 @@ using namespace vespin::test;
 namespace {
 
 // The cameras as the panel drives them: a view, the worker control with what its
-// workers read and write, and the host functions over a few view flags.
+// workers read and write, and the panel's host with a few view flags.
 struct CameraDevicesFixture : testing::Test {
     CameraDevicesFixture() : control(published, sink) {
         view.resize(1024, 768);
-        FfmpegCameraDevices::Host host;
-        host.viewBusy = [this] { return viewBusy; };
-        host.viewNotReady = [] { return false; };
-        host.mainWindowShown = [] { return true; };
-        host.recordingFolder = [this] { return folder; };
-        host.configFolder = configDir.path() + u'/';
-        host.clientRect = [] { return Rect{0, 0, 1024, 768}; };
-        host.showCurrentPlan = [this] { ++layouts; };
-        host.cameraOf = [this](const PlanObject&) { return &fakeWindow; };
+        host.folder = configDir.path() + u'/';
+        host.camera = &fakeWindow;
         devices = std::make_unique<FfmpegCameraDevices>(host);
     }
     ~CameraDevicesFixture() override {
@@ -71,10 +65,8 @@ struct CameraDevicesFixture : testing::Test {
     PublishedState published;
     CountingSink sink;
     WorkerControl control;
-    bool viewBusy = false;
-    QString folder;
-    int layouts = 0;
     FakeCameraWindow fakeWindow;
+    FakeDeviceHost host;
     std::unique_ptr<FfmpegCameraDevices> devices;
     std::vector<std::unique_ptr<PlanObject>> objects;
     std::vector<std::unique_ptr<CameraWindow>> windows;
@@ -126,7 +118,7 @@ TEST_F(CameraDevicesFixture, GestureUsesTheViewsWindowAndLayout) {
     const Rect normal = object.rect;
     devices->cameraGesture(GestureKind::Press, object);
     EXPECT_EQ(object.rect, (Rect{0, 0, 512, 384}));
-    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(host.layouts, 1);
     devices->cameraGesture(GestureKind::SwipeRight, object);
     EXPECT_EQ(fakeWindow.panTiltCodes, std::vector<int>{4});
     devices->cameraGesture(GestureKind::Press, object);  // stops the move only
@@ -143,11 +135,11 @@ TEST_F(CameraDevicesFixture, RecordingRestartFollowsTheFolderAndTheViewState) {
 
     devices->restartRecording(bindings);
     EXPECT_TRUE(camera.recordingFile().isEmpty());
-    folder = u"/tmp/rec/"_qs;
-    viewBusy = true;
+    host.appSettings.recordingFolder = u"/tmp/rec/"_qs;
+    host.viewBusy = true;
     devices->restartRecording(bindings);
     EXPECT_TRUE(camera.recordingFile().isEmpty());
-    viewBusy = false;
+    host.viewBusy = false;
     devices->restartRecording(bindings);
     EXPECT_TRUE(camera.recordingFile().endsWith(u"_Porte.Avi"_qs))
         << camera.recordingFile().toStdString();
@@ -158,7 +150,7 @@ TEST_F(CameraDevicesFixture, RecordingRestartFollowsTheFolderAndTheViewState) {
 TEST_F(CameraDevicesFixture, ARelativeFolderIsRecordedIntoInTheConfigurationFolder) {
     const QString recordings = configDir.path() + u"/enregistrements/"_qs;
     ASSERT_TRUE(QDir().mkpath(recordings));
-    folder = u"enregistrements/"_qs;
+    host.appSettings.recordingFolder = u"enregistrements/"_qs;
     FfmpegCamera server(freeLoopbackPort());
     server.start();
     PlanObject& object = addObject(u"127.0.0.1"_qs, QString());

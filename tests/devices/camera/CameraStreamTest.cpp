@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -13,6 +12,7 @@
 
 #include "CameraPeers.h"
 #include "CameraThreads.h"
+#include "FakeDeviceHost.h"
 #include "devices/camera/CameraEventRouter.h"
 #include "devices/camera/CameraStream.h"
 #include "devices/camera/CameraWidget.h"
@@ -67,10 +67,6 @@ bool showsAPicture(const QImage& image) {
 struct CameraViewFixture : testing::Test {
     CameraViewFixture() {
         view.resize(1024, 768);
-        CameraEventRouter::Host host;
-        host.viewBusy = [this] { return viewBusy; };
-        host.mainWindowShown = [] { return true; };
-        host.view = &view;
         router = std::make_unique<CameraEventRouter>(host);
     }
     ~CameraViewFixture() override {
@@ -96,7 +92,7 @@ struct CameraViewFixture : testing::Test {
 
     CameraThreads threads;
     QWidget view;
-    bool viewBusy = false;
+    FakeDeviceHost host;
     CameraWidget::Conditions conditions;
     std::unique_ptr<CameraEventRouter> router;
     std::vector<std::unique_ptr<PlanObject>> objects;
@@ -146,7 +142,7 @@ TEST_F(CameraViewFixture, LivePictureRecordingAndSnapshotFromAnMjpegCamera) {
     EXPECT_GE(m.captured(1).toInt(), 20);
 
     // The stop: the control reports it has stopped and is no longer busy.
-    viewBusy = true;
+    host.viewBusy = true;
     camera.stopStreaming();
     camera.stopControl();
     ASSERT_TRUE(waitFor([&] { return !camera.isControlBusy(); }));
@@ -229,30 +225,14 @@ TEST_F(CameraViewFixture, EventsOfEveryCameraAreHandledWhateverItsNumber) {
     EXPECT_FALSE(all.back()->isControlBusy());
 }
 
-// Records the mouse events the view receives.
-class MouseLog : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            events.push_back({event->type(), mouse->position().toPoint()});
-        }
-        return false;
-    }
-    std::vector<std::pair<QEvent::Type, QPoint>> events;
-};
-
-TEST_F(CameraViewFixture, ClickOnThePictureIsAPressAtTheCentreOfTheCamera) {
-    CameraWidget& camera = addCamera(5000, Rect{100, 50, 421, 291});
-    MouseLog log;
-    view.installEventFilter(&log);
+// A click on the picture reaches the panel as a click on the camera's object, once
+// (the panel takes it as a press at the object's centre).
+TEST_F(CameraViewFixture, ClickOnThePictureIsHandedToThePanelForItsObject) {
+    addCamera(5000);
+    CameraWidget& camera = addCamera(5001, Rect{100, 50, 421, 291});
     view.show();
     QTest::mouseClick(&camera, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    ASSERT_TRUE(waitFor([&] { return log.events.size() == size_t{2}; }));
-    const QPoint centre(100 + 321 / 2, 50 + 241 / 2);
-    EXPECT_EQ(log.events[0], std::make_pair(QEvent::MouseButtonPress, centre));
-    EXPECT_EQ(log.events[1], std::make_pair(QEvent::MouseButtonRelease, centre));
+    EXPECT_EQ(host.clicked, std::vector<const PlanObject*>{&camera.owner()});
 }
 
 // Counts the events a stream raised, taking them as a window would.

@@ -149,26 +149,14 @@ protected:
     static inline const QColor kBackground{37, 181, 99};
     static inline const QString kGardenCamera = QStringLiteral("300,150,620,390");
 
-    // The cameras on the camera component, over the view.
-    std::unique_ptr<CameraDevices> cameraDevices() {
-        FfmpegCameraDevices::Host host;
-        PanelView* view = view_.get();
-        host.viewBusy = [view] { return view->state().busy != 0; };
-        host.viewNotReady = [view] { return view->state().notReady != 0; };
-        host.mainWindowShown = [] { return true; };
-        host.recordingFolder = [view] { return view->settings().recordingFolder; };
-        host.configFolder = view->configFolder();
-        host.clientRect = [view] { return view->state().clientRect; };
-        host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
-        return std::make_unique<FfmpegCameraDevices>(std::move(host));
-    }
-
     PanelView& makeView(bool withCameras = false, CommandQueue::Now commandClock = {}) {
         view_ = std::make_unique<PanelView>(nullptr, dir_.path());
-        auto suite = std::make_unique<DeviceSuite>(
-            dir_.path(), withCameras ? cameraDevices() : nullptr, HttpTimeouts{}, commandClock);
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
-        suite->setView(access_.get());
+        // The cameras on the camera component, over the view.
+        auto suite = std::make_unique<DeviceSuite>(
+            dir_.path(), withCameras ? std::make_unique<FfmpegCameraDevices>(*access_) : nullptr,
+            HttpTimeouts{}, commandClock);
+        suite->setHost(access_.get());
         view_->setDeviceGestures(suite.get());
         view_->setDeviceHooks(std::move(suite));
         view_->setNotifier([](const QString&) {});
@@ -355,6 +343,41 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
     ASSERT_EQ(view.state().currentPlan, view.root());
     EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
+}
+
+// A click on a camera's picture reaches the panel through its device host: while
+// the panel runs it is a press on the camera object (the picture zooms, and the
+// next click restores it); while editing it is edit mode's press there, which
+// selects the camera.
+TEST_F(DeviceSuiteTest, AClickOnACameraPictureIsAPressOnItsObject) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeCameraConfig(sim);
+    PanelView& view = makeView(true);
+    edit_ = std::make_unique<EditController>(view);
+    view.setEditHandler(edit_.get());
+    view.show();
+    view.initialUpdate();
+    PlanObject* porte = object(QStringLiteral("Porte"));
+    ASSERT_NE(porte, nullptr);
+    auto* picture = dynamic_cast<CameraWidget*>(view.cameraOf(*porte));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(picture->isVisible());
+    const Rect normal = porte->rect;
+    const Rect zoomed{0, 0, 400, 300};  // the top-left quarter of the client area
+
+    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return porte->rect == zoomed; }, 5000));
+    EXPECT_EQ(picture->geometry(), zoomed.toQRect());
+    QTest::mouseClick(picture, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return porte->rect == normal; }, 5000));
+
+    edit_->rightPress(5, 5);
+    ASSERT_TRUE(edit_->editing());
+    ASSERT_EQ(view.state().selectedObject, nullptr);
+    access_->cameraClicked(*porte);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.state().selectedObject == porte; }, 5000));
+    EXPECT_EQ(porte->rect, normal);
 }
 
 // The settings dialog changes the controller's address and the API user: the

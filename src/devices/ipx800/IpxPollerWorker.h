@@ -1,0 +1,17 @@
+#pragma once
+
+// The IPX800 status poller's worker: a pass of IpxStatusPoller over the boards,
+// then the pause, until the stop. It reads the published snapshot and hands each
+// changed output to the view through its sink; it reads no board while the view is
+// not ready or edits, and waits longer when no board has an address. The worker
+// control runs it and owns its thread; what it uses is its own (its session, its
+// poller).
+
+#include "devices/common/HttpSession.h"
+#include "panel/contract/WorkerControl.h"
+
+namespace vespin {
+
+WorkerBody ipxPollerWorker(HttpTimeouts timeouts);
+
+}  // namespace vespin
