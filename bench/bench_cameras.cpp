@@ -155,7 +155,7 @@ double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& fo
         camera->show();
         QObject::connect(camera.get(), &CameraWidget::controlEvent, camera.get(),
                          [c = camera.get()](int, int event, int) {
-                             if (event == CameraWidget::PictureError) {
+                             if (event == static_cast<int>(CameraEvent::PictureError)) {
                                  c->restartPicture();
                              }
                          });
