@@ -13,6 +13,7 @@
 #include "edit/EditController.h"
 #include "edit/dialogs/ObjectDialog.h"
 #include "edit/dialogs/pages/NaturePage.h"
+#include "edit/dialogs/pages/PicturePage.h"
 #include "model/Plan.h"
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelView.h"
@@ -155,7 +156,7 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
             dialog.reject();
             return dialog.result();
         }
-        test::control<QLineEdit>(objectDialog->shownPage(), 1015)->setText(pictureTyped);
+        test::control<QLineEdit>(objectDialog->shownPage(), PicturePage::Control::Picture)->setText(pictureTyped);
         dialog.accept();
         return dialog.result();
     });
