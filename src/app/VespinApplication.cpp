@@ -174,13 +174,13 @@ void VespinApplication::leaveIfWorkersLeftRunning(const PanelView& view, int exi
 std::unique_ptr<CameraDevices> VespinApplication::createCameraDevices(PanelView& view,
                                                                       CameraStreamTiming timing) {
     FfmpegCameraDevices::Host host;
-    host.viewBusy = [&view] { return view.state().busy != 0; };
-    host.viewNotReady = [&view] { return view.state().notReady != 0; };
-    host.mainWindowShown = [&view] { return view.state().panelHidden == 0; };
+    host.viewBusy = [&view] { return view.busy(); };
+    host.viewNotReady = [&view] { return view.notReady(); };
+    host.mainWindowShown = [&view] { return !view.panelHidden(); };
     host.recordingFolder = [&view] { return view.settings().recordingFolder; };
     host.configFolder = view.configFolder();
-    host.clientRect = [&view] { return view.state().clientRect; };
-    host.showCurrentPlan = [&view] { view.showPlan(view.state().currentPlan); };
+    host.clientRect = [&view] { return view.clientRect(); };
+    host.showCurrentPlan = [&view] { view.showPlan(view.currentPlan()); };
     host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
     return std::make_unique<FfmpegCameraDevices>(std::move(host), timing);
 }

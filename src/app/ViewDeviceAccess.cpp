@@ -9,7 +9,7 @@ const AppSettings& ViewDeviceAccess::settings() const {
 }
 
 Rect ViewDeviceAccess::clientRect() const {
-    return view_.state().clientRect;
+    return view_.clientRect();
 }
 
 void ViewDeviceAccess::invalidate(const Rect& rect) {

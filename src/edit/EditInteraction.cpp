@@ -1,27 +1,28 @@
 #include "edit/EditInteraction.h"
 
 #include "model/PlanObject.h"
-#include "panel/PanelHost.h"
+#include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
-#include "panel/ViewState.h"
+#include "panel/Selection.h"
 
 namespace vespin {
 
-EditInteraction::EditInteraction(PanelHost& host) : host_(host) {}
+EditInteraction::EditInteraction(EditSeam& host) : host_(host) {}
 
 PlanObject* EditInteraction::select(int x, int y) {
-    ViewState& state = host_.state();
-    if (state.selectedObject != nullptr) {
-        const Rect old = state.selectedObject->rect;
+    Selection& selection = host_.selection();
+    if (selection.selected() != nullptr) {
+        const Rect old = selection.selected()->rect;
         if (!old.contains(x, y)) {
-            state.selectedObject = nullptr;
+            selection.select(nullptr);
         }
         host_.invalidate(old);
     }
-    if (state.selectedObject == nullptr) {
-        state.selectedObject = PanelInput::hitTest(state, x, y);
+    if (selection.selected() == nullptr) {
+        selection.select(
+            PanelInput::hitTest(host_.currentPlan(), host_.editMode(), host_.editFilter(), x, y));
     }
-    return state.selectedObject;
+    return selection.selected();
 }
 
 void EditInteraction::press(int x, int y) {
@@ -43,7 +44,7 @@ void EditInteraction::press(int x, int y) {
 }
 
 void EditInteraction::move(int x, int y) {
-    PlanObject* selected = host_.state().selectedObject;
+    PlanObject* selected = host_.selection().selected();
     if (!pressed_ || selected == nullptr) {
         return;
     }

@@ -11,7 +11,7 @@
 
 namespace vespin {
 
-class PanelHost;
+class EditSeam;
 class PlanObject;
 
 class EditInteraction {
@@ -20,7 +20,7 @@ public:
 
     static constexpr int kGripSizePx = 6;
 
-    explicit EditInteraction(PanelHost& host);
+    explicit EditInteraction(EditSeam& host);
 
     // The selection step of a press: a selection the point is outside of is
     // dropped, then, with none left, the object under the point is picked. Returns
@@ -39,7 +39,7 @@ public:
     static Rect cornerGrip(const Rect& rect);
 
 private:
-    PanelHost& host_;
+    EditSeam& host_;
     QPoint pressPoint_;
     bool pressed_ = false;
     DragMode dragMode_ = DragMode::Move;

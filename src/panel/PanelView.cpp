@@ -120,10 +120,8 @@ PanelView::~PanelView() {
     idleTimer_.stop();
     minuteTimer_.stop();
     recordTimer_.stop();
-    state_.currentPlan = nullptr;
-    state_.selectedObject = nullptr;
-    state_.popupObject = nullptr;
-    state_.pressedPadObject = nullptr;
+    navigator_->reset(nullptr);
+    selection_.clear();
 }
 
 void PanelView::setDeviceHooks(std::unique_ptr<DeviceHooks> hooks) {
@@ -145,9 +143,8 @@ void PanelView::initialUpdate() {
         return;
     }
     const HandlerScope scope(*this);
-    state_.clientRect = Rect::fromQRect(rect());
-    state_.designRect = state_.clientRect;
-    input_->setClientRect(state_.clientRect);
+    clientRect_ = Rect::fromQRect(rect());
+    input_->setClientRect(clientRect_);
 
     if (!shortcutError_.isEmpty()) {
         tell(std::exchange(shortcutError_, QString()));
@@ -168,15 +165,13 @@ void PanelView::runLoadingSequence() {
     // A stop asked for while loading runs once the loading ends: the loading works
     // on the tree.
     const HandlerScope scope(*this);
-    phase_ = Phase::Loading;
+    enterPhase(Phase::Loading);
     loadAll();
-    phase_ = Phase::Shown;
+    enterPhase(Phase::Shown);
     emit loadingFinished();
 }
 
 void PanelView::loadAll() {
-    state_.busy = 1;
-    setNotReady(true);
     setProgress(QStringLiteral("Chargement en cours"));
     wait(kLoadingPauseMs);
 
@@ -188,7 +183,7 @@ void PanelView::loadAll() {
 
     LoadingInputs inputs;
     inputs.configFolder = configFolder_;
-    inputs.clientRect = state_.clientRect;
+    inputs.clientRect = clientRect_;
     inputs.progress = [this](const QString& text) { setProgress(text); };
     inputs.notify = [this](const QString& text) { tell(text); };
     inputs.devices = devices_.get();
@@ -202,10 +197,9 @@ void PanelView::loadAll() {
     } else {
         renderer_->resetSleepPicture();
     }
-    state_.selectedObject = nullptr;
-    state_.currentPlan = root_.get();
-    // From now on every rectangle is in client pixels.
-    state_.designRect = state_.clientRect;
+    selection_.clear();
+    // Every rectangle of the new tree is in client pixels.
+    navigator_->reset(root_.get());
 
     setProgress(QStringLiteral("Chargement des objets"));
     registry_.collect(root_.get());
@@ -226,14 +220,12 @@ void PanelView::loadAll() {
     }
 
     setProgress(QStringLiteral("Préparation des plans"));
-    preparePlan(*state_.currentPlan, state_.clientRect);
-    showPlan(state_.currentPlan);
+    preparePlan(*root_, clientRect_);
+    showPlan(root_.get());
     invalidatePlan();
 
     sleep_->recordActivity();
-    state_.busy = 0;
     registry_.publish(settings_);
-    setNotReady(false);
 }
 
 void PanelView::wait(int ms) {
@@ -252,10 +244,8 @@ void PanelView::clearLoadedTree() {
     cameras_.destroyAll([this](int ms) { wait(ms); });
     devices_->clearCatalogue();
     // Nothing may point into the tree once it is gone.
-    state_.currentPlan = nullptr;
-    state_.selectedObject = nullptr;
-    state_.popupObject = nullptr;
-    state_.pressedPadObject = nullptr;
+    navigator_->reset(nullptr);
+    selection_.clear();
     registry_.clear();
     renderer_->forgetSurfaces();
     root_.reset();
@@ -278,29 +268,55 @@ void PanelView::retire(PlanObject& object) {
     if (registry_.find(registry_.refOf(object)) != &object) {
         return;
     }
-    for (PlanObject** reference :
-         {&state_.selectedObject, &state_.popupObject, &state_.pressedPadObject}) {
-        if (*reference == &object) {
-            *reference = nullptr;
-        }
-    }
+    selection_.forget(object);
     cameras_.retire(object);
     registry_.retire(object);
     registry_.publish(settings_);
 }
 
 void PanelView::setEditMode(bool editMode) {
-    state_.editMode = editMode ? 1 : 0;
+    editMode_ = editMode;
     registry_.published().setEditMode(editMode);
 }
 
-void PanelView::setNotReady(bool notReady) {
-    state_.notReady = notReady ? 1 : 0;
-    registry_.published().setNotReady(notReady);
+void PanelView::enterPhase(Phase phase) {
+    phase_ = phase;
+    registry_.published().setNotReady(notReady());
+}
+
+bool PanelView::notReady() const {
+    return phase_ != Phase::Shown || workers_.stopRequested();
+}
+
+bool PanelView::busy() const {
+    return phase_ == Phase::Loading || phase_ == Phase::Stopping || phase_ == Phase::Stopped;
+}
+
+SleepStage PanelView::sleepStage() const {
+    return sleep_->stage();
+}
+
+Plan* PanelView::currentPlan() const {
+    return navigator_->currentPlan();
+}
+
+ViewState PanelView::paintState() const {
+    ViewState state;
+    state.currentPlan = navigator_->currentPlan();
+    state.selectedObject = selection_.selected();
+    state.popupObject = selection_.popup();
+    state.popupRect = selection_.popupRect();
+    state.clientRect = clientRect_;
+    state.progressText = progressText_;
+    state.notReady = notReady();
+    state.editMode = editMode_;
+    state.editFilter = editFilter_;
+    state.sleep = sleep_->stage();
+    return state;
 }
 
 void PanelView::setProgress(const QString& text) {
-    state_.progressText = text;
+    progressText_ = text;
     emit progressShown(text);
     repaint();
 }
@@ -311,8 +327,9 @@ void PanelView::showPlan(Plan* plan) {
 
 void PanelView::refreshPlanTree(Plan* plan) {
     PlanRefreshContext context;
-    context.designRect = state_.designRect;
-    context.clientRect = state_.clientRect;
+    // The tree is in client pixels since its load.
+    context.designRect = clientRect_;
+    context.clientRect = clientRect_;
     context.baseFolder = configFolder_;
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     vespin::refreshPlanTree(plan, context);
@@ -346,10 +363,8 @@ void PanelView::leaveHandler() {
 }
 
 void PanelView::runShutdown() {
-    phase_ = Phase::Stopping;
-    setNotReady(true);
+    enterPhase(Phase::Stopping);
     setProgress(QStringLiteral("Arrêt en cours..."));
-    state_.busy = 1;
 
     minuteTimer_.stop();
     idleTimer_.stop();
@@ -363,7 +378,7 @@ void PanelView::runShutdown() {
     clearLoadedTree();
     shortcuts_.clear();
 
-    phase_ = Phase::Stopped;
+    enterPhase(Phase::Stopped);
     emit shutdownFinished();
     if (QWidget* frame = window(); frame != this) {
         QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
@@ -374,7 +389,7 @@ void PanelView::stopWorkersAndWait() {
     if (workers_.stopRequested()) {
         return;
     }
-    setNotReady(true);
+    registry_.published().setNotReady(true);
     // The view keeps handling its events while it waits: a worker may be waiting
     // for one of its messages.
     const std::vector<QString> left = workers_.stopAndJoin(
@@ -385,7 +400,7 @@ void PanelView::stopWorkersAndWait() {
 }
 
 void PanelView::setCameraWindowsVisible(bool visible) {
-    cameras_.setPlanCamerasVisible(state_.currentPlan, visible);
+    cameras_.setPlanCamerasVisible(navigator_->currentPlan(), visible);
 }
 
 CameraWindow* PanelView::cameraOf(const PlanObject& object) {
@@ -410,7 +425,7 @@ bool PanelView::event(QEvent* event) {
                 if (command->command() == static_cast<int>(ViewCommand::Shutdown)) {
                     requestShutdown();
                 } else if (command->command() == static_cast<int>(ViewCommand::ShowRoot) &&
-                           phase_ == Phase::Shown && state_.currentPlan != nullptr) {
+                           phase_ == Phase::Shown && navigator_->currentPlan() != nullptr) {
                     navigator_->showRootAfterWake();
                 }
                 return true;
@@ -442,7 +457,7 @@ bool PanelView::event(QEvent* event) {
 }
 
 void PanelView::onUpdated(PlanObject* object) {
-    if (object != nullptr && state_.sleepState == 0) {
+    if (object != nullptr && !sleep_->asleep()) {
         invalidate(object->rect);
     }
 }
@@ -462,7 +477,7 @@ void PanelView::onRecordTimer() {
 
 void PanelView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    renderer_->paint(painter, Rect::fromQRect(event->rect()), state_);
+    renderer_->paint(painter, Rect::fromQRect(event->rect()), paintState());
 }
 
 void PanelView::invalidate(const Rect& rect) {
@@ -475,8 +490,8 @@ void PanelView::invalidateAll() {
 
 void PanelView::invalidatePlan() {
     QRegion region(rect());
-    if (state_.currentPlan != nullptr) {
-        for (const auto& object : state_.currentPlan->objects) {
+    if (const Plan* plan = navigator_->currentPlan()) {
+        for (const auto& object : plan->objects) {
             const CameraWindow* camera = cameras_.windowOf(*object);
             if (camera != nullptr && !camera->isHidden()) {
                 region -= object->rect.toQRect();
@@ -498,7 +513,7 @@ void PanelView::preparePlan(Plan& plan, const Rect& clientRect) {
 
 void PanelView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        if (editHandler_ != nullptr && phase_ == Phase::Shown && state_.notReady == 0) {
+        if (editHandler_ != nullptr && phase_ == Phase::Shown && !notReady()) {
             const QPoint p = event->position().toPoint();
             editEntry_->rightPress(p.x(), p.y());
         }
@@ -591,7 +606,7 @@ void PanelView::postReload(std::function<void()> done) {
             const HandlerScope scope(*this);
             runLoadingSequence();
             if (phase_ == Phase::Shown) {
-                setPlanCamerasVisible(state_.currentPlan, true);
+                setPlanCamerasVisible(navigator_->currentPlan(), true);
                 sleep_->recordActivity();
                 emit documentTitleChanged(devices_->documentTitle(settings_));
             }
@@ -603,17 +618,14 @@ void PanelView::postReload(std::function<void()> done) {
 }
 
 void PanelView::openValuePopup(PlanObject& object, const Rect& popupRect) {
-    state_.popupObject = &object;
-    state_.popupRect = popupRect;
+    selection_.openPopup(object, popupRect);
     invalidate(popupRect);
 }
 
 void PanelView::pickPopupValue(int x, int y) {
     // Any press closes the popup; one on an entry sends its value first.
-    if (state_.popupObject != nullptr) {
-        PlanObject& object = *state_.popupObject;
-        state_.popupObject = nullptr;
-        dispatcher_->valuePopupPress(object, x, y);
+    if (PlanObject* object = selection_.takePopup()) {
+        dispatcher_->valuePopupPress(*object, x, y);
         invalidatePlan();
     }
 }

@@ -14,8 +14,10 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "panel/CameraWindowSet.h"
+#include "panel/EditFilter.h"
 #include "panel/EditSeam.h"
 #include "panel/ObjectRegistry.h"
+#include "panel/Selection.h"
 #include "panel/ViewEventSink.h"
 #include "panel/ViewState.h"
 #include "panel/contract/PanelEvents.h"
@@ -115,14 +117,14 @@ public:
     void setCameraWindowsVisible(bool visible);
     // The frame hid into the notification area or came back; a hidden panel does not
     // put the screen to sleep.
-    void setPanelHidden(bool hidden) { state_.panelHidden = hidden ? 1 : 0; }
+    void setPanelHidden(bool hidden) { panelHidden_ = hidden; }
 
     // Shows the text on the progress screen and repaints at once.
     void setProgress(const QString& text);
     void showPlan(Plan* plan) override;
-    // Keep the flags that the workers read in step with the view state.
+    // Keeps the flag that the workers read in step.
     void setEditMode(bool editMode) override;
-    void setNotReady(bool notReady);
+    void setEditFilter(const EditFilter& filter) override { editFilter_ = filter; }
     // Rebuilds the object list and the uid index after objects were added, and
     // publishes them to the workers.
     void collectAllObjects();
@@ -145,8 +147,20 @@ public:
     SleepController& sleepController() { return *sleep_; }
     QTimer& recordTimer() { return recordTimer_; }
 
+    // What the panel shows, for the renderer: built anew for each paint.
+    ViewState paintState() const;
+    const QString& progressText() const { return progressText_; }
+    // The loading or the stop runs (or has run).
+    bool busy() const;
+    SleepStage sleepStage() const;
+
     // PanelHost.
-    ViewState& state() override { return state_; }
+    const Rect& clientRect() const override { return clientRect_; }
+    bool notReady() const override;
+    bool editMode() const override { return editMode_; }
+    const EditFilter& editFilter() const override { return editFilter_; }
+    bool panelHidden() const override { return panelHidden_; }
+    Selection& selection() override { return selection_; }
     const AppSettings& settings() const override { return settings_; }
     const std::vector<ShortcutEntry>& shortcuts() const override { return shortcuts_; }
     void capturePointer() override;
@@ -173,6 +187,7 @@ public:
 
     // EditSeam.
     Plan* rootPlan() override { return root_.get(); }
+    Plan* currentPlan() const override;
     AppSettings& editableSettings() override { return settings_; }
     QString configurationFolder() const override { return configFolder_; }
     QStringList objectNatureNames() const override { return natureDisplayNames(); }
@@ -208,6 +223,8 @@ private:
     class EditEntry;
 
     void wait(int ms);
+    // Moves to the phase and tells the workers whether the panel is ready.
+    void enterPhase(Phase phase);
     // A loading problem: a message box, or stderr once the stop has been asked for.
     void tell(const QString& text);
     // The outermost handler has returned: a stop asked for meanwhile runs.
@@ -221,7 +238,12 @@ private:
     void onRecordTimer();
 
     QString configFolder_;
-    ViewState state_;
+    Rect clientRect_;
+    QString progressText_;
+    bool editMode_ = false;
+    bool panelHidden_ = false;
+    EditFilter editFilter_;
+    Selection selection_;
     AppSettings settings_;
     std::vector<ShortcutEntry> shortcuts_;
     QString shortcutError_;  // told at the first update, once a notifier is in place

@@ -88,9 +88,9 @@ TEST_F(MainWindowTest, OpensFrameless_FullScreen_OnTheRootPlan) {
     EXPECT_EQ(view_->size(), frame_->size());
     EXPECT_TRUE(frame_->panelShown());
     ASSERT_NE(view_->root(), nullptr);
-    EXPECT_EQ(view_->state().currentPlan, view_->root());
+    EXPECT_EQ(view_->currentPlan(), view_->root());
     EXPECT_EQ(view_->root()->children.size(), 3u);
-    EXPECT_EQ(view_->state().notReady, 0);
+    EXPECT_FALSE(view_->notReady());
     EXPECT_EQ(frame_->trayIcon()->toolTip(), QStringLiteral("Vespin"));
     EXPECT_FALSE(frame_->trayIcon()->icon().isNull());
 }
@@ -119,13 +119,13 @@ TEST_F(MainWindowTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
     EXPECT_FALSE(view_->isShutdownFinished());
-    EXPECT_TRUE(workers().anyRunning());       // the panel keeps running
-    EXPECT_EQ(view_->state().panelHidden, 1);  // and does not blank the screen
+    EXPECT_TRUE(workers().anyRunning());  // the panel keeps running
+    EXPECT_TRUE(view_->panelHidden());    // and does not blank the screen
 
     frame_->togglePanelVisibility();
     ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
-    EXPECT_EQ(view_->state().panelHidden, 0);
+    EXPECT_FALSE(view_->panelHidden());
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->isFullScreen());
     EXPECT_TRUE(media_->minimised);

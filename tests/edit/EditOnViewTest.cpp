@@ -69,7 +69,7 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
 
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
-    EXPECT_EQ(view.state().editMode, 1);
+    EXPECT_TRUE(view.editMode());
     EXPECT_EQ(menus, 0) << "the first right press shows no menu";
     EXPECT_TRUE(view.registry().published().editMode());
     EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Paramétrage en cours"));
@@ -82,9 +82,9 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     ASSERT_NE(temp, nullptr);
     const ObjectRef ref = view.registry().refOf(*temp);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 150));
-    ASSERT_EQ(view.state().selectedObject, temp);
+    ASSERT_EQ(view.selection().selected(), temp);
     edit.runCommand(int(EditCommand::Remove));
-    EXPECT_EQ(view.state().selectedObject, nullptr);
+    EXPECT_EQ(view.selection().selected(), nullptr);
     EXPECT_EQ(view.registry().find(ref), nullptr);
     EXPECT_EQ(objectNamed(view, QStringLiteral("Temp")), nullptr);
     EXPECT_TRUE(view.registry().isRetired(*temp)) << "alive until the reload";
@@ -101,7 +101,7 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     // Leaving: saved with a backup, then reloaded from the event loop.
     const int loadsBefore = int(loaded.count());
     edit.runCommand(int(EditCommand::Quit));
-    EXPECT_EQ(view.state().editMode, 0);
+    EXPECT_FALSE(view.editMode());
     EXPECT_EQ(int(loaded.count()), loadsBefore) << "not inside the command";
     EXPECT_TRUE(QTest::qWaitFor([&] { return int(loaded.count()) > loadsBefore; }, 5000));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("Trans.ba1"))));

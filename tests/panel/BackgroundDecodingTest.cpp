@@ -135,7 +135,7 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
     writePicture(QStringLiteral("fond.png"), kBlue);
     writePicture(QStringLiteral("salon.png"), kBlue);
     view.runLoadingSequence();
-    ASSERT_EQ(view.state().currentPlan, view.root());
+    ASSERT_EQ(view.currentPlan(), view.root());
     EXPECT_EQ(view.renderer().surfacesOf(*view.root())->background.pixelColor(300, 200), kBlue);
     view.showPlan(view.root()->children[0].get());
     EXPECT_EQ(

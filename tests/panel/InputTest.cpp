@@ -95,9 +95,9 @@ TEST_F(InputTest, ObjectWithoutDetectionLetsTheTouchThrough) {
     Plan* a = addPlan(root, "A", 1);
     Plan* b = addPlan(root, "B", 2);
     addObject(*a, ObjectNature::Eedomus, Rect{0, 0, 1024, 768})->detection = 0;
-    host.viewState.currentPlan = a;
+    navigator.reset(a);
     drag(600, 300, 300, 300);
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
 }
 
 TEST_F(InputTest, PictureWithDetectionOverAButtonTakesTheTouch) {
@@ -133,18 +133,18 @@ TEST_F(InputTest, HitTestUsesTheVisiblePadAndTheEditFilters) {
     EXPECT_EQ(input.hitTest(350, 50), nullptr);
 
     // Edit mode ignores detection and filters by kind instead.
-    host.viewState.editMode = 1;
+    host.editing = true;
     EXPECT_EQ(input.hitTest(350, 50), access);
     EXPECT_EQ(input.hitTest(550, 50), picture);
     EXPECT_EQ(input.hitTest(50, 50), camera);
-    host.viewState.selectPlanAccess = 0;
-    host.viewState.selectImages = 0;
-    host.viewState.selectOthers = 0;
+    host.filter.planAccess = false;
+    host.filter.images = false;
+    host.filter.others = false;
     EXPECT_EQ(input.hitTest(350, 50), nullptr);
     EXPECT_EQ(input.hitTest(550, 50), nullptr);
     EXPECT_EQ(input.hitTest(50, 50), nullptr);
 
-    host.viewState.currentPlan = nullptr;
+    navigator.reset(nullptr);
     EXPECT_EQ(input.hitTest(50, 50), nullptr);
 }
 
@@ -155,19 +155,19 @@ TEST_F(InputTest, EmptyAreaSwipeOnA1024PixelScreenNeedsMoreThan128Pixels) {
     Plan* a = addPlan(root, "A", 1);
     Plan* b = addPlan(root, "B", 2);
     Plan* c = addPlan(root, "C", 3);
-    host.viewState.currentPlan = b;
+    navigator.reset(b);
 
     drag(500, 300, 628, 300);
     drag(500, 300, 372, 300);
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
     EXPECT_TRUE(host.prepared.empty());
 
     drag(500, 300, 629, 300);  // to the right: previous sibling
-    EXPECT_EQ(host.viewState.currentPlan, a);
+    EXPECT_EQ(navigator.currentPlan(), a);
     drag(500, 300, 371, 300);  // to the left: next sibling
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
     drag(500, 300, 300, 700);  // vertical travel does not matter here
-    EXPECT_EQ(host.viewState.currentPlan, c);
+    EXPECT_EQ(navigator.currentPlan(), c);
 }
 
 TEST_F(InputTest, PlanAccessObjectLeadsToItsChildWhateverTheGesture) {
@@ -175,7 +175,7 @@ TEST_F(InputTest, PlanAccessObjectLeadsToItsChildWhateverTheGesture) {
     PlanObject* access = addObject(root, ObjectNature::PlanAccess, Rect{0, 0, 200, 200});
     access->targetPlanNumber = 4;
     drag(100, 100, 100, 190);
-    EXPECT_EQ(host.viewState.currentPlan, target);
+    EXPECT_EQ(navigator.currentPlan(), target);
     EXPECT_TRUE(devices.calls.empty());
 }
 
@@ -201,7 +201,7 @@ TEST_F(InputTest, PressRightOfTheClientAreaOnlyRecordsActivity) {
 
 TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 1024, 768});
-    host.viewState.notReady = 1;
+    host.notReadyFlag = true;
     nowMs = 7000;
     input.press(100, 100);
     input.release(100, 160);
@@ -212,7 +212,7 @@ TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
 
 TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
     PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
-    host.viewState.popupObject = button;
+    host.picked.openPopup(*button, Rect{0, 0, 500, 500});
     nowMs = 7000;
     input.press(20, 30);
     input.release(20, 30);
@@ -225,10 +225,10 @@ TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
 
 TEST_F(InputTest, TouchOnASleepingScreenOnlyWakesIt) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
-    host.viewState.sleepState = 3;
+    fallAsleep(SleepStage::MonitorOff);
     nowMs = 9000;
     input.press(100, 100);
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     EXPECT_EQ(host.showRootPosts, 1);
     EXPECT_EQ(host.captures, 0);
     nowMs = 9500;
@@ -240,9 +240,9 @@ TEST_F(InputTest, TouchOnASleepingScreenOnlyWakesIt) {
 TEST_F(InputTest, PressLeftOverWhileTheScreenSleptIsNotReplayedAfterWaking) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
     input.press(100, 100);
-    host.viewState.sleepState = 1;  // the finger stayed down past the sleep delay
-    input.release(100, 100);        // ignored while sleeping
-    input.press(100, 300);          // wakes
+    fallAsleep(SleepStage::Picture);  // the finger stayed down past the sleep delay
+    input.release(100, 100);          // ignored while sleeping
+    input.press(100, 300);            // wakes
     input.release(100, 300);
     EXPECT_TRUE(devices.calls.empty());
     EXPECT_FALSE(input.captureHeld());
@@ -302,13 +302,13 @@ TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
     input.press(150, 110);
     ASSERT_EQ(devices.calls.size(), 1u);
     EXPECT_EQ(devices.calls[0].gesture, GestureKind::SwipeUp);
-    EXPECT_EQ(host.viewState.pressedPadObject, camera);
+    EXPECT_EQ(host.picked.pressedPad(), camera);
 
     input.release(900, 700);  // anywhere
     ASSERT_EQ(devices.calls.size(), 2u);
     EXPECT_EQ(devices.calls[1].gesture, GestureKind::Press);
     EXPECT_EQ(devices.calls[1].object, camera);
-    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+    EXPECT_EQ(host.picked.pressedPad(), nullptr);
 }
 
 TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
@@ -328,10 +328,10 @@ TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
 
     // The screen fell asleep while the pad was held: the waking touch stops it.
     input.press(150, 190);
-    host.viewState.sleepState = 2;
+    fallAsleep(SleepStage::ScreenSaver);
     input.release(150, 190);
     input.press(500, 500);
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     ASSERT_EQ(devices.calls.size(), 4u);
     EXPECT_EQ(devices.calls[2].gesture, GestureKind::SwipeDown);
     EXPECT_EQ(devices.calls[3].gesture, GestureKind::Press);
@@ -359,14 +359,14 @@ TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
     devices.calls.clear();
     input.press(150, 110);
     EXPECT_TRUE(devices.calls.empty());
-    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+    EXPECT_EQ(host.picked.pressedPad(), nullptr);
 }
 
 // ---- Edit mode and the long press ----
 
 TEST_F(InputTest, EditModeHandsTheTakenPressesToEditMode) {
     addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
-    host.viewState.editMode = 1;
+    host.editing = true;
     input.press(120, 120);
     input.move(130, 125);
     input.release(130, 125);
@@ -379,14 +379,13 @@ TEST_F(InputTest, EditModeHandsTheTakenPressesToEditMode) {
     // What the panel refuses before (a sleeping screen, the right of the client
     // area) never reaches edit mode.
     host.edit.calls.clear();
-    host.viewState.sleepState = 1;
+    fallAsleep(SleepStage::Picture);
     input.press(120, 120);
-    host.viewState.sleepState = 0;
     input.press(1100, 120);
     EXPECT_TRUE(host.edit.calls.empty());
 
     // In normal mode, edit mode hears nothing of the left button.
-    host.viewState.editMode = 0;
+    host.editing = false;
     input.press(120, 120);
     input.release(120, 120);
     input.doubleClick(120, 120);
@@ -412,7 +411,7 @@ TEST_F(InputTest, LongPressOnAnEmptyPlaceActsAsTheRightButton) {
     for (int editMode : {0, 1}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (editMode ? " (edit mode)" : ""));
-            host.viewState.editMode = editMode;
+            host.editing = editMode != 0;
             host.edit.calls.clear();
             input.press(c.x, c.y);
             input.move(c.moveX, c.moveY);
@@ -530,7 +529,7 @@ protected:
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
     }
 
-    Plan* current() { return view->state().currentPlan; }
+    Plan* current() { return view->currentPlan(); }
 
     QTemporaryDir dir_;
     uint32_t nowMs = 1000;
@@ -556,10 +555,10 @@ TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
     view->mutableSettings().sleepAllowed = 1;
     nowMs += 45000;
     view->sleepController().checkIdle();
-    ASSERT_EQ(view->state().sleepState, 1);
+    ASSERT_EQ(view->sleepStage(), SleepStage::Picture);
 
     QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(600, 400));
-    EXPECT_EQ(view->state().sleepState, 0);
+    EXPECT_EQ(view->sleepStage(), SleepStage::Awake);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 400));
     EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->root(); }, 5000));
 }

@@ -30,6 +30,7 @@
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
 #include "panel/PanelView.h"
+#include "panel/SleepController.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 #include "platform/UiUtils.h"
@@ -100,8 +101,9 @@ protected:
     // given workers, not yet loaded. Its waits only handle the events already there.
     PanelView& makeView(int width, int height,
                         std::vector<std::pair<QString, WorkerBody>> workers = {}) {
-        view_ = std::make_unique<PanelView>(nullptr, dir_.path(), PanelView::TickSource{},
-                                            [](int) { QCoreApplication::processEvents(); });
+        view_ = std::make_unique<PanelView>(
+            nullptr, dir_.path(), [this] { return nowMs_; },
+            [](int) { QCoreApplication::processEvents(); });
         auto hooks = std::make_unique<FakeDevices>(&log_);
         hooks->workers = std::move(workers);
         hooks_ = hooks.get();
@@ -125,6 +127,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    uint32_t nowMs_ = 1000;  // the views' tick counter
     Log log_;
     std::unique_ptr<PanelView> view_;
     FakeDevices* hooks_ = nullptr;
@@ -159,10 +162,10 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         };
         EXPECT_EQ(log_, expected);
         EXPECT_EQ(loaded.count(), 1);
-        EXPECT_EQ(view.state().notReady, 0);
-        EXPECT_EQ(view.state().busy, 0);
+        EXPECT_FALSE(view.notReady());
+        EXPECT_FALSE(view.busy());
         EXPECT_FALSE(view.registry().published().notReady());
-        EXPECT_EQ(view.state().currentPlan, view.root());
+        EXPECT_EQ(view.currentPlan(), view.root());
         EXPECT_EQ(view.root()->label, QStringLiteral("Accueil"));
         // Cameras are created in list order (the loader puts them in reverse).
         ASSERT_EQ(hooks_->cameras.size(), 3u);
@@ -176,8 +179,8 @@ class PaintedTexts : public QObject {
 public:
     explicit PaintedTexts(PanelView& view) : view_(view) { view.installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &view_ && event->type() == QEvent::Paint && view_.state().notReady) {
-            const QString& text = view_.state().progressText;
+        if (watched == &view_ && event->type() == QEvent::Paint && view_.notReady()) {
+            const QString& text = view_.progressText();
             if (texts.empty() || texts.back() != text) {
                 texts.push_back(text);
             }
@@ -264,7 +267,7 @@ TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {
 
     EXPECT_EQ(objectNamed(QStringLiteral("Lampe"))->rect, (Rect{725, 375, 875, 525}));
     EXPECT_EQ(objectNamed(QStringLiteral("Fixe"))->rect, (Rect{750, 400, 850, 500}));
-    EXPECT_EQ(view.state().designRect, (Rect{0, 0, 1600, 900}));
+    EXPECT_EQ(view.clientRect(), (Rect{0, 0, 1600, 900}));
 
     // The object dialog refreshes the plan again: nothing moves any more.
     view.refreshPlanTree(view.root());
@@ -377,7 +380,12 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     }));
 
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
-    view.state().sleepState = 1;
+    view.mutableSettings().sleepAllowed = 1;
+    nowMs_ += 45000;
+    view.sleepController().checkIdle();
+    ASSERT_EQ(view.sleepStage(), SleepStage::Picture);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
     ValueEvent first({view.registry().refOf(*temp), 21.5, u"21,5"_qs});
     QCoreApplication::sendEvent(&view, &first);
     QCoreApplication::processEvents();
@@ -385,7 +393,9 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     EXPECT_EQ(temp->valueText, QStringLiteral("21,5"));
     EXPECT_EQ(counter.paints, 0);
 
-    view.state().sleepState = 0;
+    view.sleepController().wake();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
     ValueEvent second({view.registry().refOf(*temp), 22.0, u"22"_qs});
     QCoreApplication::sendEvent(&view, &second);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
@@ -493,12 +503,12 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     }
     EXPECT_TRUE(view.workersLeftRunning().empty());
     EXPECT_TRUE(view.isShutdownFinished());
-    EXPECT_EQ(view.state().progressText, QStringLiteral("Arrêt en cours..."));
-    EXPECT_EQ(view.state().notReady, 1);
-    EXPECT_EQ(view.state().busy, 1);
+    EXPECT_EQ(view.progressText(), QStringLiteral("Arrêt en cours..."));
+    EXPECT_TRUE(view.notReady());
+    EXPECT_TRUE(view.busy());
     EXPECT_EQ(view.root(), nullptr);
     EXPECT_TRUE(view.allObjects().empty());
-    EXPECT_EQ(view.state().currentPlan, nullptr);
+    EXPECT_EQ(view.currentPlan(), nullptr);
     // Every camera goes through its stop sequence in order; all are asked to stop
     // before the first goes (they stop in parallel); the catalogue is cleared.
     const auto at = [this](const QString& entry) {
@@ -650,7 +660,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         WindowOpeningEdit edit([&] {
             cancelled = c.openAndWait(&view);
             stoppedInside = view.isShutdownFinished();
-            treeInside = view.state().currentPlan != nullptr;
+            treeInside = view.currentPlan() != nullptr;
             // One that opens once the stop has been asked for closes at once.
             QDialog later(&view);
             laterCancelled = later.exec() == QDialog::Rejected;
@@ -752,14 +762,14 @@ TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad)
     PlanObject* camA = objectNamed(QStringLiteral("CamA"));
     const ObjectRef tempRef = view.registry().refOf(*temp);
     const ObjectRef camRef = view.registry().refOf(*camA);
-    view.state().selectedObject = temp;
+    view.selection().select(temp);
     const size_t count = view.allObjects().size();
 
     view.retire(*temp);
     view.retire(*camA);
     view.retire(*camA);  // twice is once
     EXPECT_EQ(view.allObjects().size(), count - 2);
-    EXPECT_EQ(view.state().selectedObject, nullptr);
+    EXPECT_EQ(view.selection().selected(), nullptr);
     EXPECT_EQ(view.registry().find(tempRef), nullptr);
     const auto& rootObjects = view.root()->objects;
     EXPECT_TRUE(std::none_of(rootObjects.begin(), rootObjects.end(),

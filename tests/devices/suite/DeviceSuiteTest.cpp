@@ -152,12 +152,12 @@ protected:
     std::unique_ptr<CameraDevices> cameraDevices() {
         FfmpegCameraDevices::Host host;
         PanelView* view = view_.get();
-        host.viewBusy = [view] { return view->state().busy != 0; };
-        host.viewNotReady = [view] { return view->state().notReady != 0; };
+        host.viewBusy = [view] { return view->busy(); };
+        host.viewNotReady = [view] { return view->notReady(); };
         host.mainWindowShown = [] { return true; };
         host.recordingFolder = [view] { return view->settings().recordingFolder; };
         host.configFolder = view->configFolder();
-        host.clientRect = [view] { return view->state().clientRect; };
+        host.clientRect = [view] { return view->clientRect(); };
         host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
     }
@@ -331,19 +331,19 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
             camera = object(QStringLiteral("Jardin"));
             ASSERT_NE(camera, nullptr);
         }
-        ASSERT_EQ(view.state().currentPlan, view.root());
+        ASSERT_EQ(view.currentPlan(), view.root());
         EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
         EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
     }
 
     press(QStringLiteral("Vers le jardin"));
-    ASSERT_NE(view.state().currentPlan, view.root());
+    ASSERT_NE(view.currentPlan(), view.root());
     EXPECT_FALSE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), kGrid * kGrid);
 
     // The garden plan's own back object leads home.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(55, 55));
-    ASSERT_EQ(view.state().currentPlan, view.root());
+    ASSERT_EQ(view.currentPlan(), view.root());
     EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
 }
@@ -402,11 +402,11 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     QTRY_COMPARE_WITH_TIMEOUT(mode->values.size(), size_t(3), 10000);
 
     press(QStringLiteral("Mode"));
-    ASSERT_EQ(view.state().popupObject, mode);
-    EXPECT_FALSE(view.state().popupRect.isEmpty());
+    ASSERT_EQ(view.selection().popup(), mode);
+    EXPECT_FALSE(view.selection().popupRect().isEmpty());
     const Rect eco = mode->values[2]->popupRect;
     view.pickPopupValue(eco.left + 5, eco.bottom + 10);  // on its caption
-    EXPECT_EQ(view.state().popupObject, nullptr);
+    EXPECT_EQ(view.selection().popup(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(mode->value, 2.0, 5000);
     EXPECT_TRUE(sim.requests().contains(QStringLiteral(
         "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=21&"
@@ -415,7 +415,7 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     // A press outside every cell only closes the popup.
     press(QStringLiteral("Mode"));
     view.pickPopupValue(1, 599);
-    EXPECT_EQ(view.state().popupObject, nullptr);
+    EXPECT_EQ(view.selection().popup(), nullptr);
     EXPECT_EQ(sim.requests().filter(QStringLiteral("periph_id=21&value")).size(), 1);
 }
 

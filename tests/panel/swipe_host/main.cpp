@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     const vespin::Plan* shown = nullptr;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const vespin::Plan* current = view.state().currentPlan;
-        if (current != shown && view.state().notReady == 0) {
+        const vespin::Plan* current = view.currentPlan();
+        if (current != shown && !view.notReady()) {
             shown = current;
             std::printf("PLAN %s\n", current != nullptr ? qPrintable(current->label) : "-");
             std::fflush(stdout);
