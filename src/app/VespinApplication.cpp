@@ -156,7 +156,7 @@ int VespinApplication::run() {
 }
 
 void VespinApplication::leaveIfWorkersLeftRunning(const PanelView& view, int exitCode) {
-    const std::vector<QString> left = view.workersLeftRunning();
+    const std::vector<QString> left = view.runtime().workersLeftRunning();
     if (left.empty()) {
         return;
     }
@@ -174,11 +174,11 @@ void VespinApplication::leaveIfWorkersLeftRunning(const PanelView& view, int exi
 std::unique_ptr<CameraDevices> VespinApplication::createCameraDevices(PanelView& view,
                                                                       CameraStreamTiming timing) {
     FfmpegCameraDevices::Host host;
-    host.viewBusy = [&view] { return view.busy(); };
+    host.viewBusy = [&view] { return view.runtime().busy(); };
     host.viewNotReady = [&view] { return view.notReady(); };
     host.mainWindowShown = [&view] { return !view.panelHidden(); };
     host.recordingFolder = [&view] { return view.settings().recordingFolder; };
-    host.configFolder = view.configFolder();
+    host.configFolder = view.runtime().configFolder();
     host.clientRect = [&view] { return view.clientRect(); };
     host.showCurrentPlan = [&view] { view.showPlan(view.currentPlan()); };
     host.cameraOf = [&view](const PlanObject& object) { return view.cameraOf(object); };
@@ -232,7 +232,7 @@ VespinApplication::StartResult VespinApplication::initInstance() {
     devices->setView(deviceView_.get());
     const DeviceSuite* suite = devices.get();
     view->setDeviceGestures(devices.get());
-    view->setDeviceHooks(std::move(devices));
+    view->runtime().setDeviceHooks(std::move(devices));
     // Edit mode lives as long as the view it edits.
     auto* edit = new EditHolder(view);
     view->setEditHandler(edit->controller.get());
@@ -253,7 +253,8 @@ VespinApplication::StartResult VespinApplication::initInstance() {
         }
     });
     // Whatever ends the event loop, the workers stop before the view goes.
-    connect(this, &QCoreApplication::aboutToQuit, view, &PanelView::stopWorkersAndWait);
+    connect(this, &QCoreApplication::aboutToQuit, &view->runtime(),
+            &PanelRuntime::stopWorkersAndWait);
 
     if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1) {
         new FirstPaintWatcher(view, [this] { exitAfterFirstPaint(); });

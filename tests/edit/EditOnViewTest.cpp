@@ -38,7 +38,7 @@ protected:
     }
 
     PlanObject* objectNamed(PanelView& view, const QString& label) {
-        for (PlanObject* object : view.allObjects()) {
+        for (PlanObject* object : view.runtime().allObjects()) {
             if (object->label == label) {
                 return object;
             }
@@ -54,7 +54,7 @@ protected:
 TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads) {
     PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
                    [](int) { QCoreApplication::processEvents(); });
-    view.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    view.runtime().setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     view.resize(800, 600);
     EditController edit(view);
     int menus = 0;
@@ -66,12 +66,12 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     QSignalSpy titles(&view, &PanelView::documentTitleChanged);
     QSignalSpy loaded(&view, &PanelView::loadingFinished);
     view.initialUpdate();
-    ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+    ASSERT_EQ(view.runtime().phase(), PanelRuntime::Phase::Shown);
 
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
     EXPECT_TRUE(view.editMode());
     EXPECT_EQ(menus, 0) << "the first right press shows no menu";
-    EXPECT_TRUE(view.registry().published().editMode());
+    EXPECT_TRUE(view.runtime().registry().published().editMode());
     EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Paramétrage en cours"));
     QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(700, 500));
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
@@ -80,15 +80,15 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     // A real press selects; the removal goes through the registry.
     PlanObject* temp = objectNamed(view, QStringLiteral("Temp"));
     ASSERT_NE(temp, nullptr);
-    const ObjectRef ref = view.registry().refOf(*temp);
+    const ObjectRef ref = view.runtime().registry().refOf(*temp);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 150));
     ASSERT_EQ(view.selection().selected(), temp);
     edit.runCommand(int(EditCommand::Remove));
     EXPECT_EQ(view.selection().selected(), nullptr);
-    EXPECT_EQ(view.registry().find(ref), nullptr);
+    EXPECT_EQ(view.runtime().registry().find(ref), nullptr);
     EXPECT_EQ(objectNamed(view, QStringLiteral("Temp")), nullptr);
-    EXPECT_TRUE(view.registry().isRetired(*temp)) << "alive until the reload";
-    const auto snapshot = view.registry().published().snapshot();
+    EXPECT_TRUE(view.runtime().registry().isRetired(*temp)) << "alive until the reload";
+    const auto snapshot = view.runtime().registry().published().snapshot();
     for (const auto& published : snapshot->objects) {
         EXPECT_NE(published.ref.uid, ref.uid);
     }

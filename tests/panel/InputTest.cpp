@@ -510,11 +510,11 @@ protected:
         view = std::make_unique<PanelView>(
             nullptr, dir_.path(), [this] { return nowMs; },
             [](int) { QCoreApplication::processEvents(); });
-        view->setNotifier([](const QString&) {});
+        view->runtime().setNotifier([](const QString&) {});
         view->resize(1024, 768);
         view->show();
         view->initialUpdate();  // an empty configuration: the root and its stop object
-        Plan* root = view->root();
+        Plan* root = view->runtime().root();
         ASSERT_NE(root, nullptr);
         a = addPlan(*root, "A", 1);
         b = addPlan(*root, "B", 2);
@@ -560,7 +560,7 @@ TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
     QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(600, 400));
     EXPECT_EQ(view->sleepStage(), SleepStage::Awake);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 400));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->root(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->runtime().root(); }, 5000));
 }
 
 TEST_F(RealViewInputTest, KeysBuildANumberAndBackspaceCloses) {

@@ -107,8 +107,8 @@ protected:
         auto hooks = std::make_unique<FakeDevices>(&log_);
         hooks->workers = std::move(workers);
         hooks_ = hooks.get();
-        view_->setDeviceHooks(std::move(hooks));
-        view_->setNotifier(
+        view_->runtime().setDeviceHooks(std::move(hooks));
+        view_->runtime().setNotifier(
             [this](const QString& text) { log_.push_back(QStringLiteral("notify ") + text); });
         view_->resize(width, height);
         QObject::connect(view_.get(), &PanelView::progressShown, [this](const QString& text) {
@@ -118,7 +118,7 @@ protected:
     }
 
     PlanObject* objectNamed(const QString& label) const {
-        for (PlanObject* object : view_->allObjects()) {
+        for (PlanObject* object : view_->runtime().allObjects()) {
             if (object->label == label) {
                 return object;
             }
@@ -163,10 +163,10 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         EXPECT_EQ(log_, expected);
         EXPECT_EQ(loaded.count(), 1);
         EXPECT_FALSE(view.notReady());
-        EXPECT_FALSE(view.busy());
-        EXPECT_FALSE(view.registry().published().notReady());
-        EXPECT_EQ(view.currentPlan(), view.root());
-        EXPECT_EQ(view.root()->label, QStringLiteral("Accueil"));
+        EXPECT_FALSE(view.runtime().busy());
+        EXPECT_FALSE(view.runtime().registry().published().notReady());
+        EXPECT_EQ(view.currentPlan(), view.runtime().root());
+        EXPECT_EQ(view.runtime().root()->label, QStringLiteral("Accueil"));
         // Cameras are created in list order (the loader puts them in reverse).
         ASSERT_EQ(hooks_->cameras.size(), 3u);
         EXPECT_EQ(view.cameraOf(*objectNamed(QStringLiteral("CamC"))), hooks_->cameras[0]);
@@ -253,7 +253,7 @@ TEST_F(ViewLifecycleTest, FifosInPlaceOfItsFilesNeverHoldTheLoading) {
         ASSERT_EQ(notices.size(), transIsFifo ? 3 : 2) << notices.join(u'\n').toStdString();
         EXPECT_TRUE(notices[0].contains(dir_.filePath(QStringLiteral("RaccourciClavier.Txt"))));
         EXPECT_TRUE(notices.join(u'\n').contains(dir_.filePath(QStringLiteral("Run.Cfg"))));
-        EXPECT_EQ(view.root()->label,
+        EXPECT_EQ(view.runtime().root()->label,
                   transIsFifo ? QStringLiteral("Plan de synthèse") : QStringLiteral("Accueil"));
         EXPECT_EQ(view.settings(), AppSettings{});
         view_.reset();
@@ -270,7 +270,7 @@ TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {
     EXPECT_EQ(view.clientRect(), (Rect{0, 0, 1600, 900}));
 
     // The object dialog refreshes the plan again: nothing moves any more.
-    view.refreshPlanTree(view.root());
+    view.refreshPlanTree(view.runtime().root());
     EXPECT_EQ(objectNamed(QStringLiteral("Lampe"))->rect, (Rect{725, 375, 875, 525}));
 }
 
@@ -284,8 +284,8 @@ TEST_F(ViewLifecycleTest, SameOrNoStoredScreenLeavesRectanglesAsStored) {
         PanelView& view = makeView(1024, 768);
         view.initialUpdate();
         EXPECT_EQ(objectNamed(QStringLiteral("Impair"))->rect, (Rect{11, 13, 22, 28}));
-        view.runLoadingSequence();
-        view.refreshPlanTree(view.root());
+        view.runtime().runLoadingSequence();
+        view.refreshPlanTree(view.runtime().root());
         EXPECT_EQ(objectNamed(QStringLiteral("Impair"))->rect, (Rect{11, 13, 22, 28}));
         view_.reset();
     }
@@ -295,22 +295,23 @@ TEST_F(ViewLifecycleTest, ObjectListAndPolledIdsSurviveAReload) {
     writeConfig(standardTrans());
     PanelView& view = makeView(800, 600);
     view.initialUpdate();
-    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
-    EXPECT_EQ(view.registry().published().snapshot()->eedomusIdList, QStringLiteral("12,7"));
-    const size_t count = view.allObjects().size();
+    EXPECT_EQ(view.runtime().registry().eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.runtime().registry().published().snapshot()->eedomusIdList,
+              QStringLiteral("12,7"));
+    const size_t count = view.runtime().allObjects().size();
     // 8 root objects + its back object, Salon's own back object, Cuisine's new one.
     EXPECT_EQ(count, 11u);
 
-    view.runLoadingSequence();
-    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
-    EXPECT_EQ(view.allObjects().size(), count);
+    view.runtime().runLoadingSequence();
+    EXPECT_EQ(view.runtime().registry().eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.runtime().allObjects().size(), count);
 }
 
 TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
     writeConfig(standardTrans());
     PanelView& view = makeView(800, 600);
     view.initialUpdate();
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
 
     const auto backObjects = [](const Plan& plan) {
         QStringList labels;
@@ -321,7 +322,7 @@ TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
         }
         return labels;
     };
-    const Plan& root = *view.root();
+    const Plan& root = *view.runtime().root();
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(backObjects(root), QStringList{QStringLiteral("Arreter")});
     EXPECT_EQ(backObjects(*root.children[0]), QStringList{QStringLiteral("Retour")});
@@ -334,7 +335,7 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     view.initialUpdate();
 
     PlanObject* lamp = objectNamed(QStringLiteral("Lampe"));
-    const ObjectRef oldRef = view.registry().refOf(*lamp);
+    const ObjectRef oldRef = view.runtime().registry().refOf(*lamp);
     RelayStateEvent relay({oldRef, 3, 1.0});
     QCoreApplication::sendEvent(&view, &relay);
     EXPECT_EQ(lamp->lastRelay, 3);
@@ -342,7 +343,7 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
 
     // One posted before the reload (handled while the loading waits), one after.
     QCoreApplication::postEvent(&view, new ValueEvent({oldRef, 42.0, QStringLiteral("42")}));
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
     QCoreApplication::postEvent(&view, new ValueEvent({oldRef, 43.0, QStringLiteral("43")}));
     QCoreApplication::postEvent(&view, new RelayStateEvent({oldRef, 4, 1.0}));
     QCoreApplication::sendPostedEvents(&view);
@@ -351,9 +352,9 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     EXPECT_EQ(reloaded->value, noValue);
     EXPECT_TRUE(reloaded->valueText.isEmpty());
     EXPECT_EQ(reloaded->lastRelay, 0);
-    EXPECT_EQ(view.registry().find(oldRef), nullptr);
+    EXPECT_EQ(view.runtime().registry().find(oldRef), nullptr);
     // A uid of the current load that names nothing.
-    EXPECT_EQ(view.registry().find({0, view.registry().generation()}), nullptr);
+    EXPECT_EQ(view.runtime().registry().find({0, view.runtime().registry().generation()}), nullptr);
 }
 
 // Counts the paints of a widget.
@@ -386,7 +387,7 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     ASSERT_EQ(view.sleepStage(), SleepStage::Picture);
     QCoreApplication::processEvents();
     counter.paints = 0;
-    ValueEvent first({view.registry().refOf(*temp), 21.5, u"21,5"_qs});
+    ValueEvent first({view.runtime().registry().refOf(*temp), 21.5, u"21,5"_qs});
     QCoreApplication::sendEvent(&view, &first);
     QCoreApplication::processEvents();
     EXPECT_EQ(temp->value, 21.5);
@@ -396,7 +397,7 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     view.sleepController().wake();
     QCoreApplication::processEvents();
     counter.paints = 0;
-    ValueEvent second({view.registry().refOf(*temp), 22.0, u"22"_qs});
+    ValueEvent second({view.runtime().registry().refOf(*temp), 22.0, u"22"_qs});
     QCoreApplication::sendEvent(&view, &second);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
     EXPECT_EQ(temp->value, 22.0);
@@ -501,13 +502,13 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     for (const WorkerId id : hooks_->ids) {
         EXPECT_FALSE(control.isRunning(id)) << control.name(id).toStdString();
     }
-    EXPECT_TRUE(view.workersLeftRunning().empty());
-    EXPECT_TRUE(view.isShutdownFinished());
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+    EXPECT_TRUE(view.runtime().isShutdownFinished());
     EXPECT_EQ(view.progressText(), QStringLiteral("Arrêt en cours..."));
     EXPECT_TRUE(view.notReady());
-    EXPECT_TRUE(view.busy());
-    EXPECT_EQ(view.root(), nullptr);
-    EXPECT_TRUE(view.allObjects().empty());
+    EXPECT_TRUE(view.runtime().busy());
+    EXPECT_EQ(view.runtime().root(), nullptr);
+    EXPECT_TRUE(view.runtime().allObjects().empty());
     EXPECT_EQ(view.currentPlan(), nullptr);
     // Every camera goes through its stop sequence in order; all are asked to stop
     // before the first goes (they stop in parallel); the catalogue is cleared.
@@ -543,7 +544,7 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
               {u"stuck transfer"_qs, stuck.body()}});
     view_->setParent(&frame);
     PanelView& view = *view_;
-    view.setStopDeadline(std::chrono::milliseconds(100));
+    view.runtime().setStopDeadline(std::chrono::milliseconds(100));
     frame.show();
     view.initialUpdate();
     ASSERT_TRUE(stuck.waitStarted());
@@ -552,7 +553,7 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
     view.requestShutdown();
     // The stop ends by its deadline and the frame still closes.
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(view.workersLeftRunning(), std::vector<QString>{u"stuck transfer"_qs});
+    EXPECT_EQ(view.runtime().workersLeftRunning(), std::vector<QString>{u"stuck transfer"_qs});
     EXPECT_FALSE(hooks_->control->isRunning(hooks_->ids[0]));
     EXPECT_TRUE(hooks_->control->isRunning(hooks_->ids[1]));
     EXPECT_TRUE(waitUntil([&] { return !frame.isVisible(); }));
@@ -573,7 +574,7 @@ TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
 
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(view.root(), nullptr);
+    EXPECT_EQ(view.runtime().root(), nullptr);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), u"startWorkers"_qs), 0);
 }
 
@@ -651,7 +652,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         PanelView& view = makeView(800, 600);
         view.show();
         view.initialUpdate();
-        ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+        ASSERT_EQ(view.runtime().phase(), PanelRuntime::Phase::Shown);
         QSignalSpy finished(&view, &PanelView::shutdownFinished);
         bool cancelled = false;
         bool stoppedInside = true;
@@ -659,7 +660,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         bool laterCancelled = false;
         WindowOpeningEdit edit([&] {
             cancelled = c.openAndWait(&view);
-            stoppedInside = view.isShutdownFinished();
+            stoppedInside = view.runtime().isShutdownFinished();
             treeInside = view.currentPlan() != nullptr;
             // One that opens once the stop has been asked for closes at once.
             QDialog later(&view);
@@ -686,7 +687,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         EXPECT_FALSE(stoppedInside);
         EXPECT_TRUE(treeInside);
         EXPECT_EQ(finished.count(), 1);
-        EXPECT_EQ(view.root(), nullptr);
+        EXPECT_EQ(view.runtime().root(), nullptr);
         view_.reset();
     }
 }
@@ -709,7 +710,7 @@ TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {
     WorkerControl* control = hooks_->control;
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isRunning(hooks_->ids[0]));
-    ASSERT_FALSE(view.registry().published().notReady());
+    ASSERT_FALSE(view.runtime().registry().published().notReady());
 
     view_.reset();
     EXPECT_EQ(sawNotReady->load(), 2);
@@ -720,11 +721,12 @@ TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
     // The default wait, not the test's.
     view_ = std::make_unique<PanelView>(nullptr, dir_.path());
     auto hooks = std::make_unique<FakeDevices>(&log_);
-    view_->setDeviceHooks(std::move(hooks));
-    view_->setNotifier([](const QString&) {});
+    view_->runtime().setDeviceHooks(std::move(hooks));
+    view_->runtime().setNotifier([](const QString&) {});
     view_->resize(800, 600);
     // A timer due well inside the pause fires before the loading goes on.
-    QTimer::singleShot(PanelView::kLoadingPauseMs - 200, [this] { log_.push_back(u"timer"_qs); });
+    QTimer::singleShot(PanelRuntime::kLoadingPauseMs - 200,
+                       [this] { log_.push_back(u"timer"_qs); });
     view_->initialUpdate();
     const auto timer = std::find(log_.begin(), log_.end(), u"timer"_qs);
     const auto clear = std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs);
@@ -760,23 +762,24 @@ TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad)
     view.initialUpdate();
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
     PlanObject* camA = objectNamed(QStringLiteral("CamA"));
-    const ObjectRef tempRef = view.registry().refOf(*temp);
-    const ObjectRef camRef = view.registry().refOf(*camA);
+    const ObjectRef tempRef = view.runtime().registry().refOf(*temp);
+    const ObjectRef camRef = view.runtime().registry().refOf(*camA);
     view.selection().select(temp);
-    const size_t count = view.allObjects().size();
+    const size_t count = view.runtime().allObjects().size();
 
     view.retire(*temp);
     view.retire(*camA);
     view.retire(*camA);  // twice is once
-    EXPECT_EQ(view.allObjects().size(), count - 2);
+    EXPECT_EQ(view.runtime().allObjects().size(), count - 2);
     EXPECT_EQ(view.selection().selected(), nullptr);
-    EXPECT_EQ(view.registry().find(tempRef), nullptr);
-    const auto& rootObjects = view.root()->objects;
+    EXPECT_EQ(view.runtime().registry().find(tempRef), nullptr);
+    const auto& rootObjects = view.runtime().root()->objects;
     EXPECT_TRUE(std::none_of(rootObjects.begin(), rootObjects.end(),
                              [&](const auto& o) { return o.get() == temp || o.get() == camA; }));
     EXPECT_EQ(view.cameraOf(*camA), nullptr);
     // The workers no longer see them.
-    for (const PublishedObject& published : view.registry().published().snapshot()->objects) {
+    for (const PublishedObject& published :
+         view.runtime().registry().published().snapshot()->objects) {
         EXPECT_NE(published.ref.uid, tempRef.uid);
         EXPECT_NE(published.ref.uid, camRef.uid);
     }

@@ -152,11 +152,11 @@ protected:
     std::unique_ptr<CameraDevices> cameraDevices() {
         FfmpegCameraDevices::Host host;
         PanelView* view = view_.get();
-        host.viewBusy = [view] { return view->busy(); };
+        host.viewBusy = [view] { return view->runtime().busy(); };
         host.viewNotReady = [view] { return view->notReady(); };
         host.mainWindowShown = [] { return true; };
         host.recordingFolder = [view] { return view->settings().recordingFolder; };
-        host.configFolder = view->configFolder();
+        host.configFolder = view->runtime().configFolder();
         host.clientRect = [view] { return view->clientRect(); };
         host.cameraOf = [view](const PlanObject& object) { return view->cameraOf(object); };
         return std::make_unique<FfmpegCameraDevices>(std::move(host));
@@ -169,8 +169,8 @@ protected:
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
         suite->setView(access_.get());
         view_->setDeviceGestures(suite.get());
-        view_->setDeviceHooks(std::move(suite));
-        view_->setNotifier([](const QString&) {});
+        view_->runtime().setDeviceHooks(std::move(suite));
+        view_->runtime().setNotifier([](const QString&) {});
         view_->resize(800, 600);
         return *view_;
     }
@@ -202,7 +202,7 @@ protected:
     }
 
     PlanObject* object(const QString& label) const {
-        for (PlanObject* o : view_->allObjects()) {
+        for (PlanObject* o : view_->runtime().allObjects()) {
             if (o->label == label) {
                 return o;
             }
@@ -219,7 +219,7 @@ protected:
 
     void TearDown() override {
         if (view_) {
-            view_->stopWorkersAndWait();
+            view_->runtime().stopWorkersAndWait();
             view_->setEditHandler(nullptr);
         }
         edit_.reset();
@@ -268,7 +268,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     PanelView& view = makeView(true);
     view.show();
     view.initialUpdate();
-    const WorkerControl& workers = view.workers();
+    const WorkerControl& workers = view.runtime().workers();
     const auto cameraWorkers = [&workers](int from) {
         std::vector<WorkerId> ids;
         for (int i = from; i < workers.count(); ++i) {
@@ -280,7 +280,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     };
     const auto showing = [&view] {
         int cameras = 0;
-        for (PlanObject* object : view.allObjects()) {
+        for (PlanObject* object : view.runtime().allObjects()) {
             const auto* camera = dynamic_cast<const CameraWidget*>(view.cameraOf(*object));
             cameras += camera != nullptr && !camera->picture().isNull() ? 1 : 0;
         }
@@ -291,7 +291,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     const std::vector<WorkerId> old = cameraWorkers(0);
     ASSERT_EQ(old.size(), 4u);  // a picture and a pan-tilt thread per camera
 
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
 
     for (const WorkerId id : old) {
         EXPECT_TRUE(workers.isJoined(id)) << workers.name(id).toStdString();
@@ -327,23 +327,23 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
     for (const bool reloaded : {false, true}) {
         SCOPED_TRACE(reloaded ? "after a reload" : "after the loading");
         if (reloaded) {
-            view.runLoadingSequence();
+            view.runtime().runLoadingSequence();
             camera = object(QStringLiteral("Jardin"));
             ASSERT_NE(camera, nullptr);
         }
-        ASSERT_EQ(view.currentPlan(), view.root());
+        ASSERT_EQ(view.currentPlan(), view.runtime().root());
         EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
         EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
     }
 
     press(QStringLiteral("Vers le jardin"));
-    ASSERT_NE(view.currentPlan(), view.root());
+    ASSERT_NE(view.currentPlan(), view.runtime().root());
     EXPECT_FALSE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), kGrid * kGrid);
 
     // The garden plan's own back object leads home.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(55, 55));
-    ASSERT_EQ(view.currentPlan(), view.root());
+    ASSERT_EQ(view.currentPlan(), view.runtime().root());
     EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
 }
@@ -479,7 +479,7 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
     QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
 
     // The catalogue fetch, held by the controller, is a worker of the panel's own.
-    const WorkerControl& workers = view.workers();
+    const WorkerControl& workers = view.runtime().workers();
     bool fetchRunning = false;
     for (int i = 0; i < workers.count(); ++i) {
         fetchRunning |= workers.name(WorkerId{i}) == DeviceSuite::fetchWorkerName() &&
@@ -489,9 +489,9 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
 
     // The stop ends the requests in flight, the fetch's too: every worker ends and is
     // joined before a one-second deadline.
-    view.setStopDeadline(std::chrono::milliseconds(1000));
-    view.stopWorkersAndWait();
-    EXPECT_TRUE(view.workersLeftRunning().empty());
+    view.runtime().setStopDeadline(std::chrono::milliseconds(1000));
+    view.runtime().stopWorkersAndWait();
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
     for (int i = 0; i < workers.count(); ++i) {
         EXPECT_TRUE(workers.isJoined(WorkerId{i})) << workers.name(WorkerId{i}).toStdString();
     }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vespin::PanelView view(nullptr, QString::fromLocal8Bit(argv[1]));
-    view.setNotifier(
+    view.runtime().setNotifier(
         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); });
     QObject::connect(&view, &vespin::PanelView::shutdownFinished, &app, &QApplication::quit);
     view.setGeometry(app.primaryScreen()->geometry());
