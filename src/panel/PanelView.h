@@ -96,12 +96,6 @@ public:
     const QString& progressText() const { return progressText_; }
     SleepStage sleepStage() const;
 
-    AppSettings& mutableSettings() { return runtime_->editableSettings(); }
-    PlanRenderer& renderer() { return *renderer_; }
-    PanelInput& input() { return *input_; }
-    SleepController& sleepController() { return *sleep_; }
-    QTimer& recordTimer() { return recordTimer_; }
-
     // PanelHost.
     const Rect& clientRect() const override { return runtime_->clientRect(); }
     bool notReady() const override { return runtime_->notReady(); }
@@ -169,6 +163,8 @@ protected:
 
 private:
     class EditEntry;
+    // The tests' way to the parts that nothing else reaches (tests/panel).
+    friend class PanelViewProbe;
 
     // PanelRuntime::Screen.
     void showProgress(const QString& text) override { setProgress(text); }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "PanelViewProbe.h"
 #include "model/Plan.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
@@ -124,11 +125,15 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
     view.initialUpdate();
     ASSERT_NE(view.runtime().root(), nullptr);
     ASSERT_EQ(view.runtime().root()->children.size(), 1u);
-    EXPECT_EQ(view.renderer().surfacesOf(*view.runtime().root())->background.pixelColor(300, 200),
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root())
+                  ->background.pixelColor(300, 200),
               kRed);
     EXPECT_TRUE(view.runtime().root()->children[0]->background.hasPendingFile());
     view.showPlan(view.runtime().root()->children[0].get());
-    EXPECT_EQ(view.renderer()
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
                   .surfacesOf(*view.runtime().root()->children[0])
                   ->background.pixelColor(300, 200),
               kRed);
@@ -138,10 +143,14 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
     writePicture(QStringLiteral("salon.png"), kBlue);
     view.runtime().runLoadingSequence();
     ASSERT_EQ(view.currentPlan(), view.runtime().root());
-    EXPECT_EQ(view.renderer().surfacesOf(*view.runtime().root())->background.pixelColor(300, 200),
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root())
+                  ->background.pixelColor(300, 200),
               kBlue);
     view.showPlan(view.runtime().root()->children[0].get());
-    EXPECT_EQ(view.renderer()
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
                   .surfacesOf(*view.runtime().root()->children[0])
                   ->background.pixelColor(300, 200),
               kBlue);

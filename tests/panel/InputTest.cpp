@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "FakePanelHost.h"
+#include "PanelViewProbe.h"
 #include "panel/PanelView.h"
 
 namespace vespin::test {
@@ -541,7 +542,7 @@ protected:
 
 TEST_F(RealViewInputTest, SwipeOverTheEmptyAreaMovesAmongSiblings) {
     ASSERT_EQ(current(), a);
-    EXPECT_EQ(view->input().swipeThreshold(), 128);
+    EXPECT_EQ(PanelViewProbe(*view).input().swipeThreshold(), 128);
     swipe({600, 400}, {300, 400});  // to the left: next
     EXPECT_EQ(current(), b);
     swipe({300, 400}, {600, 400});  // to the right: previous
@@ -552,9 +553,9 @@ TEST_F(RealViewInputTest, SwipeOverTheEmptyAreaMovesAmongSiblings) {
 }
 
 TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
-    view->mutableSettings().sleepAllowed = 1;
+    view->editableSettings().sleepAllowed = 1;
     nowMs += 45000;
-    view->sleepController().checkIdle();
+    PanelViewProbe(*view).sleep().checkIdle();
     ASSERT_EQ(view->sleepStage(), SleepStage::Picture);
 
     QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(600, 400));
@@ -565,7 +566,7 @@ TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
 
 TEST_F(RealViewInputTest, KeysBuildANumberAndBackspaceCloses) {
     QTest::keyClicks(view.get(), QStringLiteral("407"));
-    EXPECT_EQ(view->input().typedNumber(), 407);
+    EXPECT_EQ(PanelViewProbe(*view).input().typedNumber(), 407);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     EXPECT_FALSE(view->isVisible());
 }

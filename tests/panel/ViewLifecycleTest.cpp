@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FakeDevices.h"
+#include "PanelViewProbe.h"
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
 #include "panel/PanelView.h"
@@ -381,9 +382,9 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     }));
 
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
-    view.mutableSettings().sleepAllowed = 1;
+    view.editableSettings().sleepAllowed = 1;
     nowMs_ += 45000;
-    view.sleepController().checkIdle();
+    PanelViewProbe(view).sleep().checkIdle();
     ASSERT_EQ(view.sleepStage(), SleepStage::Picture);
     QCoreApplication::processEvents();
     counter.paints = 0;
@@ -394,7 +395,7 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     EXPECT_EQ(temp->valueText, QStringLiteral("21,5"));
     EXPECT_EQ(counter.paints, 0);
 
-    view.sleepController().wake();
+    PanelViewProbe(view).sleep().wake();
     QCoreApplication::processEvents();
     counter.paints = 0;
     ValueEvent second({view.runtime().registry().refOf(*temp), 22.0, u"22"_qs});
@@ -448,9 +449,9 @@ TEST_F(ViewLifecycleTest, RecordingTimerRunsOnlyWithARecordingFolder) {
                            : QStringLiteral(R"({ "RepertoireEnregistrement" : "" })"));
         PanelView& view = makeView(800, 600);
         view.initialUpdate();
-        EXPECT_EQ(view.recordTimer().isActive(), folder);
+        EXPECT_EQ(PanelViewProbe(view).recordTimer().isActive(), folder);
         if (folder) {
-            EXPECT_EQ(view.recordTimer().interval(), PanelView::kRecordFirstMs);
+            EXPECT_EQ(PanelViewProbe(view).recordTimer().interval(), PanelView::kRecordFirstMs);
         }
         view_.reset();
     }
@@ -490,14 +491,14 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     QSignalSpy finished(&view, &PanelView::shutdownFinished);
     log_.clear();
     // A number being typed: timer 12 runs.
-    view.input().keyPress(Qt::Key_4);
-    ASSERT_TRUE(view.input().keyTimerActive());
+    PanelViewProbe(view).input().keyPress(Qt::Key_4);
+    ASSERT_TRUE(PanelViewProbe(view).input().keyTimerActive());
     QCoreApplication::postEvent(&view, new ViewCommandEvent(2));
     ASSERT_TRUE(finished.wait(10000));
 
     // The key timer stops with the view's own timers.
-    EXPECT_FALSE(view.input().keyTimerActive());
-    EXPECT_EQ(view.input().typedNumber(), 0);
+    EXPECT_FALSE(PanelViewProbe(view).input().keyTimerActive());
+    EXPECT_EQ(PanelViewProbe(view).input().typedNumber(), 0);
 
     for (const WorkerId id : hooks_->ids) {
         EXPECT_FALSE(control.isRunning(id)) << control.name(id).toStdString();
@@ -792,7 +793,7 @@ TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad)
     EXPECT_EQ(temp->plan, nullptr);
     // The recording restart names only the cameras still there.
     log_.clear();
-    QMetaObject::invokeMethod(&view.recordTimer(), "timeout", Qt::DirectConnection);
+    QMetaObject::invokeMethod(&PanelViewProbe(view).recordTimer(), "timeout", Qt::DirectConnection);
     EXPECT_EQ(log_, Log{u"restartRecording 2"_qs});
 }
 
