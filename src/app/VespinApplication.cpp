@@ -221,13 +221,13 @@ VespinApplication::StartResult VespinApplication::initInstance() {
         return StartResult::Stopped;
     }
 
-    auto* view = new PanelView(nullptr, ProgramDirectory());
+    auto* view = new PanelView(nullptr, programDirectory());
     // The devices: the view owns the suite, which reaches the view through the
     // access object kept here (the view goes first, see the destructor).
     if (!cameraDevices_) {
         cameraDevices_ = createCameraDevices(*view);
     }
-    auto devices = std::make_unique<DeviceSuite>(ProgramDirectory(), std::move(cameraDevices_));
+    auto devices = std::make_unique<DeviceSuite>(programDirectory(), std::move(cameraDevices_));
     deviceView_ = std::make_unique<ViewDeviceAccess>(*view);
     devices->setView(deviceView_.get());
     const DeviceSuite* suite = devices.get();

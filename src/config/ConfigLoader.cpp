@@ -80,7 +80,7 @@ using KeyTable = QHash<QString, Key>;
 KeyTable makeTable(std::initializer_list<std::pair<const char*, Key>> entries) {
     KeyTable table;
     for (const auto& [name, key] : entries) {
-        table.insert(FoldLower(QLatin1String(name)), key);
+        table.insert(foldLower(QLatin1String(name)), key);
     }
     return table;
 }
@@ -167,9 +167,9 @@ const KeyTable& objectKeys() {
             {kImage, Key::Image},
         });
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            t.insert(FoldLower(QLatin1String(kScenario[slot])), Key(int(Key::Scenario0) + slot));
-            t.insert(FoldLower(QLatin1String(kAction[slot])), Key(int(Key::Action0) + slot));
-            t.insert(FoldLower(QLatin1String(kIpxRelay[slot])), Key(int(Key::IpxRelay0) + slot));
+            t.insert(foldLower(QLatin1String(kScenario[slot])), Key(int(Key::Scenario0) + slot));
+            t.insert(foldLower(QLatin1String(kAction[slot])), Key(int(Key::Action0) + slot));
+            t.insert(foldLower(QLatin1String(kIpxRelay[slot])), Key(int(Key::IpxRelay0) + slot));
         }
         return t;
     }();
@@ -177,7 +177,7 @@ const KeyTable& objectKeys() {
 }
 
 bool lookUp(const KeyTable& table, const QString& name, Key& key) {
-    const auto it = table.constFind(FoldLower(name));
+    const auto it = table.constFind(foldLower(name));
     if (it == table.constEnd()) {
         return false;
     }
@@ -237,7 +237,7 @@ int portOr80(int port) {
 }
 
 QString withHttp(const QString& address) {
-    if (address.size() >= 4 && FoldLower(address.left(4)) != QLatin1String("http")) {
+    if (address.size() >= 4 && foldLower(address.left(4)) != QLatin1String("http")) {
         return QStringLiteral("http://") + address;
     }
     return address;
@@ -246,7 +246,7 @@ QString withHttp(const QString& address) {
 // A root address of the eedomus cloud: the default when empty, never a trailing
 // slash (the request paths begin with one).
 QString cloudRoot(const QString& value, const char* fallback) {
-    QString root = TrimSpaces(value);
+    QString root = trimSpaces(value);
     while (root.endsWith(u'/')) {
         root.chop(1);
     }
@@ -255,8 +255,8 @@ QString cloudRoot(const QString& value, const char* fallback) {
 
 Rect rectFrom(const QString& text) {
     const QString comma = QStringLiteral(",");
-    return Rect{TextToInt(fieldOf(text, 1, comma)), TextToInt(fieldOf(text, 2, comma)),
-                TextToInt(fieldOf(text, 3, comma)), TextToInt(fieldOf(text, 4, comma))};
+    return Rect{textToInt(fieldOf(text, 1, comma)), textToInt(fieldOf(text, 2, comma)),
+                textToInt(fieldOf(text, 3, comma)), textToInt(fieldOf(text, 4, comma))};
 }
 
 }  // namespace
@@ -341,13 +341,13 @@ void ConfigLoader::loadBoards(JsonTokenizer& reader) {
                     continue;
                 }
                 if (key == Key::Number) {
-                    number = TextToInt(symbol.value);
+                    number = textToInt(symbol.value);
                 } else if (key == Key::BoardLan) {
                     board.lanAddress = symbol.value;
                 } else if (key == Key::BoardWan) {
                     board.wanAddress = symbol.value;
                 } else if (key == Key::BoardWanPort) {
-                    board.wanPort = TextToInt(symbol.value);
+                    board.wanPort = textToInt(symbol.value);
                 }
             } while (nextInObject(reader));
         }
@@ -446,7 +446,7 @@ void ConfigLoader::applyRunKey(const JsonSymbol& symbol) {
             settings_.ipx800LanMode = parseYesNo(v);
             break;
         case Key::RecordingFolder:
-            settings_.recordingFolder = WithTrailingSeparator(v);
+            settings_.recordingFolder = withTrailingSeparator(v);
             break;
         case Key::Resident:
             settings_.resident = parseYesNo(v);
@@ -455,19 +455,19 @@ void ConfigLoader::applyRunKey(const JsonSymbol& symbol) {
             settings_.sleepAllowed = parseYesNo(v);
             break;
         case Key::SleepDelay1:
-            settings_.sleepDelay1 = TextToInt(v);
+            settings_.sleepDelay1 = textToInt(v);
             break;
         case Key::SleepDelay2:
-            settings_.sleepDelay2 = TextToInt(v);
+            settings_.sleepDelay2 = textToInt(v);
             break;
         case Key::SleepDelay3:
-            settings_.sleepDelay3 = TextToInt(v);
+            settings_.sleepDelay3 = textToInt(v);
             break;
         case Key::CameraMinThreshold:
-            settings_.cameraMinThreshold = TextToInt(v);
+            settings_.cameraMinThreshold = textToInt(v);
             break;
         case Key::CameraMargin:
-            settings_.cameraMargin = TextToInt(v);
+            settings_.cameraMargin = textToInt(v);
             break;
         case Key::EedomusCloudUrl:
             settings_.eedomusCloudUrl = cloudRoot(v, kDefaultEedomusCloudUrl);
@@ -497,7 +497,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const JsonSymbol& symbol) {
             plan.imagePath = v;
             break;
         case Key::Number:
-            plan.number = TextToInt(v);
+            plan.number = textToInt(v);
             break;
         case Key::Screen:
             designRect_ = rectFrom(v);
@@ -509,7 +509,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const JsonSymbol& symbol) {
             settings_.eedomusWanAddress = withHttp(v);
             break;
         case Key::EedomusWanPort:
-            settings_.eedomusWanPort = portOr80(TextToInt(v));
+            settings_.eedomusWanPort = portOr80(textToInt(v));
             break;
         case Key::ApiUser:
             settings_.apiUser = v;
@@ -537,11 +537,11 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
         return;
     }
     if (k >= int(Key::Action0) && k < int(Key::Action0) + kGestureSlots) {
-        object.action[size_t(k - int(Key::Action0))] = TextToInt(v);
+        object.action[size_t(k - int(Key::Action0))] = textToInt(v);
         return;
     }
     if (k >= int(Key::IpxRelay0) && k < int(Key::IpxRelay0) + kGestureSlots) {
-        object.ipxRelay[size_t(k - int(Key::IpxRelay0))] = TextToInt(v);
+        object.ipxRelay[size_t(k - int(Key::IpxRelay0))] = textToInt(v);
         return;
     }
     switch (key) {
@@ -549,7 +549,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.label = v;
             break;
         case Key::Nature:
-            object.nature = ObjectNature(TextToInt(v));
+            object.nature = ObjectNature(textToInt(v));
             break;
         case Key::Detection:
             object.detection = parseYesNo(v);
@@ -567,7 +567,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             fontFromText(v, object.font, object.textColor);
             break;
         case Key::EedomusPeriph:
-            object.eedomusPeriphId = TextToInt(v);
+            object.eedomusPeriphId = textToInt(v);
             break;
         case Key::ShowIcon:
             object.showIcon = parseYesNo(v);
@@ -579,7 +579,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.showTitle = parseYesNo(v);
             break;
         case Key::IpxBoard:
-            object.ipxBoard = TextToInt(v);
+            object.ipxBoard = textToInt(v);
             break;
         case Key::CameraLanHost:
             object.cameraLanHost = v;
@@ -588,10 +588,10 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.cameraWanHost = v;
             break;
         case Key::CameraLanPort:
-            object.cameraLanPort = TextToInt(v);
+            object.cameraLanPort = textToInt(v);
             break;
         case Key::CameraWanPort:
-            object.cameraWanPort = TextToInt(v);
+            object.cameraWanPort = textToInt(v);
             break;
         case Key::CameraUser:
             object.cameraUser = v;
@@ -603,7 +603,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.continuousRecording = parseYesNo(v);
             break;
         case Key::TargetPlan:
-            object.targetPlanNumber = TextToInt(v);
+            object.targetPlanNumber = textToInt(v);
             break;
         case Key::Image:
             object.imagePath = v;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads Run.Cfg and Trans.Cfg symbol by symbol into the settings and the plan tree.
-// Keys are matched after FoldLower; unknown keys, nested objects where a value is
+// Keys are matched after foldLower; unknown keys, nested objects where a value is
 // expected and arrays of unknown names are skipped whole. Every loop stops at End
 // and when the reader stalls on input outside its grammar: what was read before
 // stays, an object entry cut short is dropped. User-interface thread.

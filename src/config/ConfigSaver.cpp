@@ -50,8 +50,8 @@ void writeUnquotedPair(JsonWriter& writer, const QString& name, const QString& v
 }
 
 QString rectText(const Rect& rect) {
-    return IntToText(rect.left) + u',' + IntToText(rect.top) + u',' + IntToText(rect.right) + u',' +
-           IntToText(rect.bottom);
+    return intToText(rect.left) + u',' + intToText(rect.top) + u',' + intToText(rect.right) + u',' +
+           intToText(rect.bottom);
 }
 
 ConfigSaver::ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets)
@@ -67,11 +67,11 @@ void ConfigSaver::writeRun(JsonWriter& w) {
     w.writePair(key(kRecordingFolder), s.recordingFolder);
     w.writeRawPair(key(kResident), yesNo(s.resident));
     w.writeRawPair(key(kSleepAllowed), yesNo(s.sleepAllowed));
-    w.writeRawPair(key(kSleepDelay1), IntToText(s.sleepDelay1));
-    w.writeRawPair(key(kSleepDelay2), IntToText(s.sleepDelay2));
-    w.writeRawPair(key(kSleepDelay3), IntToText(s.sleepDelay3));
-    w.writeRawPair(key(kCameraMinThreshold), IntToText(s.cameraMinThreshold));
-    w.writeRawPair(key(kCameraMargin), IntToText(s.cameraMargin));
+    w.writeRawPair(key(kSleepDelay1), intToText(s.sleepDelay1));
+    w.writeRawPair(key(kSleepDelay2), intToText(s.sleepDelay2));
+    w.writeRawPair(key(kSleepDelay3), intToText(s.sleepDelay3));
+    w.writeRawPair(key(kCameraMinThreshold), intToText(s.cameraMinThreshold));
+    w.writeRawPair(key(kCameraMargin), intToText(s.cameraMargin));
     if (s.eedomusCloudUrl != QLatin1String(kDefaultEedomusCloudUrl)) {
         w.writePair(key(kEedomusCloudUrl), s.eedomusCloudUrl);
     }
@@ -100,12 +100,12 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
     w.beginObject();
     w.writePair(key(kLabel), plan.label);
     w.writePair(key(kImage), plan.imagePath);
-    w.writeRawPair(key(kNumber), IntToText(plan.number));
+    w.writeRawPair(key(kNumber), intToText(plan.number));
     if (isRoot) {
         w.writePair(key(kScreen), rectText(clientRect_));
         writeUnquotedPair(w, key(kEedomusLan), s.eedomusLanAddress);
         writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
-        w.writeRawPair(key(kEedomusWanPort), IntToText(s.eedomusWanPort));
+        w.writeRawPair(key(kEedomusWanPort), intToText(s.eedomusWanPort));
         writeUnquotedPair(w, key(kApiUser), s.apiUser);
         writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret, s.apiSecretUnopened));
         w.writePair(key(kSleepImage), s.sleepImage);
@@ -113,10 +113,10 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
         for (int number = 1; number <= 2; ++number) {
             const Ipx800Board& board = s.ipx800Boards[size_t(number)];
             w.beginObject();
-            w.writeRawPair(key(kNumber), IntToText(number));
+            w.writeRawPair(key(kNumber), intToText(number));
             writeUnquotedPair(w, key(kBoardLan), board.lanAddress);
             writeUnquotedPair(w, key(kBoardWan), board.wanAddress);
-            w.writeRawPair(key(kBoardWanPort), IntToText(board.wanPort));
+            w.writeRawPair(key(kBoardWanPort), intToText(board.wanPort));
             w.endObject();
         }
         w.endArray();
@@ -153,7 +153,7 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     using namespace keys;
     w.beginObject();
     w.writePair(key(kLabel), o.label);
-    w.writeRawPair(key(kNature), IntToText(int(o.nature)));
+    w.writeRawPair(key(kNature), intToText(int(o.nature)));
     w.writeRawPair(key(kDetection), yesNo(o.detection));
     w.writePair(key(kScreen), rectText(o.rect));
     w.writeRawPair(key(kResizable), yesNo(o.resizable));
@@ -162,11 +162,11 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
         w.writePair(key(kScenario[slot]), o.scenario[size_t(slot)]);
     }
     for (int slot = 0; slot < kGestureSlots; ++slot) {
-        w.writeRawPair(key(kAction[slot]), IntToText(o.action[size_t(slot)]));
+        w.writeRawPair(key(kAction[slot]), intToText(o.action[size_t(slot)]));
     }
     w.writePair(key(kFont), fontToText(o.font, o.textColor));
     if (o.eedomusPeriphId != 0) {
-        w.writeRawPair(key(kEedomusPeriph), IntToText(o.eedomusPeriphId));
+        w.writeRawPair(key(kEedomusPeriph), intToText(o.eedomusPeriphId));
     }
     // The IPX800 page edits the display flags too: they are kept for its objects.
     if (o.eedomusPeriphId != 0 || o.ipxBoard != 0) {
@@ -175,23 +175,23 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
         w.writeRawPair(key(kShowTitle), yesNo(o.showTitle));
     }
     if (o.ipxBoard != 0) {
-        w.writeRawPair(key(kIpxBoard), IntToText(o.ipxBoard));
+        w.writeRawPair(key(kIpxBoard), intToText(o.ipxBoard));
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            w.writeRawPair(key(kIpxRelay[slot]), IntToText(o.ipxRelay[size_t(slot)]));
+            w.writeRawPair(key(kIpxRelay[slot]), intToText(o.ipxRelay[size_t(slot)]));
         }
     }
     if (o.nature == ObjectNature::IpCamera) {
         w.writePair(key(kCameraLanHost), o.cameraLanHost);
         w.writePair(key(kCameraWanHost), o.cameraWanHost);
-        w.writePair(key(kCameraLanPort), IntToText(o.cameraLanPort));
-        w.writePair(key(kCameraWanPort), IntToText(o.cameraWanPort));
+        w.writePair(key(kCameraLanPort), intToText(o.cameraLanPort));
+        w.writePair(key(kCameraWanPort), intToText(o.cameraWanPort));
         w.writePair(key(kCameraUser), o.cameraUser);
         w.writePair(key(kCameraPassword),
                     protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
         w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
     }
     if (o.nature == ObjectNature::PlanAccess) {
-        w.writeRawPair(key(kTargetPlan), IntToText(o.targetPlanNumber));
+        w.writeRawPair(key(kTargetPlan), intToText(o.targetPlanNumber));
     }
     if (o.nature == ObjectNature::Image) {
         w.writePair(key(kImage), o.imagePath);

@@ -337,7 +337,7 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
 
 LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
                              Plan& root, const NotifyFn& notify) {
-    const QString dir = WithTrailingSeparator(folder);
+    const QString dir = withTrailingSeparator(folder);
     LoadResult result = LoadResult::Loaded;
     // A missing file is the normal first start; a file that is there but cannot be
     // read is said, and left alone.
@@ -388,7 +388,7 @@ void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* tr
 SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
                              const Rect& clientRect, const Plan& root, const QuestionFn& ask,
                              const NotifyFn& notify, const CancelFn& cancelled) {
-    const QString dir = WithTrailingSeparator(folder);
+    const QString dir = withTrailingSeparator(folder);
     if (cancelled && cancelled()) {
         tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : le panneau "
                                     "s'arrête.") +

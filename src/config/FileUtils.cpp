@@ -40,7 +40,7 @@ QRegularExpression wildcardRegex(const QString& name) {
 QStringList matchingEntries(const QString& pattern, QDir::Filters filters) {
     QString folder;
     QString name;
-    SplitDirAndName(pattern, &folder, &name);
+    splitDirAndName(pattern, &folder, &name);
     if (name.isEmpty()) {
         return {};
     }
@@ -125,7 +125,7 @@ QString fieldOf(const QString& text, int n, const QString& separator) {
             }
         }
     }
-    return TrimSpaces(field);
+    return trimSpaces(field);
 }
 
 void sortPairsByText(QList<TextIntPair>& pairs, int first, int last) {

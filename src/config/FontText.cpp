@@ -28,15 +28,15 @@ QString fontToText(const FontDescriptor& font, uint32_t color) {
     QString text = font.faceName;
     for (const int value :
          {font.height, font.width, font.escapement, font.orientation, font.weight}) {
-        text += sep + FormatIntRight(value, kWideWidth);
+        text += sep + formatIntRight(value, kWideWidth);
     }
     for (const uint8_t value :
          {font.italic, font.underline, font.strikeOut, font.charSet, font.outPrecision,
           font.clipPrecision, font.quality, font.pitchAndFamily}) {
-        text += sep + FormatIntRight(value, kByteWidth);
+        text += sep + formatIntRight(value, kByteWidth);
     }
     for (const int shift : {0, 8, 16}) {
-        text += sep + FormatIntRight(static_cast<int>((color >> shift) & 0xFF), kColorWidth);
+        text += sep + formatIntRight(static_cast<int>((color >> shift) & 0xFF), kColorWidth);
     }
     return text;
 }
@@ -48,7 +48,7 @@ bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color) {
     if (face.isEmpty()) {
         return false;
     }
-    const auto number = [&](int n) { return TextToInt(fieldOf(text, n, sep)); };
+    const auto number = [&](int n) { return textToInt(fieldOf(text, n, sep)); };
     font.faceName = face.left(kMaxFaceName);
     font.height = number(2);
     font.width = number(3);

@@ -30,7 +30,7 @@ int decimalOf(const QString& text) {
 
 std::vector<ShortcutEntry> loadShortcuts(const QString& folder, QString* error) {
     std::vector<ShortcutEntry> shortcuts;
-    const QString path = WithTrailingSeparator(folder) + QLatin1String(kShortcutFile);
+    const QString path = withTrailingSeparator(folder) + QLatin1String(kShortcutFile);
     TextFile file(path, TextFile::Mode::Read, kMaxShortcutFileBytes);
     if (error != nullptr && !file.errorText().isEmpty()) {
         *error = QStringLiteral("Les raccourcis clavier ne sont pas chargés : %1.")
@@ -45,14 +45,14 @@ std::vector<ShortcutEntry> loadShortcuts(const QString& folder, QString* error) 
         if (line.startsWith(QLatin1String("--"))) {
             line.clear();
         }
-        if (TrimSpaces(line).isEmpty()) {
+        if (trimSpaces(line).isEmpty()) {
             continue;
         }
         ShortcutEntry entry;
         const qsizetype bar = line.indexOf(u'|');
         if (bar >= 0) {
-            entry.number = decimalOf(FoldLower(TrimSpaces(line.left(bar))));
-            entry.text = TrimSpaces(line.mid(bar + 1));
+            entry.number = decimalOf(foldLower(trimSpaces(line.left(bar))));
+            entry.text = trimSpaces(line.mid(bar + 1));
         }
         shortcuts.push_back(std::move(entry));
     }

@@ -22,7 +22,7 @@ CameraWindowSet::CameraWindowSet() = default;
 CameraWindowSet::~CameraWindowSet() = default;
 
 QString CameraWindowSet::windowName(int controlId) {
-    return QStringLiteral("CAM") + FormatIntPadded(controlId, 2);
+    return QStringLiteral("CAM") + formatIntPadded(controlId, 2);
 }
 
 void CameraWindowSet::createFor(const std::vector<PlanObject*>& objects, const Factory& factory) {

@@ -35,7 +35,7 @@ PanelRuntime::HandlerScope::~HandlerScope() {
 }
 
 PanelRuntime::PanelRuntime(const QString& configFolder, WaitFn wait)
-    : configFolder_(WithTrailingSeparator(configFolder)),
+    : configFolder_(withTrailingSeparator(configFolder)),
       wait_(std::move(wait)),
       devices_(std::make_unique<DeviceHooks>()),
       registry_(std::make_unique<ObjectRegistry>()),

@@ -55,7 +55,7 @@ public:
     // PanelRuntime). An empty tick source uses the monotonic clock; an empty wait
     // handles events for the time asked. Timers 10 and 13 start here; loading
     // problems are told in a message box until another notifier is set.
-    explicit PanelView(QWidget* parent = nullptr, const QString& configFolder = ProgramDirectory(),
+    explicit PanelView(QWidget* parent = nullptr, const QString& configFolder = programDirectory(),
                        TickSource ticks = {}, WaitFn wait = {});
     // In this order: the workers stop, the camera windows go (their threads are
     // workers of the runtime's control), then the runtime.

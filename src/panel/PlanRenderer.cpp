@@ -408,12 +408,12 @@ void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& objec
     QString text;
     if (object.nature == ObjectNature::Date) {
         const QDate date = now.date();
-        text = FormatIntPadded(date.day(), 2) + QStringLiteral("/") +
-               FormatIntPadded(date.month(), 2) + QStringLiteral("/") +
-               FormatIntPadded(date.year(), 4);
+        text = formatIntPadded(date.day(), 2) + QStringLiteral("/") +
+               formatIntPadded(date.month(), 2) + QStringLiteral("/") +
+               formatIntPadded(date.year(), 4);
     } else {
         const QTime time = now.time();
-        text = IntToText(time.hour()) + QStringLiteral(":") + FormatIntPadded(time.minute(), 2);
+        text = intToText(time.hour()) + QStringLiteral(":") + formatIntPadded(time.minute(), 2);
     }
     const TextStyle style = objectTextStyle(object, fonts);
     painter.save();
@@ -463,7 +463,7 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
     if (object.showValue) {
         valueText = object.valueText;
         if (valueText.isEmpty() && !valueIs(object.value, noValue)) {
-            valueText = FormatDecimal2(object.value);
+            valueText = formatDecimal2(object.value);
         }
     }
     const TextStyle style = objectTextStyle(object, fonts);

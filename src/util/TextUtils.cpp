@@ -14,7 +14,7 @@ namespace {
 
 constexpr QChar kSpace = u' ';
 
-// Base letters of U+00E0..U+00FF for FoldLower; 0 keeps the character.
+// Base letters of U+00E0..U+00FF for foldLower; 0 keeps the character.
 constexpr std::array<char16_t, 32> kLowerFold = {
     u'a', u'a', u'a', u'a', u'a', u'a', u'a',  // U+00E0..U+00E6
     u'c',                                      // U+00E7
@@ -63,7 +63,7 @@ QString zeroFill(const QString& text, int width) {
 
 // The common preparation of the number readers.
 QByteArray numberBytes(const QString& text) {
-    return removeLeadingZeros(removeSpaces(TrimSpaces(text))).toLatin1();
+    return removeLeadingZeros(removeSpaces(trimSpaces(text))).toLatin1();
 }
 
 bool isBlank(char c) {
@@ -102,7 +102,7 @@ void splitPath(const QString& path, QString* drive, QString* directory, QString*
 
 }  // namespace
 
-QString FoldLower(const QString& text) {
+QString foldLower(const QString& text) {
     QString result = text;
     for (QChar& c : result) {
         const char16_t u = c.unicode();
@@ -115,7 +115,7 @@ QString FoldLower(const QString& text) {
     return result;
 }
 
-int TextToInt(const QString& text) {
+int textToInt(const QString& text) {
     // Reads like the "%i" scan conversion: blanks, a sign, then decimal digits, or
     // octal after "0" and hexadecimal after "0x". Out-of-range values are clamped.
     const QByteArray bytes = numberBytes(text);
@@ -134,7 +134,7 @@ int TextToInt(const QString& text) {
     return static_cast<int>(value);
 }
 
-double TextToDouble(const QString& text) {
+double textToDouble(const QString& text) {
     QString dotted = text;
     for (int pass = 0; pass < 2; ++pass) {
         const qsizetype comma = dotted.indexOf(u',');
@@ -162,22 +162,22 @@ double TextToDouble(const QString& text) {
 }
 
 bool parseYesNo(const QString& text) {
-    return FoldLower(text) == u"o";
+    return foldLower(text) == u"o";
 }
 
-QString IntToText(int value) {
+QString intToText(int value) {
     return QString::number(value);
 }
 
-QString FormatIntRight(int value, int width) {
-    return padLeft(IntToText(value), width);
+QString formatIntRight(int value, int width) {
+    return padLeft(intToText(value), width);
 }
 
-QString FormatIntPadded(int value, int width) {
-    return zeroFill(FormatIntRight(value, width), width);
+QString formatIntPadded(int value, int width) {
+    return zeroFill(formatIntRight(value, width), width);
 }
 
-QString FormatDecimal2(double value) {
+QString formatDecimal2(double value) {
     // Nudged away from zero so that a third decimal of exactly 5 rounds outwards.
     const double nudged = value >= 0.0 ? value + 0.000000001 : value - 0.000000001;
     // Room for the largest double in fixed notation.
@@ -192,14 +192,14 @@ QString FormatDecimal2(double value) {
     if (point >= 0) {
         result[point] = u',';
     }
-    return TrimSpaces(result);
+    return trimSpaces(result);
 }
 
 QString formatYesNo(bool flag) {
     return flag ? QStringLiteral("O") : QStringLiteral("N");
 }
 
-QString TrimSpaces(const QString& text) {
+QString trimSpaces(const QString& text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text[first] == kSpace) {
@@ -211,22 +211,22 @@ QString TrimSpaces(const QString& text) {
     return text.mid(first, last - first);
 }
 
-bool NearlyEqual(double a, double b) {
+bool nearlyEqual(double a, double b) {
     return std::fabs(a - b) < 0.00001;
 }
 
-QString ProgramDirectory() {
-    return WithTrailingSeparator(QDir::currentPath());
+QString programDirectory() {
+    return withTrailingSeparator(QDir::currentPath());
 }
 
-QString WithTrailingSeparator(const QString& folder) {
+QString withTrailingSeparator(const QString& folder) {
     if (folder.isEmpty() || isSeparator(folder.back())) {
         return folder;
     }
     return folder + u'/';
 }
 
-void SplitDirAndName(const QString& path, QString* directory, QString* name) {
+void splitDirAndName(const QString& path, QString* directory, QString* name) {
     QString drive;
     QString dir;
     QString base;

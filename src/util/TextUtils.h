@@ -11,32 +11,32 @@ namespace vespin {
 
 // Folding: ASCII capitals become small letters, Latin-1 small accented letters
 // become their base letter.
-QString FoldLower(const QString& text);
+QString foldLower(const QString& text);
 
 // Tolerant readers.
-int TextToInt(const QString& text);
-double TextToDouble(const QString& text);
+int textToInt(const QString& text);
+double textToDouble(const QString& text);
 bool parseYesNo(const QString& text);
 
 // Writers.
-QString IntToText(int value);
-QString FormatIntRight(int value, int width);
-QString FormatIntPadded(int value, int width);
-QString FormatDecimal2(double value);
+QString intToText(int value);
+QString formatIntRight(int value, int width);
+QString formatIntPadded(int value, int width);
+QString formatDecimal2(double value);
 QString formatYesNo(bool flag);
 
 // Spaces.
-QString TrimSpaces(const QString& text);
+QString trimSpaces(const QString& text);
 
-bool NearlyEqual(double a, double b);
+bool nearlyEqual(double a, double b);
 
-// Paths. ProgramDirectory is the current directory ending with the native
+// Paths. programDirectory is the current directory ending with the native
 // separator; the configuration, icon and component files are looked for there.
 // The panel's --folder option makes its folder the current directory at start.
-QString ProgramDirectory();
+QString programDirectory();
 // Appends the native separator unless the folder is empty or already ends with
 // "/" or "\".
-QString WithTrailingSeparator(const QString& folder);
-void SplitDirAndName(const QString& path, QString* directory, QString* name);
+QString withTrailingSeparator(const QString& folder);
+void splitDirAndName(const QString& path, QString* directory, QString* name);
 
 }  // namespace vespin

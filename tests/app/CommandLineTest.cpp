@@ -101,8 +101,8 @@ TEST_F(CommandLineFolderTest, EnteringAFolderMakesItTheProgramDirectory) {
     line.folder = path("panel folder");
     ASSERT_TRUE(line.enterFolder());
     EXPECT_EQ(line.action, CommandLine::Action::Run);
-    EXPECT_EQ(QDir(ProgramDirectory()).canonicalPath(), QDir(path("panel folder")).canonicalPath());
-    EXPECT_TRUE(ProgramDirectory().endsWith(u'/'));
+    EXPECT_EQ(QDir(programDirectory()).canonicalPath(), QDir(path("panel folder")).canonicalPath());
+    EXPECT_TRUE(programDirectory().endsWith(u'/'));
 }
 
 TEST_F(CommandLineFolderTest, NoFolderKeepsTheCurrentDirectory) {

@@ -27,7 +27,7 @@ TEST(TextUtilsTest, FoldLowerLowersAsciiAndFoldsOnlySmallAccentedLetters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
-        EXPECT_EQ(FoldLower(c.input), c.expected);
+        EXPECT_EQ(foldLower(c.input), c.expected);
     }
 }
 
@@ -56,7 +56,7 @@ TEST(TextUtilsTest, TextToIntReadsTolerantly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
-        EXPECT_EQ(TextToInt(c.input), c.expected);
+        EXPECT_EQ(textToInt(c.input), c.expected);
     }
 }
 
@@ -73,7 +73,7 @@ TEST(TextUtilsTest, TextToDoubleAcceptsCommasAsDecimalPoint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
-        EXPECT_DOUBLE_EQ(TextToDouble(c.input), c.expected);
+        EXPECT_DOUBLE_EQ(textToDouble(c.input), c.expected);
     }
 }
 
@@ -89,13 +89,13 @@ TEST(TextUtilsTest, YesNo) {
 }
 
 TEST(TextUtilsTest, IntegerWriters) {
-    EXPECT_EQ(IntToText(-2147483647 - 1), u"-2147483648"_qs);
-    EXPECT_EQ(FormatIntRight(42, 5), u"   42"_qs);
-    EXPECT_EQ(FormatIntRight(123456, 3), u"123456"_qs);
-    EXPECT_EQ(FormatIntRight(-7, 0), u"-7"_qs);
-    EXPECT_EQ(FormatIntPadded(5, 5), u"00005"_qs);
-    EXPECT_EQ(FormatIntPadded(123456, 5), u"123456"_qs);
-    EXPECT_EQ(FormatIntPadded(-5, 5), u"000-5"_qs);
+    EXPECT_EQ(intToText(-2147483647 - 1), u"-2147483648"_qs);
+    EXPECT_EQ(formatIntRight(42, 5), u"   42"_qs);
+    EXPECT_EQ(formatIntRight(123456, 3), u"123456"_qs);
+    EXPECT_EQ(formatIntRight(-7, 0), u"-7"_qs);
+    EXPECT_EQ(formatIntPadded(5, 5), u"00005"_qs);
+    EXPECT_EQ(formatIntPadded(123456, 5), u"123456"_qs);
+    EXPECT_EQ(formatIntPadded(-5, 5), u"000-5"_qs);
 }
 
 TEST(TextUtilsTest, FormatDecimal2RoundsHalvesAwayFromZero) {
@@ -110,23 +110,23 @@ TEST(TextUtilsTest, FormatDecimal2RoundsHalvesAwayFromZero) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(FormatDecimal2(c.input), c.expected);
+        EXPECT_EQ(formatDecimal2(c.input), c.expected);
     }
     // Values wider than the usual field are written whole.
-    EXPECT_EQ(FormatDecimal2(1e25).size(), 29);
+    EXPECT_EQ(formatDecimal2(1e25).size(), 29);
 }
 
 TEST(TextUtilsTest, SpacesOnlyMeanU0020) {
-    EXPECT_EQ(TrimSpaces(u"  a b  "_qs), u"a b"_qs);
-    EXPECT_EQ(TrimSpaces(u"\ta \t"_qs), u"\ta \t"_qs);
-    EXPECT_EQ(TrimSpaces(u"   "_qs), QString());
+    EXPECT_EQ(trimSpaces(u"  a b  "_qs), u"a b"_qs);
+    EXPECT_EQ(trimSpaces(u"\ta \t"_qs), u"\ta \t"_qs);
+    EXPECT_EQ(trimSpaces(u"   "_qs), QString());
 }
 
 TEST(TextUtilsTest, NearlyEqualIsStrictlyBelowOneHundredThousandth) {
-    EXPECT_TRUE(NearlyEqual(100.0, 99.999995));
-    EXPECT_FALSE(NearlyEqual(0.0, 0.00001));
-    EXPECT_TRUE(NearlyEqual(-5.0, -5.0));
-    EXPECT_FALSE(NearlyEqual(-500.0, 0.0));
+    EXPECT_TRUE(nearlyEqual(100.0, 99.999995));
+    EXPECT_FALSE(nearlyEqual(0.0, 0.00001));
+    EXPECT_TRUE(nearlyEqual(-5.0, -5.0));
+    EXPECT_FALSE(nearlyEqual(-500.0, 0.0));
 }
 
 TEST(TextUtilsTest, ProgramDirectoryEndsWithOneSeparator) {
@@ -134,20 +134,20 @@ TEST(TextUtilsTest, ProgramDirectoryEndsWithOneSeparator) {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     ASSERT_TRUE(QDir::setCurrent(temp.path()));
-    const QString inTemp = ProgramDirectory();
+    const QString inTemp = programDirectory();
     ASSERT_TRUE(QDir::setCurrent(u"/"_qs));
-    const QString atRoot = ProgramDirectory();
+    const QString atRoot = programDirectory();
     QDir::setCurrent(previous);
 
     EXPECT_EQ(inTemp, QDir(temp.path()).canonicalPath() + u'/');
     EXPECT_EQ(atRoot, u"/"_qs);
 }
 
-TEST(TextUtilsTest, WithTrailingSeparator) {
-    EXPECT_EQ(WithTrailingSeparator(u"/srv/panel"_qs), u"/srv/panel/"_qs);
-    EXPECT_EQ(WithTrailingSeparator(u"/srv/panel/"_qs), u"/srv/panel/"_qs);
-    EXPECT_EQ(WithTrailingSeparator(u"C:\\Panel\\"_qs), u"C:\\Panel\\"_qs);
-    EXPECT_EQ(WithTrailingSeparator(QString()), QString());
+TEST(TextUtilsTest, withTrailingSeparator) {
+    EXPECT_EQ(withTrailingSeparator(u"/srv/panel"_qs), u"/srv/panel/"_qs);
+    EXPECT_EQ(withTrailingSeparator(u"/srv/panel/"_qs), u"/srv/panel/"_qs);
+    EXPECT_EQ(withTrailingSeparator(u"C:\\Panel\\"_qs), u"C:\\Panel\\"_qs);
+    EXPECT_EQ(withTrailingSeparator(QString()), QString());
 }
 
 TEST(TextUtilsTest, SplitDirAndNameKeepsTheLastSeparatorWithTheFolder) {
@@ -167,12 +167,12 @@ TEST(TextUtilsTest, SplitDirAndNameKeepsTheLastSeparatorWithTheFolder) {
         SCOPED_TRACE(c.path.toStdString());
         QString directory = u"x"_qs;
         QString name = u"x"_qs;
-        SplitDirAndName(c.path, &directory, &name);
+        splitDirAndName(c.path, &directory, &name);
         EXPECT_EQ(directory, c.directory);
         EXPECT_EQ(name, c.name);
     }
     // Outputs may be left out.
-    SplitDirAndName(u"/a/b.c"_qs, nullptr, nullptr);
+    splitDirAndName(u"/a/b.c"_qs, nullptr, nullptr);
 }
 
 }  // namespace

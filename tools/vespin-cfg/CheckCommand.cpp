@@ -165,7 +165,7 @@ int runCheck(const QStringList& args) {
     Plan root;
     root.label = QStringLiteral("Plan de synthèse");
     const LoadResult loaded = loadConfiguration(
-        WithTrailingSeparator(dir.filePath()), settings, designRect, root, [](const QString& text) {
+        withTrailingSeparator(dir.filePath()), settings, designRect, root, [](const QString& text) {
             std::fprintf(stderr, "vespin-cfg check: %s\n", text.toUtf8().constData());
         });
     printSettings(settings, designRect);

@@ -84,7 +84,7 @@ int runSave(const QStringList& args) {
     // key, say). Those load empty, their stored form kept aside for the save.
     bool secretLost = false;
     const LoadResult loaded =
-        loadConfiguration(WithTrailingSeparator(args[0]), settings, designRect, root,
+        loadConfiguration(withTrailingSeparator(args[0]), settings, designRect, root,
                           [&tell, &secretLost](const QString& text) {
                               secretLost = true;
                               tell(text);
@@ -106,7 +106,7 @@ int runSave(const QStringList& args) {
             stderr);
     }
     const SaveResult result = saveConfiguration(
-        WithTrailingSeparator(args[1]), settings, designRect, root,
+        withTrailingSeparator(args[1]), settings, designRect, root,
         [](const QString& question) {
             std::fprintf(stderr, "vespin-cfg save: question: %s\nvespin-cfg save: answered No\n",
                          question.toUtf8().constData());

@@ -20,9 +20,9 @@ constexpr int kExitStalled = 3;
 
 // The name and value stay after the pair (ObjectEnd, End), so every line is masked.
 QString shownValue(const vespin::JsonSymbol& symbol) {
-    const QString key = vespin::FoldLower(symbol.name);
-    const bool secret = key == vespin::FoldLower(QLatin1String(vespin::keys::kApiSecret)) ||
-                        key == vespin::FoldLower(QLatin1String(vespin::keys::kCameraPassword));
+    const QString key = vespin::foldLower(symbol.name);
+    const bool secret = key == vespin::foldLower(QLatin1String(vespin::keys::kApiSecret)) ||
+                        key == vespin::foldLower(QLatin1String(vespin::keys::kCameraPassword));
     if (secret && !symbol.value.isEmpty() && !vespin::SecretBox::isProtected(symbol.value)) {
         return QStringLiteral("***");
     }

@@ -48,7 +48,7 @@ QString recordingFolderIn(const QString& configFolder, const QString& recordingF
     if (recordingFolder.isEmpty() || QDir::isAbsolutePath(recordingFolder)) {
         return recordingFolder;
     }
-    return WithTrailingSeparator(QDir(configFolder).absoluteFilePath(recordingFolder));
+    return withTrailingSeparator(QDir(configFolder).absoluteFilePath(recordingFolder));
 }
 
 QString pathInFolder(const QString& folder, const QString& name) {

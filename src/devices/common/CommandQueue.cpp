@@ -80,7 +80,7 @@ void CommandQueue::serve(std::stop_token stop, HttpSession& session) {
             continue;  // every waiting command was too old
         }
         bool opened = false;
-        if (auto response = OpenUrl(session, command->url, stop)) {
+        if (auto response = openUrl(session, command->url, stop)) {
             opened = true;
             drainResponse(*response);
         }

@@ -296,7 +296,7 @@ long HttpResponse::statusCode() const {
     return code;
 }
 
-std::unique_ptr<HttpResponse> OpenUrl(HttpSession& session, const QString& url,
+std::unique_ptr<HttpResponse> openUrl(HttpSession& session, const QString& url,
                                       std::stop_token stop) {
     return session.open(url, stop);
 }

@@ -76,7 +76,7 @@ private:
 };
 
 // The opening of the device clients: the session's open().
-std::unique_ptr<HttpResponse> OpenUrl(HttpSession& session, const QString& url,
+std::unique_ptr<HttpResponse> openUrl(HttpSession& session, const QString& url,
                                       std::stop_token stop = {});
 
 // Reads a body to its end and drops it (the answers of commands). True when the

@@ -22,7 +22,7 @@ void EnvelopeFields::clear() {
 
 namespace {
 
-// FoldLower(name) == lowerAscii for an ASCII name, without making a new text.
+// foldLower(name) == lowerAscii for an ASCII name, without making a new text.
 bool asciiFoldedEquals(const QString& name, const QString& lowerAscii) {
     if (name.size() != lowerAscii.size()) {
         return false;
@@ -53,7 +53,7 @@ bool isAscii(const QString& text) {
 void EnvelopeFields::take(const QString& name, const QString& value) {
     // Names of the controller are ASCII; others (accented letters) take the full
     // folding.
-    const QString folded = isAscii(name) ? name : FoldLower(name);
+    const QString folded = isAscii(name) ? name : foldLower(name);
     for (size_t i = 0; i < names_.size(); ++i) {
         if (asciiFoldedEquals(folded, names_[i])) {
             values_[i] = value;
@@ -86,7 +86,7 @@ public:
         while (result.accepted && !halted() && kind() != SymbolKind::ObjectEnd) {
             switch (kind()) {
                 case SymbolKind::Pair:
-                    if (FoldLower(reader_.symbol().name) == QLatin1String("success")) {
+                    if (foldLower(reader_.symbol().name) == QLatin1String("success")) {
                         result.accepted = reader_.symbol().value == QLatin1String("1");
                     }
                     reader_.next();

@@ -28,7 +28,7 @@ enum class EnvelopeContent {
 
 // The pairs of one element that the reader asked for, by the position of their
 // name in the list given at construction (lower-case names, compared after
-// FoldLower). A name given twice in an element keeps its last value.
+// foldLower). A name given twice in an element keeps its last value.
 class EnvelopeFields {
 public:
     EnvelopeFields(std::initializer_list<const char*> names);

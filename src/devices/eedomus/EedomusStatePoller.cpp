@@ -37,7 +37,7 @@ EedomusStatePoller::PassResult EedomusStatePoller::pass(const PublishedSnapshot&
     if (cancelled && cancelled()) {
         return PassResult::Polled;
     }
-    auto answer = OpenUrl(session, eedomusStatesUrl(s, snapshot.eedomusIdList), stop);
+    auto answer = openUrl(session, eedomusStatesUrl(s, snapshot.eedomusIdList), stop);
     if (!answer || (cancelled && cancelled())) {
         return PassResult::Polled;
     }
@@ -56,8 +56,8 @@ void EedomusStatePoller::readAnswer(ByteStream& answer, const PublishedSnapshot&
             if (!f.has(kId)) {
                 return;
             }
-            const int periphId = TextToInt(f.value(kId));
-            const double value = TextToDouble(f.value(kValue));
+            const int periphId = textToInt(f.value(kId));
+            const double value = textToDouble(f.value(kValue));
             const auto bound = byPeriph_.find(periphId);
             if (bound == byPeriph_.end()) {
                 return;
@@ -68,7 +68,7 @@ void EedomusStatePoller::readAnswer(ByteStream& answer, const PublishedSnapshot&
                 }
                 const PublishedObject& object = snapshot.objects[index];
                 const auto it = lastPosted_.try_emplace(object.ref.uid, object.value).first;
-                if (NearlyEqual(it->second, value)) {
+                if (nearlyEqual(it->second, value)) {
                     continue;
                 }
                 it->second = value;

@@ -10,7 +10,7 @@ QString credentials(const AppSettings& s) {
 
 }  // namespace
 
-QString EedomusBaseUrl(const AppSettings& s) {
+QString eedomusBaseUrl(const AppSettings& s) {
     if (s.eedomusLanMode != 0 && !s.eedomusLanAddress.isEmpty()) {
         return s.eedomusLanAddress + QStringLiteral("/api");
     }
@@ -22,21 +22,21 @@ QString EedomusBaseUrl(const AppSettings& s) {
 }
 
 QString eedomusCatalogueUrl(const AppSettings& s) {
-    return EedomusBaseUrl(s) + QStringLiteral("/get?action=periph.list&") + credentials(s);
+    return eedomusBaseUrl(s) + QStringLiteral("/get?action=periph.list&") + credentials(s);
 }
 
 QString eedomusStatesUrl(const AppSettings& s, const QString& idList) {
-    return EedomusBaseUrl(s) + QStringLiteral("/get?action=periph.caract&periph_id=") + idList +
+    return eedomusBaseUrl(s) + QStringLiteral("/get?action=periph.caract&periph_id=") + idList +
            u'&' + credentials(s);
 }
 
 QString eedomusValueListUrl(const AppSettings& s, int periphId) {
-    return EedomusBaseUrl(s) + QStringLiteral("/get?action=periph.value_list&") + credentials(s) +
+    return eedomusBaseUrl(s) + QStringLiteral("/get?action=periph.value_list&") + credentials(s) +
            QStringLiteral("&periph_id=") + QString::number(periphId);
 }
 
 QString eedomusSetValueUrl(const AppSettings& s, int periphId, const QString& value) {
-    return EedomusBaseUrl(s) + QStringLiteral("/set?") + credentials(s) +
+    return eedomusBaseUrl(s) + QStringLiteral("/set?") + credentials(s) +
            QStringLiteral("&action=periph.value&periph_id=") + QString::number(periphId) +
            QStringLiteral("&value=") + value;
 }
@@ -46,7 +46,7 @@ QString eedomusToggleUrl(const AppSettings& s, int periphId) {
 }
 
 QString eedomusScriptUrl(const AppSettings& s, const QString& script) {
-    return EedomusBaseUrl(s) + QStringLiteral("/script") + script;
+    return eedomusBaseUrl(s) + QStringLiteral("/script") + script;
 }
 
 QString eedomusIconUrl(const AppSettings& s, const QString& iconName) {

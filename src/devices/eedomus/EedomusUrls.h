@@ -12,7 +12,7 @@ namespace vespin {
 
 // LAN address + "/api" in LAN mode with a LAN address; else WAN address + ":" +
 // port + "/api" with a WAN address; else the cloud API root (no "/api").
-QString EedomusBaseUrl(const AppSettings& settings);
+QString eedomusBaseUrl(const AppSettings& settings);
 
 QString eedomusCatalogueUrl(const AppSettings& settings);
 QString eedomusStatesUrl(const AppSettings& settings, const QString& idList);

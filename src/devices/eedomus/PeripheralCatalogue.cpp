@@ -15,9 +15,9 @@ PeripheralCatalogue readPeripheralList(ByteStream& answer) {
     PeripheralCatalogue catalogue;
     readEedomusEnvelope(answer, EnvelopeContent::Entries, fields, [&](const EnvelopeFields& f) {
         PeripheralRecord record;
-        record.periphId = TextToInt(f.value(kId));
+        record.periphId = textToInt(f.value(kId));
         record.name = f.value(kName);
-        record.listValued = FoldLower(f.value(kValueType)) == QLatin1String("list");
+        record.listValued = foldLower(f.value(kValueType)) == QLatin1String("list");
         if (record.periphId != 0 && !record.name.isEmpty()) {
             catalogue.push_back(std::move(record));
         }
@@ -34,14 +34,14 @@ void sortCatalogue(PeripheralCatalogue& catalogue) {
     }
 }
 
-PeripheralCatalogue LoadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
+PeripheralCatalogue loadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
                                             std::stop_token stop) {
     // Without any API credentials no controller is configured: a panel without
     // eedomus asks nothing (and never the cloud).
     if (settings.apiUser.isEmpty() && settings.apiSecret.isEmpty()) {
         return {};
     }
-    auto answer = OpenUrl(session, eedomusCatalogueUrl(settings), stop);
+    auto answer = openUrl(session, eedomusCatalogueUrl(settings), stop);
     if (!answer) {
         return {};
     }

@@ -33,7 +33,7 @@ void sortCatalogue(PeripheralCatalogue& catalogue);
 // Requests the catalogue and returns it sorted; empty when the controller cannot
 // be reached or does not accept the request. With neither API user nor secret no
 // request is made.
-PeripheralCatalogue LoadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
+PeripheralCatalogue loadPeripheralCatalogue(const AppSettings& settings, HttpSession& session,
                                             std::stop_token stop = {});
 
 // The first record with that number, or null.

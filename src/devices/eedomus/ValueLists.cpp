@@ -28,7 +28,7 @@ constexpr int kHitMarginPx = 7;
 // tries again instead of keeping the error page as the icon for good.
 bool downloadIcon(const QString& url, const QString& path, HttpSession& session,
                   std::stop_token stop) {
-    auto body = OpenUrl(session, url, stop);
+    auto body = openUrl(session, url, stop);
     if (!body || body->statusCode() >= 400) {
         return false;
     }
@@ -68,7 +68,7 @@ std::vector<ValueListItem> readValueListAnswer(ByteStream& answer) {
     std::vector<ValueListItem> items;
     readEedomusEnvelope(answer, EnvelopeContent::ValueLists, fields, [&](const EnvelopeFields& f) {
         if (items.size() < size_t(kMaxValueListItems)) {
-            items.push_back({TextToInt(f.value(kValue)), f.value(kDescription), f.value(kIcon)});
+            items.push_back({textToInt(f.value(kValue)), f.value(kDescription), f.value(kIcon)});
         }
     });
     return items;
@@ -97,7 +97,7 @@ void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values) {
     std::vector<std::pair<QString, std::unique_ptr<ValueEntry>>> keyed;
     keyed.reserve(values.size());
     for (auto& entry : values) {
-        QString key = FormatIntPadded(entry->value, 5);
+        QString key = formatIntPadded(entry->value, 5);
         keyed.emplace_back(std::move(key), std::move(entry));
     }
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -108,13 +108,13 @@ void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values) {
     }
 }
 
-std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppSettings& settings,
+std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppSettings& settings,
                                                         const QString& iconFolder,
                                                         HttpSession& session,
                                                         std::stop_token stop) {
     std::vector<std::unique_ptr<ValueEntry>> values;
     std::vector<ValueListItem> items;
-    if (auto answer = OpenUrl(session, eedomusValueListUrl(settings, periphId), stop)) {
+    if (auto answer = openUrl(session, eedomusValueListUrl(settings, periphId), stop)) {
         items = readValueListAnswer(*answer);
     }
     const QDir folder(iconFolder);
@@ -143,7 +143,7 @@ std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppS
     return values;
 }
 
-void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
+void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
                     const AppSettings& settings, const QString& iconFolder, HttpSession& session,
                     std::stop_token stop) {
     for (PlanObject* object : objects) {
@@ -157,7 +157,7 @@ void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
         if (record == nullptr || !record->listValued) {
             continue;
         }
-        auto values = FetchValueList(object->eedomusPeriphId, settings, iconFolder, session, stop);
+        auto values = fetchValueList(object->eedomusPeriphId, settings, iconFolder, session, stop);
         for (auto& entry : values) {
             object->values.push_back(std::move(entry));
         }
@@ -165,7 +165,7 @@ void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
     }
 }
 
-Rect LayoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect) {
+Rect layoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect) {
     const int limit = clientRect.width() - kSideMarginPx;
     int x = 0;
     int y = 0;

@@ -2,8 +2,8 @@
 
 // Value lists of the Eedomus objects bound to a list-valued peripheral, with their
 // icons kept as files in the icon folder (downloaded once, never refreshed), and
-// the value popup that shows one object's list. FetchValueList touches no object
-// and runs on any thread; LoadValueLists runs on the thread that owns the objects;
+// the value popup that shows one object's list. fetchValueList touches no object
+// and runs on any thread; loadValueLists runs on the thread that owns the objects;
 // the popup functions on the user-interface thread.
 
 #include <QString>
@@ -45,7 +45,7 @@ void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values);
 // The list of one list-valued peripheral, sorted. An icon missing from iconFolder
 // is downloaded from the icon server; an entry whose icon file is not there in the
 // end is left out. Empty when the controller cannot be reached or on the stop.
-std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppSettings& settings,
+std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppSettings& settings,
                                                         const QString& iconFolder,
                                                         HttpSession& session,
                                                         std::stop_token stop = {});
@@ -53,14 +53,14 @@ std::vector<std::unique_ptr<ValueEntry>> FetchValueList(int periphId, const AppS
 // Fills the values of the Eedomus objects whose peripheral the catalogue marks as
 // list-valued. An icon missing from iconFolder is downloaded from the icon server;
 // an entry whose icon file is not there in the end is left out.
-void LoadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
+void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
                     const AppSettings& settings, const QString& iconFolder, HttpSession& session,
                     std::stop_token stop = {});
 
 // Lays the cells of the object's values out in rows (75-pixel cells, 15 pixels
 // apart, rows 115 pixels apart, at most client width - 200 wide), centred in the
 // client area. Sets each entry's popupRect; returns the popup's frame.
-Rect LayoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect);
+Rect layoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect);
 
 // The entry whose cell, widened by 7 pixels left, above and right and extended
 // over its 25-pixel caption band, holds the point; the first in list order.

@@ -39,7 +39,7 @@ IpxStatusPoller::PassResult IpxStatusPoller::pass(const PublishedSnapshot& snaps
         if (url.isEmpty() || skipBoards || stop.stop_requested()) {
             continue;
         }
-        auto page = OpenUrl(session, url, stop);
+        auto page = openUrl(session, url, stop);
         if (!page || (cancelled && cancelled())) {
             continue;
         }

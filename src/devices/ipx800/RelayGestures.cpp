@@ -12,10 +12,10 @@ QString relayGestureUrl(GestureKind gesture, const PlanObject& object,
     if (code == int(RelayActionCode::None)) {
         return {};
     }
-    if (code == int(RelayActionCode::On) && NearlyEqual(object.value, 100.0)) {
+    if (code == int(RelayActionCode::On) && nearlyEqual(object.value, 100.0)) {
         return {};
     }
-    if (code == int(RelayActionCode::Off) && NearlyEqual(object.value, 0.0)) {
+    if (code == int(RelayActionCode::Off) && nearlyEqual(object.value, 0.0)) {
         return {};
     }
     // The board switches the output over: every other code sends the same command.

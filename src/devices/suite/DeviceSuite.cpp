@@ -146,7 +146,7 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
         // still there; this thread never reads it.
         HttpSession session(timeouts);
         auto catalogue =
-            std::make_shared<PeripheralCatalogue>(LoadPeripheralCatalogue(settings, session, stop));
+            std::make_shared<PeripheralCatalogue>(loadPeripheralCatalogue(settings, session, stop));
         if (stop.stop_requested()) {
             return;
         }
@@ -163,7 +163,7 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
             const PeripheralRecord* record = findPeripheral(*catalogue, w.periphId);
             if (record != nullptr && record->listValued) {
                 fetched->lists.emplace_back(
-                    w.object, FetchValueList(w.periphId, settings, iconFolder, session, stop));
+                    w.object, fetchValueList(w.periphId, settings, iconFolder, session, stop));
             }
         }
         context.sink.deliver([self, generation, fetched] {
@@ -206,7 +206,7 @@ std::unique_ptr<CameraWindow> DeviceSuite::createCameraWindow(QWidget& view, Pla
 }
 
 QString DeviceSuite::documentTitle(const AppSettings& settings) {
-    return EedomusBaseUrl(settings);
+    return eedomusBaseUrl(settings);
 }
 
 void DeviceSuite::restartRecording(const std::vector<CameraBinding>& cameras) {
@@ -273,7 +273,7 @@ void DeviceSuite::eedomusGesture(GestureKind gesture, PlanObject& object) {
             sendEedomusCommand(action.url);
             break;
         case EedomusGestureAction::Kind::OpenPopup:
-            view_->openValuePopup(object, LayoutValuePopup(object.values, view_->clientRect()));
+            view_->openValuePopup(object, layoutValuePopup(object.values, view_->clientRect()));
             break;
         case EedomusGestureAction::Kind::Nothing:
             break;

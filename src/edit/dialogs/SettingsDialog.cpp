@@ -275,7 +275,7 @@ void SettingsDialog::accept() {
         }
     }
     s.sleepImage = relativePath(programFolder_, s.sleepImage);
-    s.recordingFolder = WithTrailingSeparator(s.recordingFolder);
+    s.recordingFolder = withTrailingSeparator(s.recordingFolder);
     s.cameraLanMode = cameraMode() == 0 ? 1 : 0;
     s.eedomusLanMode = eedomusMode() == 0 ? 1 : 0;
     s.ipx800LanMode = ipx800Mode() == 0 ? 1 : 0;

@@ -25,7 +25,7 @@ TEST_P(BaseUrlCases, FollowsModeAndAddresses) {
     s.eedomusWanAddress = QString::fromLatin1(c.wan);
     s.eedomusWanPort = c.port;
     s.eedomusCloudUrl = QStringLiteral("https://cloud.example");
-    EXPECT_EQ(EedomusBaseUrl(s), QString::fromLatin1(c.expected)) << c.name;
+    EXPECT_EQ(eedomusBaseUrl(s), QString::fromLatin1(c.expected)) << c.name;
 }
 
 void PrintTo(const BaseCase& c, std::ostream* os) {

@@ -59,7 +59,7 @@ TEST(EedomusSim, CatalogueComesSortedByCharacterCodes) {
     SimProcess sim(test::simState(kPeripherals));
     ASSERT_TRUE(sim.started());
     HttpSession session;
-    const PeripheralCatalogue catalogue = LoadPeripheralCatalogue(sim.settings(), session);
+    const PeripheralCatalogue catalogue = loadPeripheralCatalogue(sim.settings(), session);
     QStringList names;
     for (const PeripheralRecord& r : catalogue) {
         names << r.name;
@@ -73,7 +73,7 @@ TEST(EedomusSim, CatalogueComesSortedByCharacterCodes) {
 
     // Wrong credentials: "success" 0, nothing taken.
     EXPECT_TRUE(
-        LoadPeripheralCatalogue(sim.settings(QStringLiteral("demo"), QStringLiteral("no")), session)
+        loadPeripheralCatalogue(sim.settings(QStringLiteral("demo"), QStringLiteral("no")), session)
             .empty());
 }
 
@@ -232,7 +232,7 @@ TEST(EedomusSim, CatalogueFromAControllerThatNeverAnswersEndsWithTheTimeOuts) {
     // The default time-outs: no byte for 10 s ends the request.
     auto loaded = std::async(std::launch::async, [&] {
         HttpSession session;
-        return LoadPeripheralCatalogue(s, session);
+        return loadPeripheralCatalogue(s, session);
     });
     ASSERT_EQ(loaded.wait_for(45s), std::future_status::ready);
     EXPECT_TRUE(loaded.get().empty());

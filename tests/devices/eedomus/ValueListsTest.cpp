@@ -73,7 +73,7 @@ TEST(ValueLists, ListsAreSortedAndIconsDownloadedOnce) {
         auto prise = eedomusObject(21);
         auto capteur = eedomusObject(23);  // not list-valued: no request
         auto unknown = eedomusObject(99);  // not in the catalogue: no request
-        LoadValueLists({prise.get(), capteur.get(), unknown.get()}, catalogue, sim.settings(),
+        loadValueLists({prise.get(), capteur.get(), unknown.get()}, catalogue, sim.settings(),
                        icons.path(), session);
         EXPECT_EQ(valuesOf(*prise), (QList<int>{0, 100}));
         EXPECT_EQ(prise->values[0]->text, QStringLiteral("Off"));
@@ -96,7 +96,7 @@ TEST(ValueLists, IconNamesThatAreNotPlainFileNamesAreNeverUsed) {
     ASSERT_TRUE(QDir().mkpath(iconFolder));
     auto piege = eedomusObject(22);
     HttpSession session;
-    LoadValueLists({piege.get()}, catalogueOf({{22, true}}), sim.settings(), iconFolder, session);
+    loadValueLists({piege.get()}, catalogueOf({{22, true}}), sim.settings(), iconFolder, session);
 
     // Only the plain, available icon stays; the missing one (the server answers
     // 404) is left out and leaves no file, so the next loading tries again.
@@ -153,7 +153,7 @@ std::vector<std::unique_ptr<ValueEntry>> entries(int count) {
 TEST(ValuePopup, FiveEntriesOn1024PixelsMakeOneCentredRow) {
     auto values = entries(5);
     const Rect client{0, 0, 1024, 768};
-    const Rect frame = LayoutValuePopup(values, client);
+    const Rect frame = layoutValuePopup(values, client);
     for (size_t i = 0; i < values.size(); ++i) {
         const Rect& cell = values[i]->popupRect;
         EXPECT_EQ(cell.width(), 75);
@@ -176,18 +176,18 @@ TEST(ValuePopup, FiveEntriesOn1024PixelsMakeOneCentredRow) {
 TEST(ValuePopup, RowsWrapAtTheLimitAndAnEmptyListIsASmallFrame) {
     auto values = entries(3);
     // Limit 100: one cell per row, rows 115 apart.
-    LayoutValuePopup(values, Rect{0, 0, 300, 600});
+    layoutValuePopup(values, Rect{0, 0, 300, 600});
     EXPECT_EQ(values[1]->popupRect.top - values[0]->popupRect.top, 115);
     EXPECT_EQ(values[2]->popupRect.left, values[0]->popupRect.left);
 
     std::vector<std::unique_ptr<ValueEntry>> none;
-    const Rect frame = LayoutValuePopup(none, Rect{0, 0, 1024, 768});
+    const Rect frame = layoutValuePopup(none, Rect{0, 0, 1024, 768});
     EXPECT_EQ(frame, (Rect{512 - 15, 384 - 15, 512 + 15, 384 + 15}));
 }
 
 TEST(ValuePopup, APressPicksTheCellItsMarginOrItsCaption) {
     auto values = entries(5);
-    LayoutValuePopup(values, Rect{0, 0, 1024, 768});
+    layoutValuePopup(values, Rect{0, 0, 1024, 768});
     const Rect c = values[2]->popupRect;
     struct Case {
         const char* name;
