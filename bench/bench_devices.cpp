@@ -216,14 +216,15 @@ void BM_PressToPaintedState(benchmark::State& state) {
     ViewDeviceAccess access(view);
     suite->setHost(&access);
     view.setDeviceGestures(suite.get());
-    view.setDeviceHooks(std::move(suite));
-    view.setNotifier([](const QString&) {});
+    view.runtime().setDeviceHooks(std::move(suite));
+    view.runtime().setNotifier([](const QString&) {});
     view.resize(800, 600);
     view.show();
     view.initialUpdate();
     PaintWatcher watcher;
     view.installEventFilter(&watcher);
-    PlanObject* lamp = view.allObjects().empty() ? nullptr : view.allObjects().front();
+    PlanObject* lamp =
+        view.runtime().allObjects().empty() ? nullptr : view.runtime().allObjects().front();
     watcher.lamp = lamp;
     const auto waitFor = [](const std::function<bool()>& done) {
         QElapsedTimer timer;
@@ -248,7 +249,7 @@ void BM_PressToPaintedState(benchmark::State& state) {
             break;
         }
     }
-    view.stopWorkersAndWait();
+    view.runtime().stopWorkersAndWait();
 }
 BENCHMARK(BM_PressToPaintedState)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

@@ -90,7 +90,7 @@ struct BenchPlan {
                 lamp = added;
             }
         }
-        state.notReady = 0;
+        state.notReady = false;
         state.currentPlan = &plan;
         state.clientRect = kScreen;
         renderer.preparePlan(plan, kScreen);

@@ -174,7 +174,7 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
     state.counters["first_paint_ms"] =
         benchmark::Counter(paintMsTotal / static_cast<double>(state.iterations()));
     // The fixed pause the loading starts with: the goal is this pause + 100 ms.
-    state.counters["pause_ms"] = benchmark::Counter(vespin::PanelView::kLoadingPauseMs);
+    state.counters["pause_ms"] = benchmark::Counter(vespin::PanelRuntime::kLoadingPauseMs);
 }
 BENCHMARK(BM_PanelToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -207,7 +207,7 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (view_->isShutdownFinished()) {
+    if (view_->runtime().isShutdownFinished()) {
         trayIcon_->hide();
         event->accept();
         emit closed();
@@ -230,7 +230,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void MainWindow::runInitialUpdate(SizeWait wait) {
-    if (initialUpdateDone_ || view_->isShutdownFinished()) {
+    if (initialUpdateDone_ || view_->runtime().isShutdownFinished()) {
         return;
     }
     const QScreen* shownOn = screen();

@@ -152,7 +152,7 @@ int VespinApplication::run() {
 }
 
 void VespinApplication::leaveIfWorkersLeftRunning(const PanelView& view, int exitCode) {
-    const std::vector<QString> left = view.workersLeftRunning();
+    const std::vector<QString> left = view.runtime().workersLeftRunning();
     if (left.empty()) {
         return;
     }
@@ -217,7 +217,7 @@ VespinApplication::StartResult VespinApplication::initInstance() {
     devices->setHost(deviceHost_.get());
     const DeviceSuite* suite = devices.get();
     view->setDeviceGestures(devices.get());
-    view->setDeviceHooks(std::move(devices));
+    view->runtime().setDeviceHooks(std::move(devices));
     // Edit mode lives as long as the view it edits.
     auto* edit = new EditHolder(view);
     view->setEditHandler(edit->controller.get());
@@ -238,7 +238,8 @@ VespinApplication::StartResult VespinApplication::initInstance() {
         }
     });
     // Whatever ends the event loop, the workers stop before the view goes.
-    connect(this, &QCoreApplication::aboutToQuit, view, &PanelView::stopWorkersAndWait);
+    connect(this, &QCoreApplication::aboutToQuit, &view->runtime(),
+            &PanelRuntime::stopWorkersAndWait);
 
     if (qEnvironmentVariableIntValue(kExitAfterFirstPaintVariable) == 1) {
         new FirstPaintWatcher(view, [this] { exitAfterFirstPaint(); });

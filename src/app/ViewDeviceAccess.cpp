@@ -9,23 +9,23 @@ const AppSettings& ViewDeviceAccess::settings() const {
 }
 
 Rect ViewDeviceAccess::clientRect() const {
-    return view_.state().clientRect;
+    return view_.clientRect();
 }
 
 QString ViewDeviceAccess::configFolder() const {
-    return view_.configFolder();
+    return view_.runtime().configFolder();
 }
 
 bool ViewDeviceAccess::busy() const {
-    return view_.state().busy != 0;
+    return view_.runtime().busy();
 }
 
 bool ViewDeviceAccess::notReady() const {
-    return view_.state().notReady != 0;
+    return view_.notReady();
 }
 
 bool ViewDeviceAccess::panelShown() const {
-    return view_.state().panelHidden == 0;
+    return !view_.panelHidden();
 }
 
 CameraWindow* ViewDeviceAccess::cameraOf(const PlanObject& object) const {
@@ -41,7 +41,7 @@ void ViewDeviceAccess::openValuePopup(PlanObject& object, const Rect& popupRect)
 }
 
 void ViewDeviceAccess::showCurrentPlan() {
-    view_.showPlan(view_.state().currentPlan);
+    view_.showPlan(view_.currentPlan());
 }
 
 void ViewDeviceAccess::cameraClicked(const PlanObject& object) {

@@ -14,7 +14,7 @@
 #include "edit/dialogs/SettingsDialog.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
-#include "panel/ViewState.h"
+#include "panel/Selection.h"
 #include "platform/UiUtils.h"
 
 namespace vespin {
@@ -61,13 +61,13 @@ void EditController::rightPress(int x, int y) {
         enter();
         return;
     }
-    const ViewState& state = seam_.state();
+    const EditFilter& filter = seam_.editFilter();
     MenuState menu;
-    menu.currentPlan = state.currentPlan;
-    menu.objectSelected = state.selectedObject != nullptr;
-    menu.selectPlanAccess = state.selectPlanAccess != 0;
-    menu.selectImages = state.selectImages != 0;
-    menu.selectOthers = state.selectOthers != 0;
+    menu.currentPlan = seam_.currentPlan();
+    menu.objectSelected = seam_.selection().selected() != nullptr;
+    menu.selectPlanAccess = filter.planAccess;
+    menu.selectImages = filter.images;
+    menu.selectOthers = filter.others;
     QWidget* parent = seam_.dialogParent();
     const QPoint global = parent != nullptr ? parent->mapToGlobal(QPoint(x, y)) : QPoint(x, y);
     const int command = menuRunner_(contextMenuEntries(menu), parent, global);
@@ -91,28 +91,24 @@ void EditController::enter() {
     // Whatever was removed in an earlier session went with the reload that ended it.
     removedObjects_.clear();
     removedPlans_.clear();
-    ViewState& state = seam_.state();
     seam_.setEditMode(true);
-    state.selectPlanAccess = 1;
-    state.selectImages = 1;
-    state.selectOthers = 1;
+    seam_.setEditFilter(EditFilter{});
     seam_.invalidateAll();
-    seam_.setPlanCamerasVisible(state.currentPlan, false);
+    seam_.setPlanCamerasVisible(seam_.currentPlan(), false);
     seam_.showDocumentTitle(QString::fromUtf8(kEditTitle));
 }
 
 void EditController::leave() {
-    ViewState& state = seam_.state();
     seam_.recordActivity();
     seam_.setEditMode(false);
-    state.selectedObject = nullptr;
+    seam_.selection().select(nullptr);
     seam_.invalidateAll();
     QWidget* parent = seam_.dialogParent();
     // Once the stop has been asked for, the save asks nothing more (a question open
     // then is closed as if answered No) and installs nothing more; what it has to
     // say goes to stderr.
     const SaveResult saved = saveConfiguration(
-        seam_.configurationFolder(), seam_.settings(), state.clientRect, *seam_.rootPlan(),
+        seam_.configurationFolder(), seam_.settings(), seam_.clientRect(), *seam_.rootPlan(),
         [this, parent](const QString& question) {
             return !seam_.stopRequested() && askYesNo(question, parent);
         },
@@ -162,7 +158,7 @@ ObjectDialogContext EditController::dialogContext() {
     if (catalogue_) {
         context.catalogue = catalogue_();
     }
-    context.currentPlan = seam_.state().currentPlan;
+    context.currentPlan = seam_.currentPlan();
     context.programFolder = seam_.configurationFolder();
     context.fontRunner = fontRunner_;
     return context;
@@ -179,7 +175,7 @@ bool EditController::editObject(PlanObject& object) {
 }
 
 void EditController::addEdited(std::unique_ptr<PlanObject> object) {
-    Plan* plan = seam_.state().currentPlan;
+    Plan* plan = seam_.currentPlan();
     if (!editObject(*object)) {
         return;  // the new object goes
     }
@@ -190,8 +186,7 @@ void EditController::addEdited(std::unique_ptr<PlanObject> object) {
 }
 
 void EditController::runCommand(int command) {
-    ViewState& state = seam_.state();
-    Plan* plan = state.currentPlan;
+    Plan* plan = seam_.currentPlan();
     if (!editing() || plan == nullptr) {
         return;
     }
@@ -206,7 +201,7 @@ void EditController::runCommand(int command) {
             return;
         }
         case int(EditCommand::Modify):
-            if (PlanObject* selected = state.selectedObject) {
+            if (PlanObject* selected = seam_.selection().selected()) {
                 if (editObject(*selected)) {
                     seam_.refreshPlanTree(plan);
                     seam_.publishEdits();
@@ -215,7 +210,7 @@ void EditController::runCommand(int command) {
             }
             return;
         case int(EditCommand::Duplicate):
-            if (const PlanObject* selected = state.selectedObject) {
+            if (const PlanObject* selected = seam_.selection().selected()) {
                 auto object = std::make_unique<PlanObject>();
                 object->copyFrom(*selected);
                 object->plan = plan;
@@ -246,17 +241,17 @@ void EditController::runCommand(int command) {
             return;
         }
         case int(EditCommand::ShowPlanAccess):
-            state.selectPlanAccess = state.selectPlanAccess != 0 ? 0 : 1;
-            seam_.invalidateAll();
-            return;
         case int(EditCommand::ShowImages):
-            state.selectImages = state.selectImages != 0 ? 0 : 1;
+        case int(EditCommand::ShowOthers): {
+            EditFilter filter = seam_.editFilter();
+            bool& shown = command == int(EditCommand::ShowPlanAccess) ? filter.planAccess
+                          : command == int(EditCommand::ShowImages)   ? filter.images
+                                                                      : filter.others;
+            shown = !shown;
+            seam_.setEditFilter(filter);
             seam_.invalidateAll();
             return;
-        case int(EditCommand::ShowOthers):
-            state.selectOthers = state.selectOthers != 0 ? 0 : 1;
-            seam_.invalidateAll();
-            return;
+        }
         case int(EditCommand::Settings): {
             SettingsDialog dialog(seam_.editableSettings(), seam_.configurationFolder(),
                                   seam_.dialogParent());
@@ -288,8 +283,7 @@ void EditController::runCommand(int command) {
 }
 
 void EditController::removeSelected() {
-    ViewState& state = seam_.state();
-    PlanObject* selected = state.selectedObject;
+    PlanObject* selected = seam_.selection().selected();
     if (selected == nullptr) {
         return;
     }
@@ -297,7 +291,7 @@ void EditController::removeSelected() {
                   seam_.dialogParent())) {
         return;
     }
-    const auto& objects = state.currentPlan->objects;
+    const auto& objects = seam_.currentPlan()->objects;
     const bool onPlan = std::any_of(objects.begin(), objects.end(), [selected](const auto& owned) {
         return owned.get() == selected;
     });
@@ -306,7 +300,7 @@ void EditController::removeSelected() {
     }
     seam_.invalidate(selected->rect);
     removeObject(*selected);
-    state.selectedObject = nullptr;
+    seam_.selection().select(nullptr);
 }
 
 void EditController::removeObject(PlanObject& object) {
@@ -321,7 +315,7 @@ void EditController::removeObject(PlanObject& object) {
 }
 
 void EditController::addPlan() {
-    Plan* parent = seam_.state().currentPlan;
+    Plan* parent = seam_.currentPlan();
     auto plan = std::make_unique<Plan>();
     plan->parent = parent;
     plan->label = QStringLiteral("Plan ") + QString::number(qulonglong(parent->children.size()));
@@ -334,12 +328,12 @@ void EditController::addPlan() {
     // to it before the next load.
     numberChildren(*parent);
     seam_.refreshPlanTree(added);
-    seam_.preparePlan(*added, seam_.state().clientRect);
+    seam_.preparePlan(*added, seam_.clientRect());
     seam_.invalidateAll();
 }
 
 void EditController::removePlan(size_t index) {
-    Plan* parent = seam_.state().currentPlan;
+    Plan* parent = seam_.currentPlan();
     if (index >= parent->children.size() || !parent->children[index]) {
         return;
     }

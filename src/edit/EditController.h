@@ -19,7 +19,6 @@
 #include "edit/EditInteraction.h"
 #include "edit/dialogs/ObjectDialogContext.h"
 #include "panel/EditSeam.h"
-#include "panel/ViewState.h"
 
 class QDialog;
 
@@ -57,7 +56,7 @@ public:
     // One command of the context menu (1335 to 1406); other numbers do nothing.
     void runCommand(int command);
 
-    bool editing() const { return seam_.state().editMode != 0; }
+    bool editing() const { return seam_.editMode(); }
     EditInteraction& interaction() { return interaction_; }
     // What is kept alive until the reload.
     size_t removedPlanCount() const { return removedPlans_.size(); }

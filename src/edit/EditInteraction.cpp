@@ -2,25 +2,25 @@
 
 #include "model/PlanObject.h"
 #include "panel/EditSeam.h"
-#include "panel/ViewState.h"
+#include "panel/Selection.h"
 
 namespace vespin {
 
 EditInteraction::EditInteraction(EditSeam& seam) : seam_(seam) {}
 
 PlanObject* EditInteraction::select(int x, int y) {
-    ViewState& state = seam_.state();
-    if (state.selectedObject != nullptr) {
-        const Rect old = state.selectedObject->rect;
+    Selection& selection = seam_.selection();
+    if (selection.selected() != nullptr) {
+        const Rect old = selection.selected()->rect;
         if (!old.contains(x, y)) {
-            state.selectedObject = nullptr;
+            selection.select(nullptr);
         }
         seam_.invalidate(old);
     }
-    if (state.selectedObject == nullptr) {
-        state.selectedObject = seam_.hitTest(x, y);
+    if (selection.selected() == nullptr) {
+        selection.select(seam_.hitTest(x, y));
     }
-    return state.selectedObject;
+    return selection.selected();
 }
 
 void EditInteraction::press(int x, int y) {
@@ -42,7 +42,7 @@ void EditInteraction::press(int x, int y) {
 }
 
 void EditInteraction::move(int x, int y) {
-    PlanObject* selected = seam_.state().selectedObject;
+    PlanObject* selected = seam_.selection().selected();
     if (!pressed_ || selected == nullptr) {
         return;
     }

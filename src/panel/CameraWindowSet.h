@@ -52,6 +52,9 @@ public:
     // 3 s at most for both waits together), wait 100 ms, destroy them. Threads still
     // running then are left to their owner.
     void destroyAll(const Wait& wait);
+    // Destroys every window at once, without that sequence (the view's destructor):
+    // each joins its own thread as it goes.
+    void clear() { entries_.clear(); }
 
     // Hides or shows the windows of the plan's IpCamera objects, setting their hidden
     // flags; shown windows are moved onto their objects' rects.

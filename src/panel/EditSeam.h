@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "panel/EditFilter.h"
 #include "panel/PanelHost.h"
 
 class QWidget;
@@ -38,6 +39,8 @@ public:
     // The root of the tree, the settings the dialogs edit, the folder of the
     // configuration files (picture paths are kept relative to it).
     virtual Plan* rootPlan() = 0;
+    // The plan shown.
+    virtual Plan* currentPlan() const = 0;
     virtual AppSettings& editableSettings() = 0;
     virtual QString configurationFolder() const = 0;
     virtual QStringList objectNatureNames() const = 0;
@@ -49,6 +52,8 @@ public:
 
     // Edit mode on or off, for the view and for the workers.
     virtual void setEditMode(bool editMode) = 0;
+    // Which kinds of objects edit mode picks and outlines.
+    virtual void setEditFilter(const EditFilter& filter) = 0;
     virtual void showPlan(Plan* plan) = 0;
     // Takes an object of the current load out of its plan and of every list; it
     // stays alive until the next load. For any object, what the renderer kept to

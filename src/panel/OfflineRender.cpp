@@ -76,11 +76,12 @@ OfflineRenderResult renderOffline(const QString& folder, const QSize& size,
     }
     QStringList warnings;
     PanelView view(nullptr, info.absoluteFilePath());
-    view.setNotifier([&warnings](const QString& text) { warnings << text; });
+    view.runtime().setNotifier([&warnings](const QString& text) { warnings << text; });
     view.resize(size);
     view.initialUpdate();
 
-    Plan* plan = view.root() != nullptr ? planAtPath(*view.root(), planPath) : nullptr;
+    Plan* plan =
+        view.runtime().root() != nullptr ? planAtPath(*view.runtime().root(), planPath) : nullptr;
     if (plan == nullptr) {
         QStringList parts;
         for (int index : planPath) {
@@ -91,7 +92,7 @@ OfflineRenderResult renderOffline(const QString& folder, const QSize& size,
     }
     view.showPlan(plan);
     QImage image = view.grab().toImage();
-    view.stopWorkersAndWait();
+    view.runtime().stopWorkersAndWait();
     return {std::move(image), QString(), warnings};
 }
 

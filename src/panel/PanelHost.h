@@ -11,9 +11,10 @@ class CameraWindow;
 class EditHandler;
 class Plan;
 class PlanObject;
+class Selection;
 struct AppSettings;
+struct EditFilter;
 struct ShortcutEntry;
-struct ViewState;
 
 // What the input handler, the navigator and the sleep controller need of the panel
 // view. PanelView implements it; the tests use a fake. Every call is made on the
@@ -22,7 +23,19 @@ class PanelHost {
 public:
     virtual ~PanelHost() = default;
 
-    virtual ViewState& state() = 0;
+    // What the panel shows and how, each owned by the panel and read here. The
+    // current plan belongs to the navigator, the sleep stage to the sleep controller.
+    virtual const Rect& clientRect() const = 0;
+    // The progress screen hides the plan (before the first load, while loading,
+    // once the stop began).
+    virtual bool notReady() const = 0;
+    virtual bool editMode() const = 0;
+    virtual const EditFilter& editFilter() const = 0;
+    // The frame is hidden in the notification area (resident mode): the screen then
+    // belongs to another program, and the panel must not blank it.
+    virtual bool panelHidden() const = 0;
+    // The objects the user is acting on; the input handler and edit mode change it.
+    virtual Selection& selection() = 0;
     virtual const AppSettings& settings() const = 0;
     virtual const std::vector<ShortcutEntry>& shortcuts() const = 0;
 

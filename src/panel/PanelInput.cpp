@@ -5,12 +5,13 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "panel/EditFilter.h"
 #include "panel/EditSeam.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PlanNavigator.h"
+#include "panel/Selection.h"
 #include "panel/SleepController.h"
-#include "panel/ViewState.h"
 #include "panel/contract/CameraWindow.h"
 #include "util/Geometry.h"
 
@@ -32,34 +33,33 @@ void PanelInput::setClientRect(const Rect& clientRect) {
 }
 
 void PanelInput::press(int x, int y) {
-    ViewState& state = host_.state();
     if (captured_) {
         forgetLostPress();
     }
-    if (state.sleepState != 0) {
+    if (sleep_.asleep()) {
         sleep_.wake();
         return;
     }
-    if (state.popupObject != nullptr) {
+    if (host_.selection().popup() != nullptr) {
         host_.pickPopupValue(x, y);
         sleep_.recordActivity();
         return;
     }
     // Beyond the right edge, and while the progress screen hides the plan (loading,
     // stopping), a touch only counts as activity.
-    if (x > state.clientRect.right || state.notReady != 0) {
+    if (x > host_.clientRect().right || host_.notReady()) {
         sleep_.recordActivity();
         return;
     }
     pressPoint_ = QPoint(x, y);
     captured_ = true;
     host_.capturePointer();
-    if (!objectLiesAt(state, x, y)) {
+    if (!objectLiesAt(navigator_.currentPlan(), x, y)) {
         longPressPoint_ = pressPoint_;
         longPress_.start();
     }
-    if (state.editMode == 0) {
-        state.pressedPadObject = nullptr;
+    if (!host_.editMode()) {
+        host_.selection().pressPad(nullptr);
         PlanObject* object = hitTest(x, y);
         const CameraWindow* camera = object != nullptr && object->nature == ObjectNature::IpCamera
                                          ? host_.cameraOf(*object)
@@ -67,7 +67,7 @@ void PanelInput::press(int x, int y) {
         if (camera != nullptr && !camera->isHidden() && object->padVisible != 0) {
             const GestureKind direction = padDirection(*object, x, y);
             if (direction != GestureKind::Press) {
-                state.pressedPadObject = object;
+                host_.selection().pressPad(object);
                 dispatcher_.dispatchGesture(direction, object);
             }
         }
@@ -85,9 +85,7 @@ void PanelInput::forgetLostPress() {
     captured_ = false;
     longPress_.stop();
     host_.releasePointer();
-    ViewState& state = host_.state();
-    if (PlanObject* padObject = state.pressedPadObject) {
-        state.pressedPadObject = nullptr;
+    if (PlanObject* padObject = host_.selection().takePressedPad()) {
         dispatcher_.dispatchGesture(GestureKind::Press, padObject);
     }
 }
@@ -100,7 +98,7 @@ void PanelInput::move(int x, int y) {
         ((QPoint(x, y) - longPressPoint_).manhattanLength() > kLongPressSlopPx)) {
         longPress_.stop();
     }
-    if (host_.state().editMode != 0) {
+    if (host_.editMode()) {
         if (EditHandler* edit = host_.editHandler()) {
             edit->move(x, y);
         }
@@ -121,19 +119,18 @@ void PanelInput::fireLongPress() {
 }
 
 void PanelInput::release(int x, int y) {
-    ViewState& state = host_.state();
-    if (state.sleepState != 0) {
+    if (sleep_.asleep()) {
         return;
     }
     longPress_.stop();
     if (captured_) {
         captured_ = false;
         host_.releasePointer();
-        if (state.editMode != 0) {
+        if (host_.editMode()) {
             if (EditHandler* edit = host_.editHandler()) {
                 edit->release(x, y);
             }
-        } else if (x <= state.clientRect.right) {
+        } else if (x <= host_.clientRect().right) {
             releaseOnPlan(x, y);
         }
     }
@@ -141,10 +138,8 @@ void PanelInput::release(int x, int y) {
 }
 
 void PanelInput::releaseOnPlan(int x, int y) {
-    ViewState& state = host_.state();
-    if (PlanObject* padObject = state.pressedPadObject) {
-        // Cleared first: the action may run a message loop of its own.
-        state.pressedPadObject = nullptr;
+    // Cleared first: the action may run a message loop of its own.
+    if (PlanObject* padObject = host_.selection().takePressedPad()) {
         dispatcher_.dispatchGesture(GestureKind::Press, padObject);
         return;
     }
@@ -179,7 +174,7 @@ void PanelInput::releaseOnPlan(int x, int y) {
 
 void PanelInput::doubleClick(int x, int y) {
     sleep_.recordActivity();
-    if (host_.state().editMode == 0) {
+    if (!host_.editMode()) {
         return;
     }
     if (EditHandler* edit = host_.editHandler()) {
@@ -225,11 +220,11 @@ void PanelInput::stopKeyTimer() {
     typedNumber_ = 0;
 }
 
-bool PanelInput::objectLiesAt(const ViewState& state, int x, int y) {
-    if (state.currentPlan == nullptr) {
+bool PanelInput::objectLiesAt(const Plan* plan, int x, int y) {
+    if (plan == nullptr) {
         return false;
     }
-    for (const auto& object : state.currentPlan->objects) {
+    for (const auto& object : plan->objects) {
         if (object->rect.contains(x, y) ||
             (object->padVisible != 0 && object->padRect.contains(x, y))) {
             return true;
@@ -238,32 +233,22 @@ bool PanelInput::objectLiesAt(const ViewState& state, int x, int y) {
     return false;
 }
 
-PlanObject* PanelInput::hitTest(const ViewState& state, int x, int y) {
-    if (state.currentPlan == nullptr) {
+PlanObject* PanelInput::hitTest(int x, int y) const {
+    return hitTest(navigator_.currentPlan(), host_.editMode(), host_.editFilter(), x, y);
+}
+
+PlanObject* PanelInput::hitTest(const Plan* plan, bool editMode, const EditFilter& filter, int x,
+                                int y) {
+    if (plan == nullptr) {
         return nullptr;
     }
-    for (const auto& object : state.currentPlan->objects) {
+    for (const auto& object : plan->objects) {
         const bool under = object->rect.contains(x, y) ||
                            (object->padVisible != 0 && object->padRect.contains(x, y));
         if (!under) {
             continue;
         }
-        bool pickable = false;
-        if (state.editMode != 0) {
-            switch (object->nature) {
-                case ObjectNature::PlanAccess:
-                    pickable = state.selectPlanAccess != 0;
-                    break;
-                case ObjectNature::Image:
-                    pickable = state.selectImages != 0;
-                    break;
-                default:
-                    pickable = state.selectOthers != 0;
-                    break;
-            }
-        } else {
-            pickable = object->detection != 0;
-        }
+        const bool pickable = editMode ? filter.picks(*object) : object->detection != 0;
         if (pickable) {
             return object.get();
         }

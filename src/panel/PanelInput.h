@@ -14,8 +14,9 @@ class PanelHost;
 class PlanNavigator;
 class PlanObject;
 class SleepController;
+class Plan;
+struct EditFilter;
 struct ShortcutEntry;
-struct ViewState;
 
 // Turns the view's left-button, pointer-move and key events into gestures on
 // objects, plan changes, direction-pad presses and the wake-up of a sleeping
@@ -59,11 +60,14 @@ public:
 
     // The object of the current plan under the point: the first from the head of the
     // list whose rect (or visible pad) holds it and that may be picked in this mode.
-    PlanObject* hitTest(int x, int y) const { return hitTest(host_.state(), x, y); }
-    static PlanObject* hitTest(const ViewState& state, int x, int y);
-    // Whether any object of the current plan lies under the point, whatever its
-    // detection and the edit-mode filters.
-    static bool objectLiesAt(const ViewState& state, int x, int y);
+    PlanObject* hitTest(int x, int y) const;
+    // The same on a plan: in edit mode the filter decides what may be picked,
+    // otherwise the object's detection.
+    static PlanObject* hitTest(const Plan* plan, bool editMode, const EditFilter& filter, int x,
+                               int y);
+    // Whether any object of the plan lies under the point, whatever its detection
+    // and the edit-mode filters.
+    static bool objectLiesAt(const Plan* plan, int x, int y);
     // The triangle of the object's direction pad that holds the point strictly
     // inside, or Press when none does.
     static GestureKind padDirection(const PlanObject& object, int x, int y);

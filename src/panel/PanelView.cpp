@@ -12,7 +12,6 @@
 #include "model/ObjectNature.h"
 #include "panel/FontChooser.h"
 #include "panel/GestureDispatcher.h"
-#include "panel/LoadingSequence.h"
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelInput.h"
 #include "panel/PlanNavigator.h"
@@ -27,20 +26,8 @@
 
 namespace vespin {
 
-// Marks a handler of the view on the stack for its lifetime (see requestShutdown).
-class PanelView::HandlerScope {
-public:
-    explicit HandlerScope(PanelView& view) : view_(view) { ++view_.handlerDepth_; }
-    ~HandlerScope() { view_.leaveHandler(); }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    PanelView& view_;
-};
-
 // Hands edit mode its events (from the view's handlers and from the input's long
-// press), each as a handler of the view: the menus and dialogs edit mode opens run
+// press), each as a handler of the panel: the menus and dialogs edit mode opens run
 // in there.
 class PanelView::EditEntry : public EditHandler {
 public:
@@ -66,10 +53,10 @@ private:
     template <typename Call>
     void run(Call call) {
         // Nothing new starts once the stop has been asked for.
-        if (view_.editHandler_ == nullptr || view_.stopRequested_) {
+        if (view_.editHandler_ == nullptr || view_.stopRequested()) {
             return;
         }
-        const HandlerScope scope(view_);
+        const PanelRuntime::HandlerScope scope(*view_.runtime_);
         call(*view_.editHandler_);
     }
 
@@ -78,9 +65,7 @@ private:
 
 PanelView::PanelView(QWidget* parent, const QString& configFolder, TickSource ticks, WaitFn wait)
     : QWidget(parent),
-      configFolder_(withTrailingSeparator(configFolder)),
-      wait_(std::move(wait)),
-      devices_(std::make_unique<DeviceHooks>()),
+      runtime_(std::make_unique<PanelRuntime>(configFolder, std::move(wait))),
       displayPower_(createDisplayPower()),
       renderer_(std::make_unique<PlanRenderer>()),
       sleep_(std::make_unique<SleepController>(*this, *displayPower_, std::move(ticks))),
@@ -88,15 +73,11 @@ PanelView::PanelView(QWidget* parent, const QString& configFolder, TickSource ti
       dispatcher_(std::make_unique<GestureDispatcher>(*navigator_)),
       input_(std::make_unique<PanelInput>(*this, *navigator_, *dispatcher_, *sleep_)),
       canceller_(std::make_unique<OpenWindowCanceller>()),
-      editEntry_(std::make_unique<EditEntry>(*this)),
-      sink_(*this),
-      workers_(registry_.published(), sink_) {
-    if (!wait_) {
-        wait_ = [](int ms) { pumpMessagesFor(ms); };
-    }
-    notify_ = [this](const QString& text) {
+      editEntry_(std::make_unique<EditEntry>(*this)) {
+    runtime_->setScreen(this);
+    runtime_->setNotifier([this](const QString& text) {
         QMessageBox::warning(this, QStringLiteral("Vespin"), text);
-    };
+    });
     // Paints cover their whole area: nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -108,203 +89,143 @@ PanelView::PanelView(QWidget* parent, const QString& configFolder, TickSource ti
     recordTimer_.setSingleShot(false);
     connect(&recordTimer_, &QTimer::timeout, this, [this] { onRecordTimer(); });
 
-    shortcuts_ = loadShortcuts(configFolder_, &shortcutError_);
-
     sleep_->recordActivity();
     idleTimer_.start();
     minuteTimer_.start();
 }
 
 PanelView::~PanelView() {
-    // Workers read what the view owns: they end first.
-    stopWorkersAndWait();
+    // Workers read what the runtime owns: they end first.
+    runtime_->stopWorkersAndWait();
     idleTimer_.stop();
     minuteTimer_.stop();
     recordTimer_.stop();
-    state_.currentPlan = nullptr;
-    state_.selectedObject = nullptr;
-    state_.popupObject = nullptr;
-    state_.pressedPadObject = nullptr;
-}
-
-void PanelView::setDeviceHooks(std::unique_ptr<DeviceHooks> hooks) {
-    devices_ = hooks ? std::move(hooks) : std::make_unique<DeviceHooks>();
+    navigator_->reset(nullptr);
+    selection_.clear();
+    // The camera windows' threads are workers of the runtime's control, and a window
+    // joins its own as it goes: the windows go before the runtime.
+    cameras_.clear();
+    runtime_->setScreen(nullptr);
+    runtime_.reset();
 }
 
 void PanelView::setDeviceGestures(DeviceGestures* gestures) {
     dispatcher_->setDeviceGestures(gestures);
 }
 
-void PanelView::setNotifier(NotifyFn notify) {
-    notify_ = std::move(notify);
-}
-
-// ---- Start-up and loading ----
-
 void PanelView::initialUpdate() {
-    if (phase_ != Phase::Created) {
+    if (runtime_->phase() != PanelRuntime::Phase::Created) {
         return;
     }
-    const HandlerScope scope(*this);
-    state_.clientRect = Rect::fromQRect(rect());
-    state_.designRect = state_.clientRect;
-    input_->setClientRect(state_.clientRect);
-
-    if (!shortcutError_.isEmpty()) {
-        tell(std::exchange(shortcutError_, QString()));
-    }
-    runLoadingSequence();
-    emit documentTitleChanged(devices_->documentTitle(settings_));
-
-    // Not once the stop has been asked for: it would only join them again.
-    if (phase_ == Phase::Shown && !stopRequested_ && !workers_.stopRequested()) {
-        devices_->startWorkers(workers_);
-    }
+    const Rect clientRect = Rect::fromQRect(rect());
+    input_->setClientRect(clientRect);
+    runtime_->start(clientRect);
 }
 
-void PanelView::runLoadingSequence() {
-    if ((phase_ != Phase::Created && phase_ != Phase::Shown) || stopRequested_) {
-        return;
-    }
-    // A stop asked for while loading runs once the loading ends: the loading works
-    // on the tree.
-    const HandlerScope scope(*this);
-    phase_ = Phase::Loading;
-    loadAll();
-    phase_ = Phase::Shown;
-    emit loadingFinished();
+// ---- The runtime's steps ----
+
+ObjectRenderCache* PanelView::renderCache() {
+    return &renderer_->objectCache();
 }
 
-void PanelView::loadAll() {
-    state_.busy = 1;
-    setNotReady(true);
-    setProgress(QStringLiteral("Chargement en cours"));
-    wait(kLoadingPauseMs);
+void PanelView::releaseTree() {
+    cameras_.destroyAll([this](int ms) { runtime_->wait(ms); });
+    // Nothing may point into the tree once it is gone.
+    navigator_->reset(nullptr);
+    selection_.clear();
+    renderer_->forgetSurfaces();
+    renderer_->objectCache().clear();
+}
 
-    clearLoadedTree();
-
-    // A new load: updates still on their way for the old objects are dropped.
-    registry_.beginLoad();
-    sleep_->recordActivity();
-
-    LoadingInputs inputs;
-    inputs.configFolder = configFolder_;
-    inputs.clientRect = state_.clientRect;
-    inputs.progress = [this](const QString& text) { setProgress(text); };
-    inputs.notify = [this](const QString& text) { tell(text); };
-    inputs.createFont = [](const FontDescriptor& font) { return createFont(font); };
-    inputs.renderCache = &renderer_->objectCache();
-    LoadedTree loaded = buildLoadedTree(inputs);
-
-    root_ = std::move(loaded.root);
-    settings_ = std::move(loaded.settings);
-    if (!loaded.sleepImage.isEmpty()) {
-        renderer_->setSleepPicture(loaded.sleepImage);
+void PanelView::treeLoaded(Plan& root, const QString& sleepImage) {
+    if (!sleepImage.isEmpty()) {
+        renderer_->setSleepPicture(sleepImage);
     } else {
         renderer_->resetSleepPicture();
     }
-    state_.selectedObject = nullptr;
-    state_.currentPlan = root_.get();
-    // From now on every rectangle is in client pixels.
-    state_.designRect = state_.clientRect;
+    selection_.clear();
+    navigator_->reset(&root);
+}
 
-    setProgress(QStringLiteral("Chargement des objets"));
-    registry_.collect(root_.get());
+void PanelView::createCameraWindows(const std::vector<PlanObject*>& objects) {
+    cameras_.createFor(objects, [this](PlanObject& object, int controlId, const QString& name) {
+        return runtime_->devices().createCameraWindow(*this, object, controlId, name,
+                                                      runtime_->settings());
+    });
+}
 
-    sleep_->recordActivity();
-    setProgress(settings_.eedomusLanMode ? QStringLiteral("Chargement des états eedomus (LAN)")
-                                         : QStringLiteral("Chargement des états eedomus (WAN)"));
-    devices_->loadValueLists(registry_.allObjects(), settings_, workers_);
+void PanelView::startRecording() {
+    recordTimer_.start(kRecordFirstMs);
+}
 
-    setProgress(QStringLiteral("Chargement des caméras"));
-    cameras_.createFor(
-        registry_.allObjects(), [this](PlanObject& object, int controlId, const QString& name) {
-            return devices_->createCameraWindow(*this, object, controlId, name, settings_);
-        });
-
-    if (!settings_.recordingFolder.isEmpty()) {
-        recordTimer_.start(kRecordFirstMs);
-    }
-
-    setProgress(QStringLiteral("Préparation des plans"));
-    preparePlan(*state_.currentPlan, state_.clientRect);
-    showPlan(state_.currentPlan);
+void PanelView::showRoot(Plan& root) {
+    preparePlan(root, clientRect());
+    showPlan(&root);
     invalidatePlan();
-
-    sleep_->recordActivity();
-    state_.busy = 0;
-    registry_.publish(settings_);
-    setNotReady(false);
 }
 
-void PanelView::wait(int ms) {
-    wait_(ms);
+void PanelView::stopAsked() {
+    canceller_->arm(window());
 }
 
-void PanelView::tell(const QString& text) {
-    if (stopRequested_) {
-        qWarning("vespin: %s", qUtf8Printable(text));
-    } else if (notify_) {
-        notify_(text);
+void PanelView::stopping() {
+    minuteTimer_.stop();
+    idleTimer_.stop();
+    input_->stopKeyTimer();
+    recordTimer_.stop();
+}
+
+void PanelView::stopped() {
+    emit shutdownFinished();
+    if (QWidget* frame = window(); frame != this) {
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
     }
 }
 
-void PanelView::clearLoadedTree() {
-    cameras_.destroyAll([this](int ms) { wait(ms); });
-    devices_->clearCatalogue();
-    // Nothing may point into the tree once it is gone.
-    state_.currentPlan = nullptr;
-    state_.selectedObject = nullptr;
-    state_.popupObject = nullptr;
-    state_.pressedPadObject = nullptr;
-    registry_.clear();
-    renderer_->forgetSurfaces();
-    renderer_->objectCache().clear();
-    root_.reset();
-}
-
-void PanelView::collectAllObjects() {
-    registry_.collect(root_.get());
-    registry_.publish(settings_);
-}
-
-void PanelView::publishEdits() {
-    if (phase_ != Phase::Shown) {
-        return;  // a loading or the stop publishes, or nothing is left to read
-    }
-    collectAllObjects();
-    devices_->republished();
-}
-
-void PanelView::retire(PlanObject& object) {
-    // Not drawn again, whether the load made it or edit mode did.
-    renderer_->objectCache().forget(object);
-    if (registry_.find(registry_.refOf(object)) != &object) {
-        return;
-    }
-    for (PlanObject** reference :
-         {&state_.selectedObject, &state_.popupObject, &state_.pressedPadObject}) {
-        if (*reference == &object) {
-            *reference = nullptr;
-        }
-    }
+void PanelView::objectRetired(PlanObject& object) {
+    selection_.forget(object);
     cameras_.retire(object);
-    registry_.retire(object);
-    registry_.publish(settings_);
 }
 
-void PanelView::setEditMode(bool editMode) {
-    state_.editMode = editMode ? 1 : 0;
-    registry_.published().setEditMode(editMode);
+void PanelView::objectChanged(PlanObject& object) {
+    if (!sleep_->asleep()) {
+        invalidate(object.rect);
+    }
 }
 
-void PanelView::setNotReady(bool notReady) {
-    state_.notReady = notReady ? 1 : 0;
-    registry_.published().setNotReady(notReady);
+void PanelView::snapshotsRequested() {
+    for (const CameraBinding& camera : cameras_.bindings()) {
+        camera.window->takeSnapshot();
+    }
+}
+
+// ---- What is shown ----
+
+SleepStage PanelView::sleepStage() const {
+    return sleep_->stage();
+}
+
+Plan* PanelView::currentPlan() const {
+    return navigator_->currentPlan();
+}
+
+ViewState PanelView::paintState() const {
+    ViewState state;
+    state.currentPlan = navigator_->currentPlan();
+    state.selectedObject = selection_.selected();
+    state.popupObject = selection_.popup();
+    state.popupRect = selection_.popupRect();
+    state.clientRect = clientRect();
+    state.progressText = progressText_;
+    state.notReady = notReady();
+    state.editMode = editMode();
+    state.editFilter = editFilter_;
+    state.sleep = sleep_->stage();
+    return state;
 }
 
 void PanelView::setProgress(const QString& text) {
-    state_.progressText = text;
+    progressText_ = text;
     emit progressShown(text);
     repaint();
 }
@@ -313,84 +234,25 @@ void PanelView::showPlan(Plan* plan) {
     navigator_->showPlan(plan);
 }
 
+void PanelView::retire(PlanObject& object) {
+    // Not drawn again, whether the load made it or edit mode did.
+    renderer_->objectCache().forget(object);
+    runtime_->retire(object);
+}
+
 void PanelView::refreshPlanTree(Plan* plan) {
+    // The tree is in client pixels since its load.
     PlanRefreshContext context;
-    context.designRect = state_.designRect;
-    context.clientRect = state_.clientRect;
-    context.baseFolder = configFolder_;
+    context.designRect = clientRect();
+    context.clientRect = clientRect();
+    context.baseFolder = runtime_->configFolder();
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = &renderer_->objectCache();
     vespin::refreshPlanTree(plan, context);
 }
 
-// ---- Shutdown ----
-
-void PanelView::requestShutdown() {
-    if (phase_ == Phase::Stopping || phase_ == Phase::Stopped) {
-        return;
-    }
-    stopRequested_ = true;
-    // Whatever is open over the panel closes as if cancelled, and its event loop
-    // gives control back to the handler that opened it.
-    canceller_->arm(window());
-    if (handlerDepth_ > 0) {
-        shutdownPending_ = true;
-        return;
-    }
-    runShutdown();
-}
-
-void PanelView::leaveHandler() {
-    if (--handlerDepth_ > 0 || !shutdownPending_) {
-        return;
-    }
-    shutdownPending_ = false;
-    if (phase_ != Phase::Stopping && phase_ != Phase::Stopped) {
-        runShutdown();
-    }
-}
-
-void PanelView::runShutdown() {
-    phase_ = Phase::Stopping;
-    setNotReady(true);
-    setProgress(QStringLiteral("Arrêt en cours..."));
-    state_.busy = 1;
-
-    minuteTimer_.stop();
-    idleTimer_.stop();
-    input_->stopKeyTimer();
-    recordTimer_.stop();
-
-    // A worker left running by the deadline never reads the tree (only the control,
-    // the published snapshot, the sink and its device's own state, which all stay
-    // until the process leaves).
-    stopWorkersAndWait();
-    clearLoadedTree();
-    shortcuts_.clear();
-
-    phase_ = Phase::Stopped;
-    emit shutdownFinished();
-    if (QWidget* frame = window(); frame != this) {
-        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
-    }
-}
-
-void PanelView::stopWorkersAndWait() {
-    if (workers_.stopRequested()) {
-        return;
-    }
-    setNotReady(true);
-    // The view keeps handling its events while it waits: a worker may be waiting
-    // for one of its messages.
-    const std::vector<QString> left = workers_.stopAndJoin(
-        stopDeadline_, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
-    for (const QString& name : left) {
-        qWarning("vespin: the worker \"%s\" did not stop", qPrintable(name));
-    }
-}
-
 void PanelView::setCameraWindowsVisible(bool visible) {
-    cameras_.setPlanCamerasVisible(state_.currentPlan, visible);
+    cameras_.setPlanCamerasVisible(navigator_->currentPlan(), visible);
 }
 
 CameraWindow* PanelView::cameraOf(const PlanObject& object) {
@@ -405,69 +267,35 @@ void PanelView::setPlanCamerasVisible(Plan* plan, bool visible) {
 
 bool PanelView::event(QEvent* event) {
     receivedByView(event);
-    if (event->type() == DeliveryEvent::type()) {
-        static_cast<DeliveryEvent*>(event)->run();
+    // The workers post to the runtime; what was sent to the view goes there too.
+    if (runtime_->handleWorkerMessage(event)) {
         return true;
     }
-    switch (static_cast<int>(event->type())) {
-        case static_cast<int>(PanelEventType::ViewCommand):
-            if (auto* command = dynamic_cast<ViewCommandEvent*>(event)) {
-                if (command->command() == static_cast<int>(ViewCommand::Shutdown)) {
-                    requestShutdown();
-                } else if (command->command() == static_cast<int>(ViewCommand::ShowRoot) &&
-                           phase_ == Phase::Shown && state_.currentPlan != nullptr) {
-                    navigator_->showRootAfterWake();
-                }
-                return true;
+    if (event->type() == toQEventType(PanelEventType::ViewCommand)) {
+        if (auto* command = dynamic_cast<ViewCommandEvent*>(event)) {
+            if (command->command() == static_cast<int>(ViewCommand::Shutdown)) {
+                runtime_->requestShutdown();
+            } else if (command->command() == static_cast<int>(ViewCommand::ShowRoot) &&
+                       runtime_->phase() == PanelRuntime::Phase::Shown &&
+                       navigator_->currentPlan() != nullptr) {
+                navigator_->showRootAfterWake();
             }
-            break;
-        case static_cast<int>(PanelEventType::SnapshotRequest):
-            if (auto* request = dynamic_cast<SnapshotRequestEvent*>(event)) {
-                onSnapshotRequest();
-                request->markHandled();
-                return true;
-            }
-            break;
-        case static_cast<int>(PanelEventType::RelayState):
-            if (auto* relay = dynamic_cast<RelayStateEvent*>(event)) {
-                onUpdated(registry_.apply(relay->update()));
-                return true;
-            }
-            break;
-        case static_cast<int>(PanelEventType::Value):
-            if (auto* value = dynamic_cast<ValueEvent*>(event)) {
-                onUpdated(registry_.apply(value->update()));
-                return true;
-            }
-            break;
-        default:
-            break;
+            return true;
+        }
     }
     return QWidget::event(event);
 }
 
-void PanelView::onUpdated(PlanObject* object) {
-    if (object != nullptr && state_.sleepState == 0) {
-        invalidate(object->rect);
-    }
-}
-
-void PanelView::onSnapshotRequest() {
-    for (const CameraBinding& camera : cameras_.bindings()) {
-        camera.window->takeSnapshot();
-    }
-}
-
 void PanelView::onRecordTimer() {
     recordTimer_.setInterval(kRecordRepeatMs);
-    devices_->restartRecording(cameras_.bindings());
+    runtime_->devices().restartRecording(cameras_.bindings());
 }
 
 // ---- Painting ----
 
 void PanelView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    renderer_->paint(painter, Rect::fromQRect(event->rect()), state_);
+    renderer_->paint(painter, Rect::fromQRect(event->rect()), paintState());
 }
 
 void PanelView::invalidate(const Rect& rect) {
@@ -480,8 +308,8 @@ void PanelView::invalidateAll() {
 
 void PanelView::invalidatePlan() {
     QRegion region(rect());
-    if (state_.currentPlan != nullptr) {
-        for (const auto& object : state_.currentPlan->objects) {
+    if (const Plan* plan = navigator_->currentPlan()) {
+        for (const auto& object : plan->objects) {
             const CameraWindow* camera = cameras_.windowOf(*object);
             if (camera != nullptr && !camera->isHidden()) {
                 region -= object->rect.toQRect();
@@ -503,7 +331,8 @@ void PanelView::preparePlan(Plan& plan, const Rect& clientRect) {
 
 void PanelView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
-        if (editHandler_ != nullptr && phase_ == Phase::Shown && state_.notReady == 0) {
+        if (editHandler_ != nullptr && runtime_->phase() == PanelRuntime::Phase::Shown &&
+            !notReady()) {
             const QPoint p = event->position().toPoint();
             editEntry_->rightPress(p.x(), p.y());
         }
@@ -590,15 +419,15 @@ void PanelView::postReload(std::function<void()> done) {
         this,
         [this, done = std::move(done)] {
             // The stop frees the tree in its own order: no reload before it.
-            if (stopRequested_) {
+            if (runtime_->stopRequested()) {
                 return;
             }
-            const HandlerScope scope(*this);
-            runLoadingSequence();
-            if (phase_ == Phase::Shown) {
-                setPlanCamerasVisible(state_.currentPlan, true);
+            const PanelRuntime::HandlerScope scope(*runtime_);
+            runtime_->runLoadingSequence();
+            if (runtime_->phase() == PanelRuntime::Phase::Shown) {
+                setPlanCamerasVisible(navigator_->currentPlan(), true);
                 sleep_->recordActivity();
-                emit documentTitleChanged(devices_->documentTitle(settings_));
+                emit documentTitleChanged(runtime_->documentTitle());
             }
             if (done) {
                 done();
@@ -608,8 +437,7 @@ void PanelView::postReload(std::function<void()> done) {
 }
 
 void PanelView::openValuePopup(PlanObject& object, const Rect& popupRect) {
-    state_.popupObject = &object;
-    state_.popupRect = popupRect;
+    selection_.openPopup(object, popupRect);
     invalidate(popupRect);
 }
 
@@ -633,10 +461,8 @@ PlanObject* PanelView::hitTest(int x, int y) {
 
 void PanelView::pickPopupValue(int x, int y) {
     // Any press closes the popup; one on an entry sends its value first.
-    if (state_.popupObject != nullptr) {
-        PlanObject& object = *state_.popupObject;
-        state_.popupObject = nullptr;
-        dispatcher_->valuePopupPress(object, x, y);
+    if (PlanObject* object = selection_.takePopup()) {
+        dispatcher_->valuePopupPress(*object, x, y);
         invalidatePlan();
     }
 }

@@ -6,28 +6,26 @@
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/PanelHost.h"
-#include "panel/ViewState.h"
 
 namespace vespin {
 
 PlanNavigator::PlanNavigator(PanelHost& host) : host_(host) {}
 
 void PlanNavigator::showPlan(Plan* plan) {
-    ViewState& state = host_.state();
-    host_.setPlanCamerasVisible(state.currentPlan, false);
-    if (plan != nullptr && state.currentPlan != nullptr) {
-        if (plan != state.currentPlan) {
-            host_.preparePlan(*plan, state.clientRect);
-            state.currentPlan = plan;
+    host_.setPlanCamerasVisible(current_, false);
+    if (plan != nullptr && current_ != nullptr) {
+        if (plan != current_) {
+            host_.preparePlan(*plan, host_.clientRect());
+            current_ = plan;
         }
         host_.invalidatePlan();
     }
     // Camera pictures are child windows: the view's painting never covers them.
-    host_.setPlanCamerasVisible(state.currentPlan, true);
+    host_.setPlanCamerasVisible(current_, true);
 }
 
 void PlanNavigator::accessPlan(const PlanObject& object) {
-    Plan* current = host_.state().currentPlan;
+    Plan* current = current_;
     if (current == nullptr) {
         return;
     }
@@ -40,7 +38,7 @@ void PlanNavigator::accessPlan(const PlanObject& object) {
 }
 
 void PlanNavigator::showSibling(SiblingStep step) {
-    Plan* current = host_.state().currentPlan;
+    Plan* current = current_;
     if (current == nullptr || current->parent == nullptr) {
         return;
     }
@@ -58,7 +56,7 @@ void PlanNavigator::showSibling(SiblingStep step) {
 }
 
 void PlanNavigator::goToPrevious(GestureKind gesture) {
-    Plan* current = host_.state().currentPlan;
+    Plan* current = current_;
     if (current != nullptr && current->parent != nullptr) {
         showPlan(current->parent);
         return;
@@ -72,7 +70,7 @@ void PlanNavigator::goToPrevious(GestureKind gesture) {
 
 void PlanNavigator::showRootAfterWake() {
     host_.repaintNow();
-    Plan* current = host_.state().currentPlan;
+    Plan* current = current_;
     if (current != nullptr) {
         showPlan(current->root());
     }

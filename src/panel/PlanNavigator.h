@@ -17,6 +17,12 @@ public:
 
     explicit PlanNavigator(PanelHost& host);
 
+    // The plan shown; null before the first load and once the tree is freed.
+    Plan* currentPlan() const { return current_; }
+    // A load installs its root (null: the tree is going), without preparing or
+    // showing anything.
+    void reset(Plan* plan) { current_ = plan; }
+
     // Makes the plan current (preparing its surfaces when it is another plan) and
     // repaints; the current plan again only hides and re-shows its cameras and
     // repaints. A null plan only hides the current plan's cameras.
@@ -39,6 +45,7 @@ public:
 
 private:
     PanelHost& host_;
+    Plan* current_ = nullptr;
 };
 
 }  // namespace vespin

@@ -112,17 +112,6 @@ TextStyle objectTextStyle(const PlanObject& object, const PanelFonts& fonts,
     return TextStyle{fonts.defaultObject(), kBlack};
 }
 
-bool selectableInEditMode(const PlanObject& object, const ViewState& state) {
-    switch (object.nature) {
-        case ObjectNature::PlanAccess:
-            return state.selectPlanAccess != 0;
-        case ObjectNature::Image:
-            return state.selectImages != 0;
-        default:
-            return state.selectOthers != 0;
-    }
-}
-
 }  // namespace
 
 struct PlanRenderer::Impl {
@@ -296,7 +285,7 @@ void PlanRenderer::compose(Plan& plan, const Rect& clip, const ViewState& state)
 }
 
 void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& state) const {
-    if (state.sleepState != 0) {
+    if (state.sleep != SleepStage::Awake) {
         impl_->drawSleepScreen(painter, state);
         return;
     }
@@ -524,7 +513,7 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
 
 void PlanRenderer::Impl::drawEditOverlay(QPainter& painter, const PlanObject& object,
                                          const ViewState& state) const {
-    if (!state.editMode || !selectableInEditMode(object, state)) {
+    if (!state.editMode || !state.editFilter.picks(object)) {
         return;
     }
     const Rect& r = object.rect;

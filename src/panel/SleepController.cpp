@@ -4,7 +4,6 @@
 
 #include "config/AppSettings.h"
 #include "panel/PanelHost.h"
-#include "panel/ViewState.h"
 #include "platform/DisplayPower.h"
 
 namespace vespin {
@@ -46,33 +45,32 @@ void SleepController::checkIdle() {
     if (settings.sleepAllowed == 0) {
         return;
     }
-    ViewState& state = host_.state();
-    if (state.editMode != 0 || state.panelHidden != 0) {
+    if (host_.editMode() || host_.panelHidden()) {
         recordActivity();
         return;
     }
     // Unsigned difference: the wrap of the counter is harmless.
     const uint32_t elapsedMs = ticks_() - lastActivity_;
     // The stages are independent; one tick may pass through several of them, and
-    // the state only grows while idle.
-    if (delayPassed(elapsedMs, settings.sleepDelay1) && state.sleepState < 1) {
-        state.sleepState = 1;
+    // the stage only grows while idle.
+    if (delayPassed(elapsedMs, settings.sleepDelay1) && stage_ < SleepStage::Picture) {
+        stage_ = SleepStage::Picture;
         host_.invalidateAll();
         host_.repaintNow();
     }
-    if (delayPassed(elapsedMs, settings.sleepDelay2) && state.sleepState < 2) {
-        state.sleepState = 2;
+    if (delayPassed(elapsedMs, settings.sleepDelay2) && stage_ < SleepStage::ScreenSaver) {
+        stage_ = SleepStage::ScreenSaver;
         power_.startScreenSaver();
     }
-    if (delayPassed(elapsedMs, settings.sleepDelay3) && state.sleepState < 3) {
-        state.sleepState = 3;
+    if (delayPassed(elapsedMs, settings.sleepDelay3) && stage_ < SleepStage::MonitorOff) {
+        stage_ = SleepStage::MonitorOff;
         power_.monitorStandby();
         power_.monitorOff();
     }
 }
 
 void SleepController::wake() {
-    host_.state().sleepState = 0;
+    stage_ = SleepStage::Awake;
     recordActivity();
     power_.monitorOn();
     host_.postShowRoot();

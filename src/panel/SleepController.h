@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "panel/SleepStage.h"
+
 namespace vespin {
 
 class DisplayPower;
@@ -25,6 +27,8 @@ public:
     uint32_t nowTicks() const;
     void recordActivity();  // lastActivity = now
     uint32_t lastActivity() const { return lastActivity_; }
+    SleepStage stage() const { return stage_; }
+    bool asleep() const { return stage_ != SleepStage::Awake; }
 
     // Timer 10: moves through the stages whose delays have passed since the latest
     // activity; in edit mode, or while the panel is hidden, only records activity.
@@ -37,6 +41,7 @@ private:
     DisplayPower& power_;
     TickSource ticks_;
     uint32_t lastActivity_ = 0;
+    SleepStage stage_ = SleepStage::Awake;
 };
 
 }  // namespace vespin

@@ -34,8 +34,8 @@ protected:
                                           pausingWorker(std::chrono::milliseconds(2000)));
         }
         devices_ = devices.get();
-        view_->setDeviceHooks(std::move(devices));
-        view_->setNotifier([](const QString&) {});
+        view_->runtime().setDeviceHooks(std::move(devices));
+        view_->runtime().setNotifier([](const QString&) {});
         frame_ = std::make_unique<MainWindow>(view_, std::make_unique<FakeMediaCentre>(media_));
         frame_->setTrayAvailability([this] { return trayAvailable_; });
         QSignalSpy loaded(view_, &PanelView::loadingFinished);
@@ -45,7 +45,7 @@ protected:
     }
 
     void TearDown() override {
-        if (frame_ && !view_->isShutdownFinished()) {
+        if (frame_ && !view_->runtime().isShutdownFinished()) {
             view_->requestShutdown();
         }
         frame_.reset();
@@ -87,10 +87,10 @@ TEST_F(MainWindowTest, OpensFrameless_FullScreen_OnTheRootPlan) {
     EXPECT_EQ(frame_->geometry(), frame_->screen()->geometry());
     EXPECT_EQ(view_->size(), frame_->size());
     EXPECT_TRUE(frame_->panelShown());
-    ASSERT_NE(view_->root(), nullptr);
-    EXPECT_EQ(view_->state().currentPlan, view_->root());
-    EXPECT_EQ(view_->root()->children.size(), 3u);
-    EXPECT_EQ(view_->state().notReady, 0);
+    ASSERT_NE(view_->runtime().root(), nullptr);
+    EXPECT_EQ(view_->currentPlan(), view_->runtime().root());
+    EXPECT_EQ(view_->runtime().root()->children.size(), 3u);
+    EXPECT_FALSE(view_->notReady());
     EXPECT_EQ(frame_->trayIcon()->toolTip(), QStringLiteral("Vespin"));
     EXPECT_FALSE(frame_->trayIcon()->icon().isNull());
 }
@@ -118,14 +118,14 @@ TEST_F(MainWindowTest, ToggleTwiceComesBackAndMovesTheMediaCentre) {
     ASSERT_TRUE(waitShown(false));
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_FALSE(media_->minimised);  // restored while the panel is away
-    EXPECT_FALSE(view_->isShutdownFinished());
-    EXPECT_TRUE(workers().anyRunning());       // the panel keeps running
-    EXPECT_EQ(view_->state().panelHidden, 1);  // and does not blank the screen
+    EXPECT_FALSE(view_->runtime().isShutdownFinished());
+    EXPECT_TRUE(workers().anyRunning());  // the panel keeps running
+    EXPECT_TRUE(view_->panelHidden());    // and does not blank the screen
 
     frame_->togglePanelVisibility();
     ASSERT_TRUE(waitShown(true));
     EXPECT_TRUE(frame_->panelShown());
-    EXPECT_EQ(view_->state().panelHidden, 0);
+    EXPECT_FALSE(view_->panelHidden());
     EXPECT_TRUE(frame_->isVisible());
     EXPECT_TRUE(frame_->isFullScreen());
     EXPECT_TRUE(media_->minimised);
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, ResidentSecondStartTogglesInsteadOfClosing) {
     EXPECT_FALSE(frame_->panelShown());
     EXPECT_FALSE(frame_->isVisible());
     EXPECT_EQ(closed.count(), 0);
-    EXPECT_FALSE(view_->isShutdownFinished());
+    EXPECT_FALSE(view_->runtime().isShutdownFinished());
 }
 
 // Every close request that reaches the frame directly runs the orderly stop: the
@@ -240,8 +240,8 @@ TEST_P(CloseRequestTest, RunsTheOrderlyStopBeforeClosing) {
     bool stoppedAtClose = false;
     QObject::connect(frame_.get(), &MainWindow::closed, [&] {
         workersRunningAtClose = workers().anyRunning();
-        leftAtClose = view_->workersLeftRunning().size();
-        stoppedAtClose = view_->isShutdownFinished();
+        leftAtClose = view_->runtime().workersLeftRunning().size();
+        stoppedAtClose = view_->runtime().isShutdownFinished();
     });
 
     GetParam().request(*frame_, *view_);
@@ -282,9 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
     auto devices = std::make_unique<FakeDevices>();
     devices->workers = {{u"eedomus"_qs, pausingWorker(std::chrono::milliseconds(20))},
                         {u"stuck transfer"_qs, stuck.body()}};
-    view->setDeviceHooks(std::move(devices));
-    view->setNotifier([](const QString&) {});
-    view->setStopDeadline(std::chrono::milliseconds(100));
+    view->runtime().setDeviceHooks(std::move(devices));
+    view->runtime().setNotifier([](const QString&) {});
+    view->runtime().setStopDeadline(std::chrono::milliseconds(100));
     auto* frame = new MainWindow(
         view, std::make_unique<FakeMediaCentre>(std::make_shared<MediaCentreState>()));
     QSignalSpy loaded(view, &PanelView::loadingFinished);

@@ -82,14 +82,14 @@ private:
 };
 
 TEST_F(EditControllerTest, FirstRightPressEntersWithoutAMenuLaterOnesOpenIt) {
-    seam.viewState.selectImages = 0;
-    seam.viewState.selectOthers = 0;
+    seam.filter.images = false;
+    seam.filter.others = false;
     controller.rightPress(10, 10);
     EXPECT_TRUE(menus.empty());
-    EXPECT_EQ(seam.viewState.editMode, 1);
-    EXPECT_EQ(seam.viewState.selectPlanAccess, 1);
-    EXPECT_EQ(seam.viewState.selectImages, 1) << "every filter is on when edit mode starts";
-    EXPECT_EQ(seam.viewState.selectOthers, 1);
+    EXPECT_TRUE(seam.editing);
+    EXPECT_TRUE(seam.filter.planAccess);
+    EXPECT_TRUE(seam.filter.images) << "every filter is on when edit mode starts";
+    EXPECT_TRUE(seam.filter.others);
     ASSERT_EQ(seam.cameraCalls.size(), 1u);
     EXPECT_EQ(seam.cameraCalls[0], (std::pair<Plan*, bool>{&seam.root, false}));
     EXPECT_EQ(seam.titles, QStringList{QStringLiteral("Paramétrage en cours")});
@@ -138,7 +138,7 @@ TEST_F(EditControllerTest, DuplicateCopiesWithCountSuffixAndOffset) {
     enter();
     controller.runCommand(int(EditCommand::Duplicate));  // nothing selected: nothing
     EXPECT_TRUE(dialogs.isEmpty());
-    seam.viewState.selectedObject = lamp;
+    seam.picked.select(lamp);
     acceptObjects();
     controller.runCommand(int(EditCommand::Duplicate));
     ASSERT_EQ(seam.root.objects.size(), 4u);
@@ -155,18 +155,18 @@ TEST_F(EditControllerTest, RemoveAsksThenRetiresOrKeeps) {
         addObject(seam.root, ObjectNature::Eedomus, Rect{0, 0, 50, 50}, QStringLiteral("Salon"));
     seam.trackLoaded();
     enter();
-    seam.viewState.selectedObject = loadedObject;
+    seam.picked.select(loadedObject);
     answer = false;
     controller.runCommand(int(EditCommand::Remove));
     EXPECT_EQ(questions,
               QStringList{QStringLiteral("Confirmez-vous la suppression de l'objet Salon")});
     EXPECT_EQ(seam.root.objects.size(), 1u);
-    EXPECT_EQ(seam.viewState.selectedObject, loadedObject);
+    EXPECT_EQ(seam.picked.selected(), loadedObject);
 
     answer = true;
     controller.runCommand(int(EditCommand::Remove));
     EXPECT_TRUE(seam.root.objects.empty());
-    EXPECT_EQ(seam.viewState.selectedObject, nullptr);
+    EXPECT_EQ(seam.picked.selected(), nullptr);
     ASSERT_EQ(seam.retired.size(), 1u);
     EXPECT_EQ(seam.retired[0].get(), loadedObject) << "kept alive by the registry";
     EXPECT_EQ(seam.invalidated.back(), (Rect{0, 0, 50, 50}));
@@ -175,10 +175,10 @@ TEST_F(EditControllerTest, RemoveAsksThenRetiresOrKeeps) {
     acceptObjects();
     controller.runCommand(int(EditCommand::Add));
     ASSERT_EQ(seam.root.objects.size(), 1u);
-    seam.viewState.selectedObject = seam.root.objects[0].get();
+    seam.picked.select(seam.root.objects[0].get());
     controller.runCommand(int(EditCommand::Remove));
     EXPECT_TRUE(seam.root.objects.empty());
-    EXPECT_EQ(seam.viewState.selectedObject, nullptr);
+    EXPECT_EQ(seam.picked.selected(), nullptr);
 }
 
 TEST_F(EditControllerTest, RemovePlanTakesItsSubtreeAfterYes) {
@@ -221,9 +221,9 @@ TEST_F(EditControllerTest, GoToPlansAndFilters) {
     Plan* cuisine = addPlan(seam.root, QStringLiteral("Cuisine"), 2);
     enter();
     controller.runCommand(int(EditCommand::GoToChild) + 1);
-    EXPECT_EQ(seam.viewState.currentPlan, cuisine);
+    EXPECT_EQ(seam.current, cuisine);
     controller.runCommand(int(EditCommand::GoToParent));
-    EXPECT_EQ(seam.viewState.currentPlan, &seam.root);
+    EXPECT_EQ(seam.current, &seam.root);
     controller.runCommand(int(EditCommand::GoToParent));  // the root has none
     controller.runCommand(int(EditCommand::GoToChild) + 7);
     EXPECT_EQ(seam.shown, (std::vector<Plan*>{cuisine, &seam.root}));
@@ -231,16 +231,16 @@ TEST_F(EditControllerTest, GoToPlansAndFilters) {
 
     const struct {
         EditCommand command;
-        int ViewState::*filter;
-    } filters[] = {{EditCommand::ShowPlanAccess, &ViewState::selectPlanAccess},
-                   {EditCommand::ShowImages, &ViewState::selectImages},
-                   {EditCommand::ShowOthers, &ViewState::selectOthers}};
+        bool EditFilter::*filter;
+    } filters[] = {{EditCommand::ShowPlanAccess, &EditFilter::planAccess},
+                   {EditCommand::ShowImages, &EditFilter::images},
+                   {EditCommand::ShowOthers, &EditFilter::others}};
     for (const auto& f : filters) {
         const int before = seam.wholeInvalidations;
         controller.runCommand(int(f.command));
-        EXPECT_EQ(seam.viewState.*f.filter, 0);
+        EXPECT_FALSE(seam.filter.*f.filter);
         controller.runCommand(int(f.command));
-        EXPECT_EQ(seam.viewState.*f.filter, 1);
+        EXPECT_TRUE(seam.filter.*f.filter);
         EXPECT_EQ(seam.wholeInvalidations, before + 2);
     }
 }
@@ -272,7 +272,7 @@ TEST_F(EditControllerTest, DialogsClosedWithOkPublishTheirChangesToTheWorkers) {
     PlanObject* lamp =
         addObject(seam.root, ObjectNature::IpxLamp, Rect{0, 0, 100, 100}, QStringLiteral("Lampe"));
     enter();
-    seam.viewState.selectedObject = lamp;
+    seam.picked.select(lamp);
     for (const EditCommand command :
          {EditCommand::Settings, EditCommand::Modify, EditCommand::Add, EditCommand::Duplicate}) {
         for (const bool ok : {false, true}) {
@@ -315,7 +315,7 @@ TEST_F(EditControllerTest, QuitSavesWithBackupsThenPostsTheReload) {
         acceptObjects();
         controller.runCommand(int(EditCommand::Add));
         controller.runCommand(int(EditCommand::Quit));
-        EXPECT_EQ(seam.viewState.editMode, 0);
+        EXPECT_FALSE(seam.editing);
         EXPECT_EQ(seam.reloads, round) << "posted, not run inside the menu";
         ASSERT_TRUE(seam.pendingReload);
         seam.pendingReload();
@@ -331,14 +331,14 @@ TEST_F(EditControllerTest, QuitSavesWithBackupsThenPostsTheReload) {
     Plan back;
     loadConfiguration(folder, settings, design, back);
     EXPECT_EQ(labels(back), (QStringList{"Date", "Objet 1", "Objet 2"}));
-    EXPECT_EQ(design, seam.viewState.clientRect);
+    EXPECT_EQ(design, seam.clientArea);
 }
 
 TEST_F(EditControllerTest, FailedSaveKeepsEditModeAndReloadsNothing) {
     enter();
     QDir(seam.configurationFolder()).removeRecursively();  // nowhere to write
     controller.runCommand(int(EditCommand::Quit));
-    EXPECT_EQ(seam.viewState.editMode, 1);
+    EXPECT_TRUE(seam.editing);
     EXPECT_EQ(seam.reloads, 0);
     EXPECT_EQ(messages.messages.size(), 1);
 }
@@ -379,7 +379,7 @@ TEST_F(EditControllerTest, MenuChoiceRunsItsCommand) {
     enter();
     menuChoice = int(EditCommand::GoToChild);
     controller.rightPress(10, 10);
-    EXPECT_EQ(seam.viewState.currentPlan, seam.root.children[0].get());
+    EXPECT_EQ(seam.current, seam.root.children[0].get());
     menuChoice = int(EditCommand::Settings);
     controller.rightPress(10, 10);
     menuChoice = int(EditCommand::About);

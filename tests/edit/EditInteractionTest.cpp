@@ -20,7 +20,7 @@ struct GripCase {
 
 class EditInteractionTest : public ::testing::Test {
 protected:
-    EditInteractionTest() { seam.viewState.editMode = 1; }
+    EditInteractionTest() { seam.editing = true; }
     test::FakeEditSeam seam;
     EditInteraction interaction{seam};
 };
@@ -31,12 +31,12 @@ TEST_P(GripTest, PressPicksTheGripAndMoveAppliesIt) {
     // cx = 150, cy = 130: bottom grip (147, 154, 153, 160), right grip
     // (194, 127, 200, 133), corner grip (194, 154, 200, 160).
     test::FakeEditSeam seam;
-    seam.viewState.editMode = 1;
+    seam.editing = true;
     EditInteraction interaction(seam);
     PlanObject* object = addObject(seam.root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
     const GripCase c = GetParam();
     interaction.press(c.x, c.y);
-    EXPECT_EQ(seam.viewState.selectedObject, object);
+    EXPECT_EQ(seam.picked.selected(), object);
     EXPECT_EQ(interaction.dragMode(), c.mode);
     interaction.move(c.x + 10, c.y + 20);
     EXPECT_EQ(object->rect, c.afterMove);
@@ -78,7 +78,7 @@ TEST_F(EditInteractionTest, BottomGripDraggedAboveTheTopLeavesAnInvertedRectangl
     for (int y : {50, 59, 60, 80, 100, 130}) {
         EXPECT_FALSE(object->rect.contains(150, y)) << y;
     }
-    seam.viewState.selectedObject = nullptr;
+    seam.picked.select(nullptr);
     EXPECT_EQ(interaction.select(150, 80), nullptr);
 }
 
@@ -86,28 +86,28 @@ TEST_F(EditInteractionTest, PressOutsideTheSelectionPicksAnewWithinTheFilters) {
     PlanObject* first = addObject(seam.root, ObjectNature::Eedomus, Rect{0, 0, 100, 100});
     PlanObject* second = addObject(seam.root, ObjectNature::IpxLamp, Rect{200, 0, 300, 100});
     PlanObject* picture = addObject(seam.root, ObjectNature::Image, Rect{400, 0, 500, 100});
-    seam.viewState.selectedObject = first;
+    seam.picked.select(first);
 
     interaction.press(250, 50);
     interaction.release(250, 50);
-    EXPECT_EQ(seam.viewState.selectedObject, second);
+    EXPECT_EQ(seam.picked.selected(), second);
     ASSERT_EQ(seam.invalidated.size(), 2u);
     EXPECT_EQ(seam.invalidated[0], first->rect);
     EXPECT_EQ(seam.invalidated[1], second->rect);
 
     interaction.press(700, 500);  // empty area
-    EXPECT_EQ(seam.viewState.selectedObject, nullptr);
+    EXPECT_EQ(seam.picked.selected(), nullptr);
     interaction.move(600, 600);
     interaction.release(600, 600);
     EXPECT_EQ(second->rect, (Rect{200, 0, 300, 100}));
 
     // A press inside the selection keeps it even over another object.
-    seam.viewState.selectImages = 0;
+    seam.filter.images = false;
     interaction.press(450, 50);
-    EXPECT_EQ(seam.viewState.selectedObject, nullptr) << "images filtered out";
-    seam.viewState.selectImages = 1;
+    EXPECT_EQ(seam.picked.selected(), nullptr) << "images filtered out";
+    seam.filter.images = true;
     interaction.press(450, 50);
-    EXPECT_EQ(seam.viewState.selectedObject, picture);
+    EXPECT_EQ(seam.picked.selected(), picture);
 }
 
 }  // namespace

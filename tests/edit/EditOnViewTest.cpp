@@ -10,12 +10,14 @@
 #include <QTest>
 
 #include "EditTestSupport.h"
+#include "PanelViewProbe.h"
 #include "edit/EditController.h"
 #include "edit/dialogs/ObjectDialog.h"
 #include "edit/dialogs/pages/NaturePage.h"
 #include "edit/dialogs/pages/PicturePage.h"
 #include "model/Plan.h"
 #include "panel/ObjectRenderCache.h"
+#include "panel/PanelRuntime.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRenderer.h"
 #include "panel/contract/PanelEvents.h"
@@ -46,7 +48,7 @@ protected:
     }
 
     PlanObject* objectNamed(PanelView& view, const QString& label) {
-        for (PlanObject* object : view.allObjects()) {
+        for (PlanObject* object : view.runtime().allObjects()) {
             if (object->label == label) {
                 return object;
             }
@@ -62,7 +64,7 @@ protected:
 TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads) {
     PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
                    [](int) { QCoreApplication::processEvents(); });
-    view.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    view.runtime().setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     view.resize(800, 600);
     EditController edit(view);
     int menus = 0;
@@ -74,12 +76,12 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     QSignalSpy titles(&view, &PanelView::documentTitleChanged);
     QSignalSpy loaded(&view, &PanelView::loadingFinished);
     view.initialUpdate();
-    ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+    ASSERT_EQ(view.runtime().phase(), PanelRuntime::Phase::Shown);
 
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
-    EXPECT_EQ(view.state().editMode, 1);
+    EXPECT_TRUE(view.editMode());
     EXPECT_EQ(menus, 0) << "the first right press shows no menu";
-    EXPECT_TRUE(view.registry().published().editMode());
+    EXPECT_TRUE(view.runtime().registry().published().editMode());
     EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Paramétrage en cours"));
     QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(700, 500));
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
@@ -88,15 +90,15 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     // A real press selects; the removal goes through the registry.
     PlanObject* temp = objectNamed(view, QStringLiteral("Temp"));
     ASSERT_NE(temp, nullptr);
-    const ObjectRef ref = view.registry().refOf(*temp);
+    const ObjectRef ref = view.runtime().registry().refOf(*temp);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(150, 150));
-    ASSERT_EQ(view.state().selectedObject, temp);
+    ASSERT_EQ(view.selection().selected(), temp);
     edit.runCommand(int(EditCommand::Remove));
-    EXPECT_EQ(view.state().selectedObject, nullptr);
-    EXPECT_EQ(view.registry().find(ref), nullptr);
+    EXPECT_EQ(view.selection().selected(), nullptr);
+    EXPECT_EQ(view.runtime().registry().find(ref), nullptr);
     EXPECT_EQ(objectNamed(view, QStringLiteral("Temp")), nullptr);
-    EXPECT_TRUE(view.registry().isRetired(*temp)) << "alive until the reload";
-    const auto snapshot = view.registry().published().snapshot();
+    EXPECT_TRUE(view.runtime().registry().isRetired(*temp)) << "alive until the reload";
+    const auto snapshot = view.runtime().registry().published().snapshot();
     for (const auto& published : snapshot->objects) {
         EXPECT_NE(published.ref.uid, ref.uid);
     }
@@ -109,7 +111,7 @@ TEST_F(EditOnViewTest, RemovedObjectIgnoresLateUpdatesAndLeavingSavesAndReloads)
     // Leaving: saved with a backup, then reloaded from the event loop.
     const int loadsBefore = int(loaded.count());
     edit.runCommand(int(EditCommand::Quit));
-    EXPECT_EQ(view.state().editMode, 0);
+    EXPECT_FALSE(view.editMode());
     EXPECT_EQ(int(loaded.count()), loadsBefore) << "not inside the command";
     EXPECT_TRUE(QTest::qWaitFor([&] { return int(loaded.count()) > loadsBefore; }, 5000));
     EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("Trans.ba1"))));
@@ -145,7 +147,7 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
 
     PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
                    [](int) { QCoreApplication::processEvents(); });
-    view.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    view.runtime().setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     view.resize(800, 600);
     EditController edit(view);
     edit.setMenuRunner([](const std::vector<MenuEntry>&, QWidget*, const QPoint&) { return 0; });
@@ -156,16 +158,17 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
             dialog.reject();
             return dialog.result();
         }
-        test::control<QLineEdit>(objectDialog->shownPage(), PicturePage::Control::Picture)->setText(pictureTyped);
+        test::control<QLineEdit>(objectDialog->shownPage(), PicturePage::Control::Picture)
+            ->setText(pictureTyped);
         dialog.accept();
         return dialog.result();
     });
     view.setEditHandler(&edit);
     QSignalSpy loaded(&view, &PanelView::loadingFinished);
     view.initialUpdate();
-    ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+    ASSERT_EQ(view.runtime().phase(), PanelRuntime::Phase::Shown);
 
-    const ObjectRenderCache& cache = view.renderer().objectCache();
+    const ObjectRenderCache& cache = PanelViewProbe(view).renderer().objectCache();
     const QPoint inPhoto(150, 350);
     const auto shownAt = [&view](const QPoint& point) {
         return view.grab().toImage().pixelColor(point);
@@ -181,9 +184,9 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
     // Edit mode: the photo gets another picture file.
     QTest::mousePress(&view, Qt::RightButton, {}, QPoint(700, 500));
     QTest::mouseRelease(&view, Qt::RightButton, {}, QPoint(700, 500));
-    ASSERT_EQ(view.state().editMode, 1);
+    ASSERT_EQ(view.editMode(), true);
     QTest::mouseClick(&view, Qt::LeftButton, {}, inPhoto);
-    ASSERT_EQ(view.state().selectedObject, photo);
+    ASSERT_EQ(view.selection().selected(), photo);
     pictureTyped = QStringLiteral("bleu.png");
     edit.runCommand(int(EditCommand::Modify));
     EXPECT_EQ(photo->imagePath, QStringLiteral("bleu.png"));
@@ -191,9 +194,9 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
 
     // The clock goes, and its font with it.
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(450, 150));
-    ASSERT_EQ(view.state().selectedObject, heure);
+    ASSERT_EQ(view.selection().selected(), heure);
     edit.runCommand(int(EditCommand::Remove));
-    ASSERT_TRUE(view.registry().isRetired(*heure));
+    ASSERT_TRUE(view.runtime().registry().isRetired(*heure));
     EXPECT_EQ(cache.fontOf(*heure), nullptr);
     EXPECT_EQ(cache.size(), 1u);
 
@@ -204,7 +207,7 @@ TEST_F(EditOnViewTest, DrawnFontsAndPicturesFollowEditsRemovalsAndReloads) {
     for (int reload = 0; reload < 3; ++reload) {
         SCOPED_TRACE(reload);
         if (reload > 0) {
-            view.runLoadingSequence();
+            view.runtime().runLoadingSequence();
         }
         PlanObject* reloaded = objectNamed(view, QStringLiteral("Photo"));
         ASSERT_NE(reloaded, nullptr);

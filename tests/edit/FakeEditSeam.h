@@ -1,6 +1,6 @@
 #pragma once
 
-// A panel for edit mode to work on: a plan tree, the view state, the settings and
+// A panel for edit mode to work on: a plan tree, what the panel shows, the settings and
 // a folder for the configuration files, recording what edit mode asks of it. Its
 // retire keeps the objects of the "load" (those made before trackLoaded) alive as
 // the panel's registry does, and ignores the others.
@@ -19,7 +19,7 @@
 #include "model/PlanObject.h"
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
-#include "panel/ViewState.h"
+#include "panel/Selection.h"
 
 namespace vespin::test {
 
@@ -27,9 +27,7 @@ class FakeEditSeam : public EditSeam {
 public:
     FakeEditSeam() {
         root.label = QStringLiteral("Plan de synthèse");
-        viewState.currentPlan = &root;
-        viewState.clientRect = Rect{0, 0, 1024, 768};
-        viewState.notReady = 0;
+        current = &root;
     }
 
     // The objects of the tree as they are now count as the load's.
@@ -39,7 +37,12 @@ public:
     }
 
     // PanelHost.
-    ViewState& state() override { return viewState; }
+    const Rect& clientRect() const override { return clientArea; }
+    bool notReady() const override { return false; }
+    bool editMode() const override { return editing; }
+    const EditFilter& editFilter() const override { return filter; }
+    bool panelHidden() const override { return false; }
+    Selection& selection() override { return picked; }
     const AppSettings& settings() const override { return appSettings; }
     const std::vector<ShortcutEntry>& shortcuts() const override { return noShortcuts; }
     void capturePointer() override {}
@@ -62,24 +65,26 @@ public:
 
     // EditSeam.
     Plan* rootPlan() override { return &root; }
+    Plan* currentPlan() const override { return current; }
     AppSettings& editableSettings() override { return appSettings; }
     QString configurationFolder() const override { return folder.path() + u'/'; }
     QStringList objectNatureNames() const override { return natureDisplayNames(); }
     QWidget* dialogParent() override { return nullptr; }
-    PlanObject* hitTest(int x, int y) override { return PanelInput::hitTest(viewState, x, y); }
-    void setEditMode(bool editMode) override { viewState.editMode = editMode ? 1 : 0; }
+    PlanObject* hitTest(int x, int y) override {
+        return PanelInput::hitTest(current, editing, filter, x, y);
+    }
+    void setEditMode(bool editMode) override { editing = editMode; }
+    void setEditFilter(const EditFilter& editFilter) override { filter = editFilter; }
     void showPlan(Plan* plan) override {
         shown.push_back(plan);
-        viewState.currentPlan = plan;
+        current = plan;
     }
     void retire(PlanObject& object) override {
         if (loaded.count(&object) == 0) {
             return;
         }
         loaded.erase(&object);
-        if (viewState.selectedObject == &object) {
-            viewState.selectedObject = nullptr;
-        }
+        picked.forget(object);
         if (object.plan != nullptr) {
             retired.push_back(object.plan->takeObject(&object));
         }
@@ -95,7 +100,11 @@ public:
 
     bool stopping = false;
     Plan root;
-    ViewState viewState;
+    Plan* current = nullptr;
+    Rect clientArea{0, 0, 1024, 768};
+    bool editing = false;
+    EditFilter filter;
+    Selection picked;
     AppSettings appSettings;
     std::vector<ShortcutEntry> noShortcuts;
     QTemporaryDir folder;

@@ -188,7 +188,7 @@ protected:
 
     void TearDown() override {
         if (view_) {
-            view_->stopWorkersAndWait();
+            view_->runtime().stopWorkersAndWait();
         }
         view_.reset();
         server_->stop();
@@ -252,8 +252,8 @@ protected:
             kTimeouts);
         suite->setHost(access_.get());
         view.setDeviceGestures(suite.get());
-        view.setDeviceHooks(std::move(suite));
-        view.setNotifier([](const QString&) {});
+        view.runtime().setDeviceHooks(std::move(suite));
+        view.runtime().setNotifier([](const QString&) {});
         view.resize(800, 600);
         if (kShown) {
             view.show();
@@ -262,7 +262,7 @@ protected:
     }
 
     PlanObject* object(const QString& label) const {
-        for (PlanObject* o : view_->allObjects()) {
+        for (PlanObject* o : view_->runtime().allObjects()) {
             if (o->label == label) {
                 return o;
             }
@@ -401,9 +401,9 @@ TEST_P(FaultSuiteTest, PanelBearsTheFaultAndComesBackAfterIt) {
     // The stop, with the fault in force and requests held by it.
     setFault(c.mode);
     runUntil(1500ms, [] { return false; });
-    view_->setStopDeadline(WorkerControl::kStopDeadline);
-    view_->stopWorkersAndWait();
-    EXPECT_TRUE(view_->workersLeftRunning().empty());
+    view_->runtime().setStopDeadline(WorkerControl::kStopDeadline);
+    view_->runtime().stopWorkersAndWait();
+    EXPECT_TRUE(view_->runtime().workersLeftRunning().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultSuiteTest,
@@ -475,14 +475,14 @@ protected:
         access_ = std::make_unique<ViewDeviceAccess>(*view_);
         suite->setHost(access_.get());
         view_->setDeviceGestures(suite.get());
-        view_->setDeviceHooks(std::move(suite));
-        view_->setNotifier([](const QString&) {});
+        view_->runtime().setDeviceHooks(std::move(suite));
+        view_->runtime().setNotifier([](const QString&) {});
         view_->resize(800, 600);
     }
 
     void TearDown() override {
         if (view_) {
-            view_->stopWorkersAndWait();
+            view_->runtime().stopWorkersAndWait();
         }
         view_.reset();
         server_->stop();
@@ -500,7 +500,7 @@ protected:
     }
 
     PlanObject* mode() const {
-        const auto& objects = view_->allObjects();
+        const auto& objects = view_->runtime().allObjects();
         return objects.empty() ? nullptr : objects.front();
     }
 
@@ -537,7 +537,7 @@ TEST_P(LoadingFaultTest, LoadingsGoOnWhileTheControllerHoldsAndBringTheListsAfte
     view_->initialUpdate();
     ASSERT_NE(mode(), nullptr);
     runFor(kFaultHold / 2, watch);
-    view_->runLoadingSequence();
+    view_->runtime().runLoadingSequence();
     runFor(kFaultHold / 2, watch);
     EXPECT_FALSE(listSeen) << "a list or a catalogue while the controller holds";
     EXPECT_LT(probe.worst(), kResponsive)
@@ -546,7 +546,7 @@ TEST_P(LoadingFaultTest, LoadingsGoOnWhileTheControllerHoldsAndBringTheListsAfte
 
     // The fault ends: the next loading brings the catalogue and the list.
     setFault(FaultMode::None);
-    view_->runLoadingSequence();
+    view_->runtime().runLoadingSequence();
     QTRY_VERIFY_WITH_TIMEOUT(suite_->valueListsArrived(), 10000);
     ASSERT_EQ(suite_->catalogue().size(), 1u);
     EXPECT_TRUE(suite_->catalogue().front().listValued);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "PanelViewProbe.h"
 #include "model/Plan.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
@@ -119,29 +120,41 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
   "Transitions" : [ { "Libelle" : "Salon", "Image" : "salon.png", "Numero" : 1 } ] })");
     PanelView view(nullptr, dir_.path(), PanelView::TickSource{},
                    [](int) { QCoreApplication::processEvents(); });
-    view.setNotifier([](const QString&) {});
+    view.runtime().setNotifier([](const QString&) {});
     view.resize(kScreen.width(), kScreen.height());
     view.initialUpdate();
-    ASSERT_NE(view.root(), nullptr);
-    ASSERT_EQ(view.root()->children.size(), 1u);
-    EXPECT_EQ(view.renderer().surfacesOf(*view.root())->background.pixelColor(300, 200), kRed);
-    EXPECT_TRUE(view.root()->children[0]->background.hasPendingFile());
-    view.showPlan(view.root()->children[0].get());
-    EXPECT_EQ(
-        view.renderer().surfacesOf(*view.root()->children[0])->background.pixelColor(300, 200),
-        kRed);
+    ASSERT_NE(view.runtime().root(), nullptr);
+    ASSERT_EQ(view.runtime().root()->children.size(), 1u);
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root())
+                  ->background.pixelColor(300, 200),
+              kRed);
+    EXPECT_TRUE(view.runtime().root()->children[0]->background.hasPendingFile());
+    view.showPlan(view.runtime().root()->children[0].get());
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root()->children[0])
+                  ->background.pixelColor(300, 200),
+              kRed);
 
     // Both pictures change on disk; leaving edit mode loads everything again.
     writePicture(QStringLiteral("fond.png"), kBlue);
     writePicture(QStringLiteral("salon.png"), kBlue);
-    view.runLoadingSequence();
-    ASSERT_EQ(view.state().currentPlan, view.root());
-    EXPECT_EQ(view.renderer().surfacesOf(*view.root())->background.pixelColor(300, 200), kBlue);
-    view.showPlan(view.root()->children[0].get());
-    EXPECT_EQ(
-        view.renderer().surfacesOf(*view.root()->children[0])->background.pixelColor(300, 200),
-        kBlue);
-    view.stopWorkersAndWait();
+    view.runtime().runLoadingSequence();
+    ASSERT_EQ(view.currentPlan(), view.runtime().root());
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root())
+                  ->background.pixelColor(300, 200),
+              kBlue);
+    view.showPlan(view.runtime().root()->children[0].get());
+    EXPECT_EQ(PanelViewProbe(view)
+                  .renderer()
+                  .surfacesOf(*view.runtime().root()->children[0])
+                  ->background.pixelColor(300, 200),
+              kBlue);
+    view.runtime().stopWorkersAndWait();
 }
 
 }  // namespace

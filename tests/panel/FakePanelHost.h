@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FakeCameraWindow.h"
@@ -16,13 +17,14 @@
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/CameraWindowSet.h"
+#include "panel/EditFilter.h"
 #include "panel/EditSeam.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/PanelHost.h"
 #include "panel/PanelInput.h"
 #include "panel/PlanNavigator.h"
+#include "panel/Selection.h"
 #include "panel/SleepController.h"
-#include "panel/ViewState.h"
 #include "panel/contract/CameraWindow.h"
 #include "panel/contract/DeviceGestures.h"
 #include "platform/DisplayPower.h"
@@ -48,7 +50,12 @@ private:
 
 class FakePanelHost : public PanelHost {
 public:
-    ViewState& state() override { return viewState; }
+    const Rect& clientRect() const override { return clientArea; }
+    bool notReady() const override { return notReadyFlag; }
+    bool editMode() const override { return editing; }
+    const EditFilter& editFilter() const override { return filter; }
+    bool panelHidden() const override { return hidden; }
+    Selection& selection() override { return picked; }
     const AppSettings& settings() const override { return appSettings; }
     const std::vector<ShortcutEntry>& shortcuts() const override { return shortcutList; }
     void capturePointer() override { ++captures; }
@@ -80,7 +87,12 @@ public:
     EditHandler* editHandler() override { return &edit; }
     void pickPopupValue(int x, int y) override { popupPicks.push_back({x, y}); }
 
-    ViewState viewState;
+    Rect clientArea;
+    bool notReadyFlag = false;
+    bool editing = false;
+    EditFilter filter;
+    bool hidden = false;
+    Selection picked;
     AppSettings appSettings;
     std::vector<ShortcutEntry> shortcutList;
     RecordingEditHandler edit;
@@ -158,12 +170,33 @@ public:
           navigator(host),
           dispatcher(navigator),
           input(host, navigator, dispatcher, sleep) {
-        host.viewState.clientRect = Rect{0, 0, 1024, 768};
-        host.viewState.notReady = 0;
-        input.setClientRect(host.viewState.clientRect);
+        host.clientArea = Rect{0, 0, 1024, 768};
+        input.setClientRect(host.clientArea);
         dispatcher.setDeviceGestures(&devices);
         root.label = QStringLiteral("Plan de synthèse");
-        host.viewState.currentPlan = &root;
+        navigator.reset(&root);
+    }
+
+    // Puts the screen to sleep down to the stage as timer 10 does, then forgets
+    // what that did to the host and to the display power.
+    void fallAsleep(SleepStage stage) {
+        const AppSettings settings = host.appSettings;
+        const bool editing = std::exchange(host.editing, false);
+        const bool hidden = std::exchange(host.hidden, false);
+        const int wholeInvalidations = host.wholeInvalidations;
+        const int immediateRepaints = host.immediateRepaints;
+        host.appSettings.sleepAllowed = 1;
+        host.appSettings.sleepDelay1 = 1;
+        host.appSettings.sleepDelay2 = stage >= SleepStage::ScreenSaver ? 1 : 1000;
+        host.appSettings.sleepDelay3 = stage >= SleepStage::MonitorOff ? 1 : 1000;
+        nowMs += 2000;
+        sleep.checkIdle();
+        host.appSettings = settings;
+        host.editing = editing;
+        host.hidden = hidden;
+        host.wholeInvalidations = wholeInvalidations;
+        host.immediateRepaints = immediateRepaints;
+        power.calls.clear();
     }
 
     void drag(int x0, int y0, int x1, int y1) {

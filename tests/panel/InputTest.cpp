@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "FakePanelHost.h"
+#include "PanelViewProbe.h"
 #include "panel/PanelView.h"
 
 namespace vespin::test {
@@ -95,9 +96,9 @@ TEST_F(InputTest, ObjectWithoutDetectionLetsTheTouchThrough) {
     Plan* a = addPlan(root, "A", 1);
     Plan* b = addPlan(root, "B", 2);
     addObject(*a, ObjectNature::Eedomus, Rect{0, 0, 1024, 768})->detection = 0;
-    host.viewState.currentPlan = a;
+    navigator.reset(a);
     drag(600, 300, 300, 300);
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
 }
 
 TEST_F(InputTest, PictureWithDetectionOverAButtonTakesTheTouch) {
@@ -133,18 +134,18 @@ TEST_F(InputTest, HitTestUsesTheVisiblePadAndTheEditFilters) {
     EXPECT_EQ(input.hitTest(350, 50), nullptr);
 
     // Edit mode ignores detection and filters by kind instead.
-    host.viewState.editMode = 1;
+    host.editing = true;
     EXPECT_EQ(input.hitTest(350, 50), access);
     EXPECT_EQ(input.hitTest(550, 50), picture);
     EXPECT_EQ(input.hitTest(50, 50), camera);
-    host.viewState.selectPlanAccess = 0;
-    host.viewState.selectImages = 0;
-    host.viewState.selectOthers = 0;
+    host.filter.planAccess = false;
+    host.filter.images = false;
+    host.filter.others = false;
     EXPECT_EQ(input.hitTest(350, 50), nullptr);
     EXPECT_EQ(input.hitTest(550, 50), nullptr);
     EXPECT_EQ(input.hitTest(50, 50), nullptr);
 
-    host.viewState.currentPlan = nullptr;
+    navigator.reset(nullptr);
     EXPECT_EQ(input.hitTest(50, 50), nullptr);
 }
 
@@ -155,19 +156,19 @@ TEST_F(InputTest, EmptyAreaSwipeOnA1024PixelScreenNeedsMoreThan128Pixels) {
     Plan* a = addPlan(root, "A", 1);
     Plan* b = addPlan(root, "B", 2);
     Plan* c = addPlan(root, "C", 3);
-    host.viewState.currentPlan = b;
+    navigator.reset(b);
 
     drag(500, 300, 628, 300);
     drag(500, 300, 372, 300);
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
     EXPECT_TRUE(host.prepared.empty());
 
     drag(500, 300, 629, 300);  // to the right: previous sibling
-    EXPECT_EQ(host.viewState.currentPlan, a);
+    EXPECT_EQ(navigator.currentPlan(), a);
     drag(500, 300, 371, 300);  // to the left: next sibling
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
     drag(500, 300, 300, 700);  // vertical travel does not matter here
-    EXPECT_EQ(host.viewState.currentPlan, c);
+    EXPECT_EQ(navigator.currentPlan(), c);
 }
 
 TEST_F(InputTest, PlanAccessObjectLeadsToItsChildWhateverTheGesture) {
@@ -175,7 +176,7 @@ TEST_F(InputTest, PlanAccessObjectLeadsToItsChildWhateverTheGesture) {
     PlanObject* access = addObject(root, ObjectNature::PlanAccess, Rect{0, 0, 200, 200});
     access->targetPlanNumber = 4;
     drag(100, 100, 100, 190);
-    EXPECT_EQ(host.viewState.currentPlan, target);
+    EXPECT_EQ(navigator.currentPlan(), target);
     EXPECT_TRUE(devices.calls.empty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(InputTest, PressRightOfTheClientAreaOnlyRecordsActivity) {
 
 TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 1024, 768});
-    host.viewState.notReady = 1;
+    host.notReadyFlag = true;
     nowMs = 7000;
     input.press(100, 100);
     input.release(100, 160);
@@ -212,7 +213,7 @@ TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
 
 TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
     PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
-    host.viewState.popupObject = button;
+    host.picked.openPopup(*button, Rect{0, 0, 500, 500});
     nowMs = 7000;
     input.press(20, 30);
     input.release(20, 30);
@@ -225,10 +226,10 @@ TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
 
 TEST_F(InputTest, TouchOnASleepingScreenOnlyWakesIt) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
-    host.viewState.sleepState = 3;
+    fallAsleep(SleepStage::MonitorOff);
     nowMs = 9000;
     input.press(100, 100);
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     EXPECT_EQ(host.showRootPosts, 1);
     EXPECT_EQ(host.captures, 0);
     nowMs = 9500;
@@ -240,9 +241,9 @@ TEST_F(InputTest, TouchOnASleepingScreenOnlyWakesIt) {
 TEST_F(InputTest, PressLeftOverWhileTheScreenSleptIsNotReplayedAfterWaking) {
     addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
     input.press(100, 100);
-    host.viewState.sleepState = 1;  // the finger stayed down past the sleep delay
-    input.release(100, 100);        // ignored while sleeping
-    input.press(100, 300);          // wakes
+    fallAsleep(SleepStage::Picture);  // the finger stayed down past the sleep delay
+    input.release(100, 100);          // ignored while sleeping
+    input.press(100, 300);            // wakes
     input.release(100, 300);
     EXPECT_TRUE(devices.calls.empty());
     EXPECT_FALSE(input.captureHeld());
@@ -302,13 +303,13 @@ TEST_F(InputTest, PadPressMovesTheCameraAtOnceAndReleaseStopsIt) {
     input.press(150, 110);
     ASSERT_EQ(devices.calls.size(), 1u);
     EXPECT_EQ(devices.calls[0].gesture, GestureKind::SwipeUp);
-    EXPECT_EQ(host.viewState.pressedPadObject, camera);
+    EXPECT_EQ(host.picked.pressedPad(), camera);
 
     input.release(900, 700);  // anywhere
     ASSERT_EQ(devices.calls.size(), 2u);
     EXPECT_EQ(devices.calls[1].gesture, GestureKind::Press);
     EXPECT_EQ(devices.calls[1].object, camera);
-    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+    EXPECT_EQ(host.picked.pressedPad(), nullptr);
 }
 
 TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
@@ -328,10 +329,10 @@ TEST_F(InputTest, LostReleaseStopsThePadMoveAndIsNotReplayed) {
 
     // The screen fell asleep while the pad was held: the waking touch stops it.
     input.press(150, 190);
-    host.viewState.sleepState = 2;
+    fallAsleep(SleepStage::ScreenSaver);
     input.release(150, 190);
     input.press(500, 500);
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     ASSERT_EQ(devices.calls.size(), 4u);
     EXPECT_EQ(devices.calls[2].gesture, GestureKind::SwipeDown);
     EXPECT_EQ(devices.calls[3].gesture, GestureKind::Press);
@@ -359,14 +360,14 @@ TEST_F(InputTest, HiddenCameraOrInvisiblePadTakesNoPadPress) {
     devices.calls.clear();
     input.press(150, 110);
     EXPECT_TRUE(devices.calls.empty());
-    EXPECT_EQ(host.viewState.pressedPadObject, nullptr);
+    EXPECT_EQ(host.picked.pressedPad(), nullptr);
 }
 
 // ---- Edit mode and the long press ----
 
 TEST_F(InputTest, EditModeHandsTheTakenPressesToEditMode) {
     addObject(root, ObjectNature::Eedomus, Rect{100, 100, 200, 160});
-    host.viewState.editMode = 1;
+    host.editing = true;
     input.press(120, 120);
     input.move(130, 125);
     input.release(130, 125);
@@ -379,14 +380,13 @@ TEST_F(InputTest, EditModeHandsTheTakenPressesToEditMode) {
     // What the panel refuses before (a sleeping screen, the right of the client
     // area) never reaches edit mode.
     host.edit.calls.clear();
-    host.viewState.sleepState = 1;
+    fallAsleep(SleepStage::Picture);
     input.press(120, 120);
-    host.viewState.sleepState = 0;
     input.press(1100, 120);
     EXPECT_TRUE(host.edit.calls.empty());
 
     // In normal mode, edit mode hears nothing of the left button.
-    host.viewState.editMode = 0;
+    host.editing = false;
     input.press(120, 120);
     input.release(120, 120);
     input.doubleClick(120, 120);
@@ -412,7 +412,7 @@ TEST_F(InputTest, LongPressOnAnEmptyPlaceActsAsTheRightButton) {
     for (int editMode : {0, 1}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (editMode ? " (edit mode)" : ""));
-            host.viewState.editMode = editMode;
+            host.editing = editMode != 0;
             host.edit.calls.clear();
             input.press(c.x, c.y);
             input.move(c.moveX, c.moveY);
@@ -511,11 +511,11 @@ protected:
         view = std::make_unique<PanelView>(
             nullptr, dir_.path(), [this] { return nowMs; },
             [](int) { QCoreApplication::processEvents(); });
-        view->setNotifier([](const QString&) {});
+        view->runtime().setNotifier([](const QString&) {});
         view->resize(1024, 768);
         view->show();
         view->initialUpdate();  // an empty configuration: the root and its stop object
-        Plan* root = view->root();
+        Plan* root = view->runtime().root();
         ASSERT_NE(root, nullptr);
         a = addPlan(*root, "A", 1);
         b = addPlan(*root, "B", 2);
@@ -530,7 +530,7 @@ protected:
         QTest::mouseRelease(view.get(), Qt::LeftButton, {}, to);
     }
 
-    Plan* current() { return view->state().currentPlan; }
+    Plan* current() { return view->currentPlan(); }
 
     QTemporaryDir dir_;
     uint32_t nowMs = 1000;
@@ -542,7 +542,7 @@ protected:
 
 TEST_F(RealViewInputTest, SwipeOverTheEmptyAreaMovesAmongSiblings) {
     ASSERT_EQ(current(), a);
-    EXPECT_EQ(view->input().swipeThreshold(), 128);
+    EXPECT_EQ(PanelViewProbe(*view).input().swipeThreshold(), 128);
     swipe({600, 400}, {300, 400});  // to the left: next
     EXPECT_EQ(current(), b);
     swipe({300, 400}, {600, 400});  // to the right: previous
@@ -553,20 +553,20 @@ TEST_F(RealViewInputTest, SwipeOverTheEmptyAreaMovesAmongSiblings) {
 }
 
 TEST_F(RealViewInputTest, TouchOnTheSleepingViewWakesItOnTheRoot) {
-    view->mutableSettings().sleepAllowed = 1;
+    view->editableSettings().sleepAllowed = 1;
     nowMs += 45000;
-    view->sleepController().checkIdle();
-    ASSERT_EQ(view->state().sleepState, 1);
+    PanelViewProbe(*view).sleep().checkIdle();
+    ASSERT_EQ(view->sleepStage(), SleepStage::Picture);
 
     QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(600, 400));
-    EXPECT_EQ(view->state().sleepState, 0);
+    EXPECT_EQ(view->sleepStage(), SleepStage::Awake);
     QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(200, 400));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->root(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return current() == view->runtime().root(); }, 5000));
 }
 
 TEST_F(RealViewInputTest, KeysBuildANumberAndBackspaceCloses) {
     QTest::keyClicks(view.get(), QStringLiteral("407"));
-    EXPECT_EQ(view->input().typedNumber(), 407);
+    EXPECT_EQ(PanelViewProbe(*view).input().typedNumber(), 407);
     QTest::keyClick(view.get(), Qt::Key_Backspace);
     EXPECT_FALSE(view->isVisible());
 }

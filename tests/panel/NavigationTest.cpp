@@ -27,15 +27,15 @@ protected:
 
 TEST_F(NavigationTest, SiblingsWrapRoundBothWays) {
     makeSiblings();
-    host.viewState.currentPlan = a;
+    navigator.reset(a);
     navigator.showSibling(PlanNavigator::SiblingStep::Previous);  // a swipe to the right
-    EXPECT_EQ(host.viewState.currentPlan, c);
+    EXPECT_EQ(navigator.currentPlan(), c);
     navigator.showSibling(PlanNavigator::SiblingStep::Next);  // a swipe to the left
-    EXPECT_EQ(host.viewState.currentPlan, a);
+    EXPECT_EQ(navigator.currentPlan(), a);
     navigator.showSibling(PlanNavigator::SiblingStep::Next);
-    EXPECT_EQ(host.viewState.currentPlan, b);
+    EXPECT_EQ(navigator.currentPlan(), b);
     EXPECT_EQ(host.prepared, (std::vector<Plan*>{c, a, b}));
-    EXPECT_EQ(host.preparedRect, host.viewState.clientRect);
+    EXPECT_EQ(host.preparedRect, host.clientArea);
     EXPECT_EQ(host.planInvalidations, 3);
 }
 
@@ -43,13 +43,13 @@ TEST_F(NavigationTest, SwipeOnTheRootDoesNothingAndAnOnlyChildIsShownAgain) {
     makeSiblings();
     navigator.showSibling(PlanNavigator::SiblingStep::Next);
     navigator.showSibling(PlanNavigator::SiblingStep::Previous);
-    EXPECT_EQ(host.viewState.currentPlan, &root);
+    EXPECT_EQ(navigator.currentPlan(), &root);
     EXPECT_EQ(host.planInvalidations, 0);
 
     Plan* only = addPlan(*a, "Seul", 1);
-    host.viewState.currentPlan = only;
+    navigator.reset(only);
     navigator.showSibling(PlanNavigator::SiblingStep::Next);
-    EXPECT_EQ(host.viewState.currentPlan, only);
+    EXPECT_EQ(navigator.currentPlan(), only);
     EXPECT_TRUE(host.prepared.empty());
     EXPECT_EQ(host.planInvalidations, 1);
 }
@@ -63,14 +63,14 @@ TEST_F(NavigationTest, PlanAccessTakesTheFirstMatchingChildOnly) {
     PlanObject access;
     access.targetPlanNumber = 3;
     navigator.accessPlan(access);
-    EXPECT_EQ(host.viewState.currentPlan, first);
+    EXPECT_EQ(navigator.currentPlan(), first);
 
     // A number that only exists deeper in the tree leads nowhere.
-    host.viewState.currentPlan = &root;
+    navigator.reset(&root);
     host.planInvalidations = 0;
     access.targetPlanNumber = 5;
     navigator.accessPlan(access);
-    EXPECT_EQ(host.viewState.currentPlan, &root);
+    EXPECT_EQ(navigator.currentPlan(), &root);
     EXPECT_EQ(host.planInvalidations, 0);
 }
 
@@ -91,7 +91,7 @@ TEST_P(PreviousTest, PreviousObjectLeadsBackHidesOrStops) {
     const PreviousCase p = GetParam();
     Plan* child = addPlan(root, "Enfant", 1);
     Plan* plan = p.onChild ? child : &root;
-    host.viewState.currentPlan = plan;
+    navigator.reset(plan);
     host.appSettings.resident = p.resident;
     addObject(*plan, ObjectNature::Previous, Rect{10, 10, 100, 100});
 
@@ -105,7 +105,7 @@ TEST_P(PreviousTest, PreviousObjectLeadsBackHidesOrStops) {
     drag(50, 50, 50 + dx, 50 + dy);
 
     const std::string expected = p.expected;
-    EXPECT_EQ(host.viewState.currentPlan, expected == "parent" ? &root : plan);
+    EXPECT_EQ(navigator.currentPlan(), expected == "parent" ? &root : plan);
     EXPECT_EQ(host.visibilityToggles, expected == "toggle" ? 1 : 0);
     EXPECT_EQ(host.shutdownPosts, expected == "shutdown" ? 1 : 0);
     EXPECT_TRUE(devices.calls.empty());
@@ -156,10 +156,10 @@ TEST_F(NavigationTest, ShowPlanSwapsTheCameraWindows) {
 }
 
 TEST_F(NavigationTest, ShowPlanBeforeLoadingOnlyShowsNothing) {
-    host.viewState.currentPlan = nullptr;
+    navigator.reset(nullptr);
     Plan other;
     navigator.showPlan(&other);
-    EXPECT_EQ(host.viewState.currentPlan, nullptr);
+    EXPECT_EQ(navigator.currentPlan(), nullptr);
     EXPECT_EQ(host.planInvalidations, 0);
     EXPECT_TRUE(host.prepared.empty());
 }
@@ -174,16 +174,16 @@ TEST_F(NavigationTest, WakeBringsBackTheRootWithoutTheChildCameras) {
     ASSERT_TRUE(deepCam1.visible);
     ASSERT_TRUE(rootCam.hidden);
 
-    host.viewState.sleepState = 3;
+    fallAsleep(SleepStage::MonitorOff);
     sleep.wake();
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     EXPECT_EQ(host.showRootPosts, 1);
     EXPECT_EQ(power.calls, (std::vector<std::string>{"on"}));
 
     // The posted message 1326 with 1.
     navigator.showRootAfterWake();
     EXPECT_EQ(host.immediateRepaints, 1);
-    EXPECT_EQ(host.viewState.currentPlan, &root);
+    EXPECT_EQ(navigator.currentPlan(), &root);
     EXPECT_FALSE(deepCam1.visible);
     EXPECT_FALSE(deepCam2.visible);
     EXPECT_TRUE(deepCam1.hidden);

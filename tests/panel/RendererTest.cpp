@@ -72,7 +72,7 @@ class RendererTest : public ::testing::Test {
 protected:
     RendererTest() {
         plan_.background = solidPicture(kBackground_, 640, 480);
-        state_.notReady = 0;
+        state_.notReady = false;
         state_.currentPlan = &plan_;
         state_.clientRect = kClient;
         renderer_.preparePlan(plan_, kClient);
@@ -386,7 +386,7 @@ TEST_F(RendererTest, EditOverlayFramesWhatCanBePicked) {
     access.targetPlanNumber = 4;
     PlanObject& device = add(ObjectNature::Eedomus, {400, 100, 500, 200});
     device.showIcon = 0;
-    state_.editMode = 1;
+    state_.editMode = true;
 
     QImage composed = compose();
     for (const QPoint& corner : {QPoint(100, 100), QPoint(299, 150), QPoint(200, 199)}) {
@@ -405,21 +405,21 @@ TEST_F(RendererTest, EditOverlayFramesWhatCanBePicked) {
     renderer_.preparePlan(plan_, kClient);
     composed = compose();
     EXPECT_EQ(composed.pixelColor(400, 150), kWhiteColor);
-    state_.selectOthers = 0;
+    state_.editFilter.others = false;
     composed = compose();
     EXPECT_EQ(composed.pixelColor(400, 150), kGrey);
     EXPECT_EQ(composed.pixelColor(100, 100), QColor(255, 0, 0));
-    state_.selectPlanAccess = 0;
+    state_.editFilter.planAccess = false;
     EXPECT_EQ(compose().pixelColor(100, 100), kGrey);
-    state_.editMode = 0;
-    state_.selectPlanAccess = state_.selectOthers = 1;
+    state_.editMode = false;
+    state_.editFilter = EditFilter{};
     EXPECT_EQ(compose().pixelColor(100, 100), kGrey);
 }
 
 TEST_F(RendererTest, SelectedObjectShowsItsGrips) {
     PlanObject& object = add(ObjectNature::Image, {100, 100, 201, 301});
     renderer_.objectCache().setPicture(object, solidPicture(kGrey));
-    state_.editMode = 1;
+    state_.editMode = true;
     // cx = 150, cy = 200: corner, right and bottom grips.
     const QPoint inGrips[] = {{198, 298}, {198, 197}, {148, 298}, {195, 295}, {200, 202}};
     const QPoint outside[] = {{194, 294}, {198, 190}, {140, 298}};
@@ -487,7 +487,7 @@ TEST_F(RendererTest, NothingIsComposedWhileNotReady) {
     lamp.value = 1;
     const QImage before = compose();
     lamp.value = 0;
-    state_.notReady = 1;
+    state_.notReady = true;
     EXPECT_EQ(compose(), before);
 }
 
@@ -540,7 +540,7 @@ TEST_F(RendererTest, PaintCopiesTheComposedPlan) {
 }
 
 TEST_F(RendererTest, SleepScreenShowsThePictureAndTwoLines) {
-    state_.sleepState = 1;
+    state_.sleep = SleepStage::Picture;
     const QImage screen = paintScreen(renderer_, state_, Qt::green);
     QImage pictureOnly(640, 480, QImage::Format_RGB32);
     {
@@ -562,7 +562,7 @@ TEST_F(RendererTest, UndecodableSleepPictureGivesAPlainWhiteScreen) {
     file.close();
     EXPECT_FALSE(renderer_.setSleepPicture(path));
 
-    state_.sleepState = 2;
+    state_.sleep = SleepStage::ScreenSaver;
     const QImage screen = paintScreen(renderer_, state_, Qt::green);
     QImage white(640, 480, QImage::Format_RGB32);
     white.fill(Qt::white);
@@ -573,7 +573,7 @@ TEST_F(RendererTest, UndecodableSleepPictureGivesAPlainWhiteScreen) {
 }
 
 TEST_F(RendererTest, ProgressScreenDrawsOnlyItsBox) {
-    state_.notReady = 1;
+    state_.notReady = true;
     state_.progressText = QStringLiteral("Chargement en cours");
     const QImage screen = paintScreen(renderer_, state_, Qt::green);
     // The box (cx - 200, cy - 50, cx + 200, cy + 50) and its outline, nothing else.

@@ -20,7 +20,7 @@ protected:
         for (int64_t t = phaseMs; t <= untilMs; t += SleepController::kIdleTimerPeriodMs) {
             nowMs = start + static_cast<uint32_t>(t);
             sleep.checkIdle();
-            const int state = host.viewState.sleepState;
+            const auto state = static_cast<size_t>(sleep.stage());
             if (reached[state] < 0) {
                 reached[state] = t;
             }
@@ -33,7 +33,7 @@ TEST_F(SleepTest, DefaultDelaysReachEachStageWithinTenSecondsOfItsDelay) {
     // Timer ticks at every phase of the 10 s period, and a tick counter about to wrap.
     for (int64_t phase : {1, 2500, 5000, 9999, 10000}) {
         SCOPED_TRACE(phase);
-        host.viewState.sleepState = 0;
+        sleep.wake();
         host.wholeInvalidations = 0;
         host.immediateRepaints = 0;
         power.calls.clear();
@@ -61,7 +61,7 @@ TEST_F(SleepTest, ScreenSaverFirstWhenItsDelayIsShortest) {
     EXPECT_EQ(reached[2], 40000);  // the first tick after 30 s
     EXPECT_EQ(reached[3], 70000);
     EXPECT_EQ(reached[1], -1);  // the state never goes back down to 1
-    EXPECT_EQ(host.viewState.sleepState, 3);
+    EXPECT_EQ(sleep.stage(), SleepStage::MonitorOff);
     EXPECT_EQ(host.wholeInvalidations, 0);  // no immediate repaint of the sleep screen
     EXPECT_EQ(power.calls, (std::vector<std::string>{"saver", "standby", "off"}));
 }
@@ -69,7 +69,7 @@ TEST_F(SleepTest, ScreenSaverFirstWhenItsDelayIsShortest) {
 TEST_F(SleepTest, LongIdlePassesEveryStageInOneTick) {
     nowMs += 500000;
     sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 3);
+    EXPECT_EQ(sleep.stage(), SleepStage::MonitorOff);
     EXPECT_EQ(host.wholeInvalidations, 1);
     EXPECT_EQ(power.calls, (std::vector<std::string>{"saver", "standby", "off"}));
     sleep.checkIdle();  // nothing more to do
@@ -82,17 +82,17 @@ TEST_F(SleepTest, NeverSleepsWhenNotAllowed) {
     host.appSettings.sleepDelay2 = 0;
     host.appSettings.sleepDelay3 = 0;
     simulate(10000, 1000000);
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     EXPECT_TRUE(power.calls.empty());
 }
 
 TEST_F(SleepTest, ZeroDelayStartsOnceAnyTimeHasPassed) {
     host.appSettings.sleepDelay1 = 0;
     sleep.checkIdle();  // no time at all since the activity
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     nowMs += 1;
     sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 1);
+    EXPECT_EQ(sleep.stage(), SleepStage::Picture);
 }
 
 TEST_F(SleepTest, NegativeDelayIsNeverReached) {
@@ -100,31 +100,30 @@ TEST_F(SleepTest, NegativeDelayIsNeverReached) {
     nowMs += 1000000;
     sleep.checkIdle();
     EXPECT_EQ(host.wholeInvalidations, 0);  // stage 1 skipped, the others reached
-    EXPECT_EQ(host.viewState.sleepState, 3);
+    EXPECT_EQ(sleep.stage(), SleepStage::MonitorOff);
 }
 
 // Edit mode, and a panel hidden in the notification area while another program
 // has the screen, hold the state and postpone the next stage.
 TEST_F(SleepTest, EditModeAndAHiddenPanelHoldTheStateAndPostponeTheNextStage) {
-    for (int ViewState::*hold : {&ViewState::editMode, &ViewState::panelHidden}) {
-        SCOPED_TRACE(hold == &ViewState::editMode ? "edit mode" : "panel hidden");
-        host.viewState.sleepState = 0;
-        sleep.recordActivity();
+    for (bool FakePanelHost::*hold : {&FakePanelHost::editing, &FakePanelHost::hidden}) {
+        SCOPED_TRACE(hold == &FakePanelHost::editing ? "edit mode" : "panel hidden");
+        sleep.wake();
         nowMs += 45000;
         sleep.checkIdle();
-        ASSERT_EQ(host.viewState.sleepState, 1);
-        host.viewState.*hold = 1;
+        ASSERT_EQ(sleep.stage(), SleepStage::Picture);
+        host.*hold = true;
         nowMs += 100000;
         sleep.checkIdle();
-        EXPECT_EQ(host.viewState.sleepState, 1);
+        EXPECT_EQ(sleep.stage(), SleepStage::Picture);
         EXPECT_EQ(sleep.lastActivity(), nowMs);
-        host.viewState.*hold = 0;
+        host.*hold = false;
         nowMs += 70000;
         sleep.checkIdle();
-        EXPECT_EQ(host.viewState.sleepState, 1);  // 70 s since the held tick
+        EXPECT_EQ(sleep.stage(), SleepStage::Picture);  // 70 s since the held tick
         nowMs += 11000;
         sleep.checkIdle();
-        EXPECT_EQ(host.viewState.sleepState, 2);
+        EXPECT_EQ(sleep.stage(), SleepStage::ScreenSaver);
     }
 }
 
@@ -137,7 +136,7 @@ TEST_F(SleepTest, KeysAndPointerMovesDoNotPostponeSleep) {
     EXPECT_EQ(sleep.lastActivity(), activity);
     nowMs += 11000;
     sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 1);
+    EXPECT_EQ(sleep.stage(), SleepStage::Picture);
 }
 
 TEST_F(SleepTest, TouchRecordsActivityAndPostponesSleep) {
@@ -146,17 +145,17 @@ TEST_F(SleepTest, TouchRecordsActivityAndPostponesSleep) {
     input.release(500, 500);
     nowMs += 10000;
     sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
 }
 
 TEST_F(SleepTest, WakeTurnsTheMonitorOnAndAsksForTheRoot) {
     nowMs += 200000;
     sleep.checkIdle();
-    ASSERT_EQ(host.viewState.sleepState, 3);
+    ASSERT_EQ(sleep.stage(), SleepStage::MonitorOff);
     power.calls.clear();
     nowMs += 1234;
     sleep.wake();
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
     EXPECT_EQ(sleep.lastActivity(), nowMs);
     EXPECT_EQ(power.calls, (std::vector<std::string>{"on"}));
     EXPECT_EQ(host.showRootPosts, 1);
@@ -164,7 +163,7 @@ TEST_F(SleepTest, WakeTurnsTheMonitorOnAndAsksForTheRoot) {
     // Sleep starts over from the wake-up.
     nowMs += 39000;
     sleep.checkIdle();
-    EXPECT_EQ(host.viewState.sleepState, 0);
+    EXPECT_EQ(sleep.stage(), SleepStage::Awake);
 }
 
 }  // namespace

@@ -28,9 +28,11 @@
 
 #include "FakeDevices.h"
 #include "FakePanelHost.h"
+#include "PanelViewProbe.h"
 #include "panel/EditSeam.h"
 #include "panel/PanelInput.h"
 #include "panel/PanelView.h"
+#include "panel/SleepController.h"
 #include "panel/contract/PanelEvents.h"
 #include "panel/contract/WorkerControl.h"
 #include "platform/UiUtils.h"
@@ -101,13 +103,14 @@ protected:
     // given workers, not yet loaded. Its waits only handle the events already there.
     PanelView& makeView(int width, int height,
                         std::vector<std::pair<QString, WorkerBody>> workers = {}) {
-        view_ = std::make_unique<PanelView>(nullptr, dir_.path(), PanelView::TickSource{},
-                                            [](int) { QCoreApplication::processEvents(); });
+        view_ = std::make_unique<PanelView>(
+            nullptr, dir_.path(), [this] { return nowMs_; },
+            [](int) { QCoreApplication::processEvents(); });
         auto hooks = std::make_unique<FakeDevices>(&log_);
         hooks->workers = std::move(workers);
         hooks_ = hooks.get();
-        view_->setDeviceHooks(std::move(hooks));
-        view_->setNotifier(
+        view_->runtime().setDeviceHooks(std::move(hooks));
+        view_->runtime().setNotifier(
             [this](const QString& text) { log_.push_back(QStringLiteral("notify ") + text); });
         view_->resize(width, height);
         QObject::connect(view_.get(), &PanelView::progressShown, [this](const QString& text) {
@@ -117,7 +120,7 @@ protected:
     }
 
     PlanObject* objectNamed(const QString& label) const {
-        for (PlanObject* object : view_->allObjects()) {
+        for (PlanObject* object : view_->runtime().allObjects()) {
             if (object->label == label) {
                 return object;
             }
@@ -126,6 +129,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    uint32_t nowMs_ = 1000;  // the views' tick counter
     Log log_;
     std::unique_ptr<PanelView> view_;
     FakeDevices* hooks_ = nullptr;
@@ -159,11 +163,11 @@ TEST_F(ViewLifecycleTest, LoadingRunsItsStagesInOrderWithTheirTexts) {
         };
         EXPECT_EQ(log_, expected);
         EXPECT_EQ(loaded.count(), 1);
-        EXPECT_EQ(view.state().notReady, 0);
-        EXPECT_EQ(view.state().busy, 0);
-        EXPECT_FALSE(view.registry().published().notReady());
-        EXPECT_EQ(view.state().currentPlan, view.root());
-        EXPECT_EQ(view.root()->label, QStringLiteral("Accueil"));
+        EXPECT_FALSE(view.notReady());
+        EXPECT_FALSE(view.runtime().busy());
+        EXPECT_FALSE(view.runtime().registry().published().notReady());
+        EXPECT_EQ(view.currentPlan(), view.runtime().root());
+        EXPECT_EQ(view.runtime().root()->label, QStringLiteral("Accueil"));
         // Cameras are created in list order (the loader puts them in reverse).
         ASSERT_EQ(hooks_->cameras.size(), 3u);
         EXPECT_EQ(view.cameraOf(*objectNamed(QStringLiteral("CamC"))), hooks_->cameras[0]);
@@ -176,8 +180,8 @@ class PaintedTexts : public QObject {
 public:
     explicit PaintedTexts(PanelView& view) : view_(view) { view.installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &view_ && event->type() == QEvent::Paint && view_.state().notReady) {
-            const QString& text = view_.state().progressText;
+        if (watched == &view_ && event->type() == QEvent::Paint && view_.notReady()) {
+            const QString& text = view_.progressText();
             if (texts.empty() || texts.back() != text) {
                 texts.push_back(text);
             }
@@ -250,7 +254,7 @@ TEST_F(ViewLifecycleTest, FifosInPlaceOfItsFilesNeverHoldTheLoading) {
         ASSERT_EQ(notices.size(), transIsFifo ? 3 : 2) << notices.join(u'\n').toStdString();
         EXPECT_TRUE(notices[0].contains(dir_.filePath(QStringLiteral("RaccourciClavier.Txt"))));
         EXPECT_TRUE(notices.join(u'\n').contains(dir_.filePath(QStringLiteral("Run.Cfg"))));
-        EXPECT_EQ(view.root()->label,
+        EXPECT_EQ(view.runtime().root()->label,
                   transIsFifo ? QStringLiteral("Plan de synthèse") : QStringLiteral("Accueil"));
         EXPECT_EQ(view.settings(), AppSettings{});
         view_.reset();
@@ -264,10 +268,10 @@ TEST_F(ViewLifecycleTest, StoredScreenIsRescaledToTheClientArea) {
 
     EXPECT_EQ(objectNamed(QStringLiteral("Lampe"))->rect, (Rect{725, 375, 875, 525}));
     EXPECT_EQ(objectNamed(QStringLiteral("Fixe"))->rect, (Rect{750, 400, 850, 500}));
-    EXPECT_EQ(view.state().designRect, (Rect{0, 0, 1600, 900}));
+    EXPECT_EQ(view.clientRect(), (Rect{0, 0, 1600, 900}));
 
     // The object dialog refreshes the plan again: nothing moves any more.
-    view.refreshPlanTree(view.root());
+    view.refreshPlanTree(view.runtime().root());
     EXPECT_EQ(objectNamed(QStringLiteral("Lampe"))->rect, (Rect{725, 375, 875, 525}));
 }
 
@@ -281,8 +285,8 @@ TEST_F(ViewLifecycleTest, SameOrNoStoredScreenLeavesRectanglesAsStored) {
         PanelView& view = makeView(1024, 768);
         view.initialUpdate();
         EXPECT_EQ(objectNamed(QStringLiteral("Impair"))->rect, (Rect{11, 13, 22, 28}));
-        view.runLoadingSequence();
-        view.refreshPlanTree(view.root());
+        view.runtime().runLoadingSequence();
+        view.refreshPlanTree(view.runtime().root());
         EXPECT_EQ(objectNamed(QStringLiteral("Impair"))->rect, (Rect{11, 13, 22, 28}));
         view_.reset();
     }
@@ -292,22 +296,23 @@ TEST_F(ViewLifecycleTest, ObjectListAndPolledIdsSurviveAReload) {
     writeConfig(standardTrans());
     PanelView& view = makeView(800, 600);
     view.initialUpdate();
-    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
-    EXPECT_EQ(view.registry().published().snapshot()->eedomusIdList, QStringLiteral("12,7"));
-    const size_t count = view.allObjects().size();
+    EXPECT_EQ(view.runtime().registry().eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.runtime().registry().published().snapshot()->eedomusIdList,
+              QStringLiteral("12,7"));
+    const size_t count = view.runtime().allObjects().size();
     // 8 root objects + its back object, Salon's own back object, Cuisine's new one.
     EXPECT_EQ(count, 11u);
 
-    view.runLoadingSequence();
-    EXPECT_EQ(view.registry().eedomusIdList(), QStringLiteral("12,7"));
-    EXPECT_EQ(view.allObjects().size(), count);
+    view.runtime().runLoadingSequence();
+    EXPECT_EQ(view.runtime().registry().eedomusIdList(), QStringLiteral("12,7"));
+    EXPECT_EQ(view.runtime().allObjects().size(), count);
 }
 
 TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
     writeConfig(standardTrans());
     PanelView& view = makeView(800, 600);
     view.initialUpdate();
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
 
     const auto backObjects = [](const Plan& plan) {
         QStringList labels;
@@ -318,7 +323,7 @@ TEST_F(ViewLifecycleTest, EveryPlanHasOneBackObjectNamedForItsPlace) {
         }
         return labels;
     };
-    const Plan& root = *view.root();
+    const Plan& root = *view.runtime().root();
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(backObjects(root), QStringList{QStringLiteral("Arreter")});
     EXPECT_EQ(backObjects(*root.children[0]), QStringList{QStringLiteral("Retour")});
@@ -331,7 +336,7 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     view.initialUpdate();
 
     PlanObject* lamp = objectNamed(QStringLiteral("Lampe"));
-    const ObjectRef oldRef = view.registry().refOf(*lamp);
+    const ObjectRef oldRef = view.runtime().registry().refOf(*lamp);
     RelayStateEvent relay({oldRef, 3, 1.0});
     QCoreApplication::sendEvent(&view, &relay);
     EXPECT_EQ(lamp->lastRelay, 3);
@@ -339,7 +344,7 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
 
     // One posted before the reload (handled while the loading waits), one after.
     QCoreApplication::postEvent(&view, new ValueEvent({oldRef, 42.0, QStringLiteral("42")}));
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
     QCoreApplication::postEvent(&view, new ValueEvent({oldRef, 43.0, QStringLiteral("43")}));
     QCoreApplication::postEvent(&view, new RelayStateEvent({oldRef, 4, 1.0}));
     QCoreApplication::sendPostedEvents(&view);
@@ -348,9 +353,9 @@ TEST_F(ViewLifecycleTest, UpdatesForObjectsOfAnEarlierLoadAreDropped) {
     EXPECT_EQ(reloaded->value, noValue);
     EXPECT_TRUE(reloaded->valueText.isEmpty());
     EXPECT_EQ(reloaded->lastRelay, 0);
-    EXPECT_EQ(view.registry().find(oldRef), nullptr);
+    EXPECT_EQ(view.runtime().registry().find(oldRef), nullptr);
     // A uid of the current load that names nothing.
-    EXPECT_EQ(view.registry().find({0, view.registry().generation()}), nullptr);
+    EXPECT_EQ(view.runtime().registry().find({0, view.runtime().registry().generation()}), nullptr);
 }
 
 // Counts the paints of a widget.
@@ -377,16 +382,23 @@ TEST_F(ViewLifecycleTest, UpdateWhileAsleepChangesTheObjectWithoutRepaint) {
     }));
 
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
-    view.state().sleepState = 1;
-    ValueEvent first({view.registry().refOf(*temp), 21.5, u"21,5"_qs});
+    view.editableSettings().sleepAllowed = 1;
+    nowMs_ += 45000;
+    PanelViewProbe(view).sleep().checkIdle();
+    ASSERT_EQ(view.sleepStage(), SleepStage::Picture);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    ValueEvent first({view.runtime().registry().refOf(*temp), 21.5, u"21,5"_qs});
     QCoreApplication::sendEvent(&view, &first);
     QCoreApplication::processEvents();
     EXPECT_EQ(temp->value, 21.5);
     EXPECT_EQ(temp->valueText, QStringLiteral("21,5"));
     EXPECT_EQ(counter.paints, 0);
 
-    view.state().sleepState = 0;
-    ValueEvent second({view.registry().refOf(*temp), 22.0, u"22"_qs});
+    PanelViewProbe(view).sleep().wake();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    ValueEvent second({view.runtime().registry().refOf(*temp), 22.0, u"22"_qs});
     QCoreApplication::sendEvent(&view, &second);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }));
     EXPECT_EQ(temp->value, 22.0);
@@ -437,9 +449,9 @@ TEST_F(ViewLifecycleTest, RecordingTimerRunsOnlyWithARecordingFolder) {
                            : QStringLiteral(R"({ "RepertoireEnregistrement" : "" })"));
         PanelView& view = makeView(800, 600);
         view.initialUpdate();
-        EXPECT_EQ(view.recordTimer().isActive(), folder);
+        EXPECT_EQ(PanelViewProbe(view).recordTimer().isActive(), folder);
         if (folder) {
-            EXPECT_EQ(view.recordTimer().interval(), PanelView::kRecordFirstMs);
+            EXPECT_EQ(PanelViewProbe(view).recordTimer().interval(), PanelView::kRecordFirstMs);
         }
         view_.reset();
     }
@@ -479,26 +491,26 @@ TEST_F(ViewLifecycleTest, ShutdownStopsWorkersCamerasAndTreeThenClosesTheFrame) 
     QSignalSpy finished(&view, &PanelView::shutdownFinished);
     log_.clear();
     // A number being typed: timer 12 runs.
-    view.input().keyPress(Qt::Key_4);
-    ASSERT_TRUE(view.input().keyTimerActive());
+    PanelViewProbe(view).input().keyPress(Qt::Key_4);
+    ASSERT_TRUE(PanelViewProbe(view).input().keyTimerActive());
     QCoreApplication::postEvent(&view, new ViewCommandEvent(2));
     ASSERT_TRUE(finished.wait(10000));
 
     // The key timer stops with the view's own timers.
-    EXPECT_FALSE(view.input().keyTimerActive());
-    EXPECT_EQ(view.input().typedNumber(), 0);
+    EXPECT_FALSE(PanelViewProbe(view).input().keyTimerActive());
+    EXPECT_EQ(PanelViewProbe(view).input().typedNumber(), 0);
 
     for (const WorkerId id : hooks_->ids) {
         EXPECT_FALSE(control.isRunning(id)) << control.name(id).toStdString();
     }
-    EXPECT_TRUE(view.workersLeftRunning().empty());
-    EXPECT_TRUE(view.isShutdownFinished());
-    EXPECT_EQ(view.state().progressText, QStringLiteral("Arrêt en cours..."));
-    EXPECT_EQ(view.state().notReady, 1);
-    EXPECT_EQ(view.state().busy, 1);
-    EXPECT_EQ(view.root(), nullptr);
-    EXPECT_TRUE(view.allObjects().empty());
-    EXPECT_EQ(view.state().currentPlan, nullptr);
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+    EXPECT_TRUE(view.runtime().isShutdownFinished());
+    EXPECT_EQ(view.progressText(), QStringLiteral("Arrêt en cours..."));
+    EXPECT_TRUE(view.notReady());
+    EXPECT_TRUE(view.runtime().busy());
+    EXPECT_EQ(view.runtime().root(), nullptr);
+    EXPECT_TRUE(view.runtime().allObjects().empty());
+    EXPECT_EQ(view.currentPlan(), nullptr);
     // Every camera goes through its stop sequence in order; all are asked to stop
     // before the first goes (they stop in parallel); the catalogue is cleared.
     const auto at = [this](const QString& entry) {
@@ -533,7 +545,7 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
               {u"stuck transfer"_qs, stuck.body()}});
     view_->setParent(&frame);
     PanelView& view = *view_;
-    view.setStopDeadline(std::chrono::milliseconds(100));
+    view.runtime().setStopDeadline(std::chrono::milliseconds(100));
     frame.show();
     view.initialUpdate();
     ASSERT_TRUE(stuck.waitStarted());
@@ -542,7 +554,7 @@ TEST_F(ViewLifecycleTest, AWorkerThatIgnoresTheStopIsLeftAndNamed) {
     view.requestShutdown();
     // The stop ends by its deadline and the frame still closes.
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(view.workersLeftRunning(), std::vector<QString>{u"stuck transfer"_qs});
+    EXPECT_EQ(view.runtime().workersLeftRunning(), std::vector<QString>{u"stuck transfer"_qs});
     EXPECT_FALSE(hooks_->control->isRunning(hooks_->ids[0]));
     EXPECT_TRUE(hooks_->control->isRunning(hooks_->ids[1]));
     EXPECT_TRUE(waitUntil([&] { return !frame.isVisible(); }));
@@ -563,7 +575,7 @@ TEST_F(ViewLifecycleTest, ShutdownAskedDuringLoadingRunsOnceLoadingEnds) {
 
     EXPECT_EQ(loaded.count(), 1);
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(view.root(), nullptr);
+    EXPECT_EQ(view.runtime().root(), nullptr);
     EXPECT_EQ(std::count(log_.begin(), log_.end(), u"startWorkers"_qs), 0);
 }
 
@@ -641,7 +653,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         PanelView& view = makeView(800, 600);
         view.show();
         view.initialUpdate();
-        ASSERT_EQ(view.phase(), PanelView::Phase::Shown);
+        ASSERT_EQ(view.runtime().phase(), PanelRuntime::Phase::Shown);
         QSignalSpy finished(&view, &PanelView::shutdownFinished);
         bool cancelled = false;
         bool stoppedInside = true;
@@ -649,8 +661,8 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         bool laterCancelled = false;
         WindowOpeningEdit edit([&] {
             cancelled = c.openAndWait(&view);
-            stoppedInside = view.isShutdownFinished();
-            treeInside = view.state().currentPlan != nullptr;
+            stoppedInside = view.runtime().isShutdownFinished();
+            treeInside = view.currentPlan() != nullptr;
             // One that opens once the stop has been asked for closes at once.
             QDialog later(&view);
             laterCancelled = later.exec() == QDialog::Rejected;
@@ -676,7 +688,7 @@ TEST_F(ViewLifecycleTest, StopWhileAnEditWindowIsOpenCancelsItAndWaitsForTheHand
         EXPECT_FALSE(stoppedInside);
         EXPECT_TRUE(treeInside);
         EXPECT_EQ(finished.count(), 1);
-        EXPECT_EQ(view.root(), nullptr);
+        EXPECT_EQ(view.runtime().root(), nullptr);
         view_.reset();
     }
 }
@@ -699,7 +711,7 @@ TEST_F(ViewLifecycleTest, DestroyingTheViewStopsRunningWorkersFirst) {
     WorkerControl* control = hooks_->control;
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isRunning(hooks_->ids[0]));
-    ASSERT_FALSE(view.registry().published().notReady());
+    ASSERT_FALSE(view.runtime().registry().published().notReady());
 
     view_.reset();
     EXPECT_EQ(sawNotReady->load(), 2);
@@ -710,11 +722,12 @@ TEST_F(ViewLifecycleTest, TheRealLoadingPauseHandlesEventsForHalfASecond) {
     // The default wait, not the test's.
     view_ = std::make_unique<PanelView>(nullptr, dir_.path());
     auto hooks = std::make_unique<FakeDevices>(&log_);
-    view_->setDeviceHooks(std::move(hooks));
-    view_->setNotifier([](const QString&) {});
+    view_->runtime().setDeviceHooks(std::move(hooks));
+    view_->runtime().setNotifier([](const QString&) {});
     view_->resize(800, 600);
     // A timer due well inside the pause fires before the loading goes on.
-    QTimer::singleShot(PanelView::kLoadingPauseMs - 200, [this] { log_.push_back(u"timer"_qs); });
+    QTimer::singleShot(PanelRuntime::kLoadingPauseMs - 200,
+                       [this] { log_.push_back(u"timer"_qs); });
     view_->initialUpdate();
     const auto timer = std::find(log_.begin(), log_.end(), u"timer"_qs);
     const auto clear = std::find(log_.begin(), log_.end(), u"clearCatalogue"_qs);
@@ -783,23 +796,24 @@ TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad)
     view.initialUpdate();
     PlanObject* temp = objectNamed(QStringLiteral("Temp"));
     PlanObject* camA = objectNamed(QStringLiteral("CamA"));
-    const ObjectRef tempRef = view.registry().refOf(*temp);
-    const ObjectRef camRef = view.registry().refOf(*camA);
-    view.state().selectedObject = temp;
-    const size_t count = view.allObjects().size();
+    const ObjectRef tempRef = view.runtime().registry().refOf(*temp);
+    const ObjectRef camRef = view.runtime().registry().refOf(*camA);
+    view.selection().select(temp);
+    const size_t count = view.runtime().allObjects().size();
 
     view.retire(*temp);
     view.retire(*camA);
     view.retire(*camA);  // twice is once
-    EXPECT_EQ(view.allObjects().size(), count - 2);
-    EXPECT_EQ(view.state().selectedObject, nullptr);
-    EXPECT_EQ(view.registry().find(tempRef), nullptr);
-    const auto& rootObjects = view.root()->objects;
+    EXPECT_EQ(view.runtime().allObjects().size(), count - 2);
+    EXPECT_EQ(view.selection().selected(), nullptr);
+    EXPECT_EQ(view.runtime().registry().find(tempRef), nullptr);
+    const auto& rootObjects = view.runtime().root()->objects;
     EXPECT_TRUE(std::none_of(rootObjects.begin(), rootObjects.end(),
                              [&](const auto& o) { return o.get() == temp || o.get() == camA; }));
     EXPECT_EQ(view.cameraOf(*camA), nullptr);
     // The workers no longer see them.
-    for (const PublishedObject& published : view.registry().published().snapshot()->objects) {
+    for (const PublishedObject& published :
+         view.runtime().registry().published().snapshot()->objects) {
         EXPECT_NE(published.ref.uid, tempRef.uid);
         EXPECT_NE(published.ref.uid, camRef.uid);
     }
@@ -812,7 +826,7 @@ TEST_F(ViewLifecycleTest, ARetiredObjectLeavesEveryListButStaysUntilTheNextLoad)
     EXPECT_EQ(temp->plan, nullptr);
     // The recording restart names only the cameras still there.
     log_.clear();
-    QMetaObject::invokeMethod(&view.recordTimer(), "timeout", Qt::DirectConnection);
+    QMetaObject::invokeMethod(&PanelViewProbe(view).recordTimer(), "timeout", Qt::DirectConnection);
     EXPECT_EQ(log_, Log{u"restartRecording 2"_qs});
 }
 

@@ -193,7 +193,7 @@ void SoakRun::checkValues() {
         return;
     }
     PanelView* view = app_.mainWindow() ? app_.mainWindow()->view() : nullptr;
-    if (view == nullptr || view->phase() != PanelView::Phase::Shown) {
+    if (view == nullptr || view->runtime().phase() != PanelRuntime::Phase::Shown) {
         if (late) {
             finish(false, QStringLiteral("the panel is not showing its plan"));
         }
@@ -203,7 +203,7 @@ void SoakRun::checkValues() {
     const QJsonArray outputs = truth_.value(QLatin1String("outputs")).toArray();
     QStringList wrong;
     int checked = 0;
-    for (PlanObject* object : view->allObjects()) {
+    for (PlanObject* object : view->runtime().allObjects()) {
         double expected = 0;
         if (object->nature == ObjectNature::IpCamera) {
             // Every camera showed pictures during the soak.

@@ -158,8 +158,8 @@ protected:
             HttpTimeouts{}, commandClock);
         suite->setHost(access_.get());
         view_->setDeviceGestures(suite.get());
-        view_->setDeviceHooks(std::move(suite));
-        view_->setNotifier([](const QString&) {});
+        view_->runtime().setDeviceHooks(std::move(suite));
+        view_->runtime().setNotifier([](const QString&) {});
         view_->resize(800, 600);
         return *view_;
     }
@@ -191,7 +191,7 @@ protected:
     }
 
     PlanObject* object(const QString& label) const {
-        for (PlanObject* o : view_->allObjects()) {
+        for (PlanObject* o : view_->runtime().allObjects()) {
             if (o->label == label) {
                 return o;
             }
@@ -208,7 +208,7 @@ protected:
 
     void TearDown() override {
         if (view_) {
-            view_->stopWorkersAndWait();
+            view_->runtime().stopWorkersAndWait();
             view_->setEditHandler(nullptr);
         }
         edit_.reset();
@@ -257,7 +257,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     PanelView& view = makeView(true);
     view.show();
     view.initialUpdate();
-    const WorkerControl& workers = view.workers();
+    const WorkerControl& workers = view.runtime().workers();
     const auto cameraWorkers = [&workers](int from) {
         std::vector<WorkerId> ids;
         for (int i = from; i < workers.count(); ++i) {
@@ -269,7 +269,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     };
     const auto showing = [&view] {
         int cameras = 0;
-        for (PlanObject* object : view.allObjects()) {
+        for (PlanObject* object : view.runtime().allObjects()) {
             const auto* camera = dynamic_cast<const CameraWidget*>(view.cameraOf(*object));
             cameras += camera != nullptr && !camera->picture().isNull() ? 1 : 0;
         }
@@ -292,7 +292,7 @@ TEST_F(DeviceSuiteTest, AReloadJoinsTheThreadsOfTheOldCameras) {
     }
     ASSERT_FALSE(others.empty());
 
-    view.runLoadingSequence();
+    view.runtime().runLoadingSequence();
 
     for (const WorkerId id : old) {
         EXPECT_TRUE(workers.isJoined(id)) << id.value;
@@ -324,23 +324,23 @@ TEST_F(DeviceSuiteTest, ACameraIsOnScreenOnItsOwnPlanOnly) {
     for (const bool reloaded : {false, true}) {
         SCOPED_TRACE(reloaded ? "after a reload" : "after the loading");
         if (reloaded) {
-            view.runLoadingSequence();
+            view.runtime().runLoadingSequence();
             camera = object(QStringLiteral("Jardin"));
             ASSERT_NE(camera, nullptr);
         }
-        ASSERT_EQ(view.state().currentPlan, view.root());
+        ASSERT_EQ(view.currentPlan(), view.runtime().root());
         EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
         EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
     }
 
     press(QStringLiteral("Vers le jardin"));
-    ASSERT_NE(view.state().currentPlan, view.root());
+    ASSERT_NE(view.currentPlan(), view.runtime().root());
     EXPECT_FALSE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), kGrid * kGrid);
 
     // The garden plan's own back object leads home.
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(55, 55));
-    ASSERT_EQ(view.state().currentPlan, view.root());
+    ASSERT_EQ(view.currentPlan(), view.runtime().root());
     EXPECT_TRUE(view.cameraOf(*camera)->isHidden());
     EXPECT_EQ(pointsOffBackground(kGardenCamera), 0);
 }
@@ -374,9 +374,9 @@ TEST_F(DeviceSuiteTest, AClickOnACameraPictureIsAPressOnItsObject) {
 
     edit_->rightPress(5, 5);
     ASSERT_TRUE(edit_->editing());
-    ASSERT_EQ(view.state().selectedObject, nullptr);
+    ASSERT_EQ(view.selection().selected(), nullptr);
     access_->cameraClicked(*porte);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.state().selectedObject == porte; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.selection().selected() == porte; }, 5000));
     EXPECT_EQ(porte->rect, normal);
 }
 
@@ -435,11 +435,11 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     QTRY_COMPARE_WITH_TIMEOUT(mode->values.size(), size_t(3), 10000);
 
     press(QStringLiteral("Mode"));
-    ASSERT_EQ(view.state().popupObject, mode);
-    EXPECT_FALSE(view.state().popupRect.isEmpty());
+    ASSERT_EQ(view.selection().popup(), mode);
+    EXPECT_FALSE(view.selection().popupRect().isEmpty());
     const Rect eco = mode->values[2]->popupRect;
     view.pickPopupValue(eco.left + 5, eco.bottom + 10);  // on its caption
-    EXPECT_EQ(view.state().popupObject, nullptr);
+    EXPECT_EQ(view.selection().popup(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(mode->value, 2.0, 5000);
     EXPECT_TRUE(sim.requests().contains(QStringLiteral(
         "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=21&"
@@ -448,7 +448,7 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
     // A press outside every cell only closes the popup.
     press(QStringLiteral("Mode"));
     view.pickPopupValue(1, 599);
-    EXPECT_EQ(view.state().popupObject, nullptr);
+    EXPECT_EQ(view.selection().popup(), nullptr);
     EXPECT_EQ(sim.requests().filter(QStringLiteral("periph_id=21&value")).size(), 1);
 }
 
@@ -512,7 +512,7 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
     QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe1"))->value, 0.0, 5000);
 
     // The catalogue fetch, held by the controller, is a worker of the panel's own.
-    const WorkerControl& workers = view.workers();
+    const WorkerControl& workers = view.runtime().workers();
     bool fetchRunning = false;
     for (int i = 0; i < workers.count(); ++i) {
         fetchRunning |= workers.name(WorkerId{i}) == DeviceSuite::fetchWorkerName() &&
@@ -522,9 +522,9 @@ TEST_F(DeviceSuiteTest, AControllerThatNeverAnswersHoldsBackNeitherThePanelNorTh
 
     // The stop ends the requests in flight, the fetch's too: every worker ends and is
     // joined before a one-second deadline.
-    view.setStopDeadline(std::chrono::milliseconds(1000));
-    view.stopWorkersAndWait();
-    EXPECT_TRUE(view.workersLeftRunning().empty());
+    view.runtime().setStopDeadline(std::chrono::milliseconds(1000));
+    view.runtime().stopWorkersAndWait();
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
     for (int i = 0; i < workers.count(); ++i) {
         EXPECT_TRUE(workers.isJoined(WorkerId{i})) << workers.name(WorkerId{i}).toStdString();
     }

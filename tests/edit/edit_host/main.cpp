@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vespin::PanelView view(nullptr, QString::fromLocal8Bit(argv[1]));
-    view.setNotifier(
+    view.runtime().setNotifier(
         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); });
     vespin::EditController edit(view);
     edit.setDialogRunner([](QDialog& dialog) {

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     vespin::PanelView view(nullptr, QString::fromLocal8Bit(argv[1]));
-    view.setNotifier(
+    view.runtime().setNotifier(
         [](const QString& text) { std::fprintf(stderr, "notice: %s\n", qPrintable(text)); });
     QObject::connect(&view, &vespin::PanelView::shutdownFinished, &app, &QApplication::quit);
     view.setGeometry(app.primaryScreen()->geometry());
@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     const vespin::Plan* shown = nullptr;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const vespin::Plan* current = view.state().currentPlan;
-        if (current != shown && view.state().notReady == 0) {
+        const vespin::Plan* current = view.currentPlan();
+        if (current != shown && !view.notReady()) {
             shown = current;
             std::printf("PLAN %s\n", current != nullptr ? qPrintable(current->label) : "-");
             std::fflush(stdout);

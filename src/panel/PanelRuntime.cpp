@@ -1,0 +1,325 @@
+#include "panel/PanelRuntime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <utility>
+
+#include "config/FileUtils.h"
+#include "panel/FontChooser.h"
+#include "panel/PlanRefresh.h"
+#include "panel/contract/DeviceHooks.h"
+#include "panel/contract/PanelEvents.h"
+#include "platform/UiUtils.h"
+#include "util/TextUtils.h"
+
+namespace vespin {
+
+namespace {
+
+QString resolvePath(const QString& path, const QString& baseFolder) {
+    if (path.isEmpty() || !QFileInfo(path).isRelative()) {
+        return path;
+    }
+    return QDir(baseFolder).filePath(path);
+}
+
+}  // namespace
+
+PanelRuntime::HandlerScope::HandlerScope(PanelRuntime& runtime) : runtime_(runtime) {
+    ++runtime_.handlerDepth_;
+}
+
+PanelRuntime::HandlerScope::~HandlerScope() {
+    runtime_.leaveHandler();
+}
+
+PanelRuntime::PanelRuntime(const QString& configFolder, WaitFn wait)
+    : configFolder_(withTrailingSeparator(configFolder)),
+      wait_(std::move(wait)),
+      devices_(std::make_unique<DeviceHooks>()),
+      registry_(std::make_unique<ObjectRegistry>()),
+      sink_(std::make_unique<ViewEventSink>(*this)),
+      workers_(std::make_unique<WorkerControl>(registry_->published(), *sink_)) {
+    if (!wait_) {
+        wait_ = [](int ms) { pumpMessagesFor(ms); };
+    }
+    shortcuts_ = loadShortcuts(configFolder_, &shortcutError_);
+}
+
+PanelRuntime::~PanelRuntime() {
+    // Workers read what the runtime owns: they end first. The control joins what is
+    // left, then goes before the sink it posts to and the registry whose snapshot
+    // it reads; the devices go before the tree their objects point into.
+    stopWorkersAndWait();
+    screen_ = &noScreen_;
+    workers_.reset();
+    sink_.reset();
+    registry_.reset();
+    devices_.reset();
+    root_.reset();
+}
+
+void PanelRuntime::setDeviceHooks(std::unique_ptr<DeviceHooks> hooks) {
+    devices_ = hooks ? std::move(hooks) : std::make_unique<DeviceHooks>();
+}
+
+// ---- Start-up and loading ----
+
+void PanelRuntime::start(const Rect& clientRect) {
+    if (phase_ != Phase::Created) {
+        return;
+    }
+    const HandlerScope scope(*this);
+    clientRect_ = clientRect;
+    if (!shortcutError_.isEmpty()) {
+        tell(std::exchange(shortcutError_, QString()));
+    }
+    runLoadingSequence();
+    screen_->titleLoaded(documentTitle());
+
+    // Not once the stop has been asked for: it would only join them again.
+    if (phase_ == Phase::Shown && !stopRequested_ && !workers_->stopRequested()) {
+        devices_->startWorkers(*workers_);
+    }
+}
+
+void PanelRuntime::runLoadingSequence() {
+    if ((phase_ != Phase::Created && phase_ != Phase::Shown) || stopRequested_) {
+        return;
+    }
+    // A stop asked for while loading runs once the loading ends: the loading works
+    // on the tree.
+    const HandlerScope scope(*this);
+    enterPhase(Phase::Loading);
+    load();
+    enterPhase(Phase::Shown);
+    screen_->loadingEnded();
+}
+
+// The loading sequence, on the user-interface thread, the workers skipping their
+// work meanwhile (not ready).
+void PanelRuntime::load() {
+    progress(QStringLiteral("Chargement en cours"));
+    wait(kLoadingPauseMs);
+
+    clearTree();
+    // A new load: updates still on their way for the old objects are dropped.
+    registry_->beginLoad();
+    screen_->activity();
+
+    // A new root "Plan de synthèse" and the configuration read into it.
+    auto root = std::make_unique<Plan>();
+    root->label = QStringLiteral("Plan de synthèse");
+    progress(QStringLiteral("Chargement de la configuration"));
+    AppSettings settings;
+    Rect designRect = clientRect_;
+    loadConfiguration(configFolder_, settings, designRect, *root,
+                      [this](const QString& text) { tell(text); });
+
+    const QString sleepImage = resolvePath(settings.sleepImage, configFolder_);
+    const bool sleepImageFound = !sleepImage.isEmpty() && fileExists(sleepImage);
+
+    progress(settings.eedomusLanMode ? QStringLiteral("Chargement des données eedomus (LAN)")
+                                     : QStringLiteral("Chargement des données eedomus (WAN)"));
+
+    // From the designed screen to the client area: from now on every rectangle is
+    // in client pixels.
+    PlanRefreshContext context;
+    context.designRect = designRect;
+    context.clientRect = clientRect_;
+    context.baseFolder = configFolder_;
+    context.createFont = [](const FontDescriptor& font) { return createFont(font); };
+    context.renderCache = screen_->renderCache();
+    refreshPlanTree(root.get(), context);
+
+    root_ = std::move(root);
+    settings_ = std::move(settings);
+    screen_->treeLoaded(*root_, sleepImageFound ? sleepImage : QString());
+
+    progress(QStringLiteral("Chargement des objets"));
+    registry_->collect(root_.get());
+
+    screen_->activity();
+    progress(settings_.eedomusLanMode ? QStringLiteral("Chargement des états eedomus (LAN)")
+                                      : QStringLiteral("Chargement des états eedomus (WAN)"));
+    devices_->loadValueLists(registry_->allObjects(), settings_, *workers_);
+
+    progress(QStringLiteral("Chargement des caméras"));
+    screen_->createCameraWindows(registry_->allObjects());
+    if (!settings_.recordingFolder.isEmpty()) {
+        screen_->startRecording();
+    }
+
+    progress(QStringLiteral("Préparation des plans"));
+    screen_->showRoot(*root_);
+
+    screen_->activity();
+    registry_->publish(settings_);
+}
+
+void PanelRuntime::clearTree() {
+    screen_->releaseTree();
+    devices_->clearCatalogue();
+    registry_->clear();
+    root_.reset();
+}
+
+void PanelRuntime::enterPhase(Phase phase) {
+    phase_ = phase;
+    registry_->published().setNotReady(notReady());
+}
+
+void PanelRuntime::progress(const QString& text) {
+    screen_->showProgress(text);
+}
+
+void PanelRuntime::tell(const QString& text) {
+    if (stopRequested_) {
+        qWarning("vespin: %s", qUtf8Printable(text));
+    } else if (notify_) {
+        notify_(text);
+    }
+}
+
+bool PanelRuntime::notReady() const {
+    return phase_ != Phase::Shown || workers_->stopRequested();
+}
+
+bool PanelRuntime::busy() const {
+    return phase_ == Phase::Loading || phase_ == Phase::Stopping || phase_ == Phase::Stopped;
+}
+
+QString PanelRuntime::documentTitle() const {
+    return devices_->documentTitle(settings_);
+}
+
+// ---- Edits ----
+
+void PanelRuntime::setEditMode(bool editMode) {
+    editMode_ = editMode;
+    registry_->published().setEditMode(editMode);
+}
+
+void PanelRuntime::collectAllObjects() {
+    registry_->collect(root_.get());
+    registry_->publish(settings_);
+}
+
+void PanelRuntime::publishEdits() {
+    if (phase_ != Phase::Shown) {
+        return;  // a loading or the stop publishes, or nothing is left to read
+    }
+    collectAllObjects();
+    devices_->republished();
+}
+
+void PanelRuntime::retire(PlanObject& object) {
+    if (registry_->find(registry_->refOf(object)) != &object) {
+        return;
+    }
+    screen_->objectRetired(object);
+    registry_->retire(object);
+    registry_->publish(settings_);
+}
+
+// ---- The stop ----
+
+void PanelRuntime::requestShutdown() {
+    if (phase_ == Phase::Stopping || phase_ == Phase::Stopped) {
+        return;
+    }
+    stopRequested_ = true;
+    // Whatever is open over the panel closes as if cancelled, and its event loop
+    // gives control back to the handler that opened it.
+    screen_->stopAsked();
+    if (handlerDepth_ > 0) {
+        shutdownPending_ = true;
+        return;
+    }
+    runShutdown();
+}
+
+void PanelRuntime::leaveHandler() {
+    if (--handlerDepth_ > 0 || !shutdownPending_) {
+        return;
+    }
+    shutdownPending_ = false;
+    if (phase_ != Phase::Stopping && phase_ != Phase::Stopped) {
+        runShutdown();
+    }
+}
+
+void PanelRuntime::runShutdown() {
+    enterPhase(Phase::Stopping);
+    progress(QStringLiteral("Arrêt en cours..."));
+    screen_->stopping();
+
+    // A worker left running by the deadline never reads the tree (only the control,
+    // the published snapshot, the sink and its device's own state, which all stay
+    // until the process leaves).
+    stopWorkersAndWait();
+    clearTree();
+    shortcuts_.clear();
+
+    enterPhase(Phase::Stopped);
+    screen_->stopped();
+}
+
+void PanelRuntime::stopWorkersAndWait() {
+    if (workers_->stopRequested()) {
+        return;
+    }
+    registry_->published().setNotReady(true);
+    // Events keep being handled during the wait: a worker may be waiting for one of
+    // its messages.
+    const std::vector<QString> left = workers_->stopAndJoin(
+        stopDeadline_, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+    for (const QString& name : left) {
+        qWarning("vespin: the worker \"%s\" did not stop", qPrintable(name));
+    }
+}
+
+// ---- Messages from the workers ----
+
+bool PanelRuntime::event(QEvent* event) {
+    receivedByView(event);
+    return handleWorkerMessage(event) || QObject::event(event);
+}
+
+bool PanelRuntime::handleWorkerMessage(QEvent* event) {
+    if (event->type() == DeliveryEvent::type()) {
+        static_cast<DeliveryEvent*>(event)->run();
+        return true;
+    }
+    switch (static_cast<int>(event->type())) {
+        case static_cast<int>(PanelEventType::SnapshotRequest):
+            if (auto* request = dynamic_cast<SnapshotRequestEvent*>(event)) {
+                screen_->snapshotsRequested();
+                request->markHandled();
+                return true;
+            }
+            break;
+        case static_cast<int>(PanelEventType::RelayState):
+            if (auto* relay = dynamic_cast<RelayStateEvent*>(event)) {
+                if (PlanObject* object = registry_->apply(relay->update())) {
+                    screen_->objectChanged(*object);
+                }
+                return true;
+            }
+            break;
+        case static_cast<int>(PanelEventType::Value):
+            if (auto* value = dynamic_cast<ValueEvent*>(event)) {
+                if (PlanObject* object = registry_->apply(value->update())) {
+                    screen_->objectChanged(*object);
+                }
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+}  // namespace vespin
