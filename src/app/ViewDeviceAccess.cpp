@@ -36,8 +36,8 @@ void ViewDeviceAccess::invalidate(const Rect& rect) {
     view_.invalidate(rect);
 }
 
-void ViewDeviceAccess::openValuePopup(PlanObject& object, const Rect& popupRect) {
-    view_.openValuePopup(object, popupRect);
+void ViewDeviceAccess::openValuePopup(PlanObject& object, const ValuePopupLayout& layout) {
+    view_.openValuePopup(object, layout);
 }
 
 void ViewDeviceAccess::showCurrentPlan() {

@@ -22,7 +22,7 @@ public:
     CameraWindow* cameraOf(const PlanObject& object) const override;
 
     void invalidate(const Rect& rect) override;
-    void openValuePopup(PlanObject& object, const Rect& popupRect) override;
+    void openValuePopup(PlanObject& object, const ValuePopupLayout& layout) override;
     void showCurrentPlan() override;
     void cameraClicked(const PlanObject& object) override;
 

@@ -20,7 +20,6 @@ struct ValueEntry {
     int value = 0;
     QString text;
     Picture icon;
-    Rect popupRect;
 };
 
 // One object on a plan. Owned by its plan; everything else holds plain references.

@@ -50,8 +50,9 @@ void GestureDispatcher::dispatchGesture(GestureKind gesture, PlanObject* object)
     }
 }
 
-void GestureDispatcher::valuePopupPress(PlanObject& object, int x, int y) {
-    devices_->valuePopupPress(object, x, y);
+void GestureDispatcher::valuePopupPress(PlanObject& object, const ValuePopupLayout& layout, int x,
+                                        int y) {
+    devices_->valuePopupPress(object, layout, x, y);
 }
 
 }  // namespace vespin

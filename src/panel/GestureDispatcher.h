@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ObjectNature.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -20,8 +21,8 @@ public:
 
     // A null object does nothing.
     void dispatchGesture(GestureKind gesture, PlanObject* object);
-    // A press while the value popup of the object is open.
-    void valuePopupPress(PlanObject& object, int x, int y);
+    // A press while the value popup of the object is open, laid out as it was opened.
+    void valuePopupPress(PlanObject& object, const ValuePopupLayout& layout, int x, int y);
 
 private:
     PlanNavigator& navigator_;

@@ -214,7 +214,7 @@ ViewState PanelView::paintState() const {
     state.currentPlan = navigator_->currentPlan();
     state.selectedObject = selection_.selected();
     state.popupObject = selection_.popup();
-    state.popupRect = selection_.popupRect();
+    state.popupLayout = selection_.popupLayout();
     state.clientRect = clientRect();
     state.progressText = progressText_;
     state.notReady = notReady();
@@ -436,9 +436,9 @@ void PanelView::postReload(std::function<void()> done) {
         Qt::QueuedConnection);
 }
 
-void PanelView::openValuePopup(PlanObject& object, const Rect& popupRect) {
-    selection_.openPopup(object, popupRect);
-    invalidate(popupRect);
+void PanelView::openValuePopup(PlanObject& object, const ValuePopupLayout& layout) {
+    selection_.openPopup(object, layout);
+    invalidate(layout.frame);
 }
 
 void PanelView::cameraClicked(const PlanObject& object) {
@@ -461,8 +461,8 @@ PlanObject* PanelView::hitTest(int x, int y) {
 
 void PanelView::pickPopupValue(int x, int y) {
     // Any press closes the popup; one on an entry sends its value first.
-    if (PlanObject* object = selection_.takePopup()) {
-        dispatcher_->valuePopupPress(*object, x, y);
+    if (auto [object, layout] = selection_.takePopup(); object != nullptr) {
+        dispatcher_->valuePopupPress(*object, layout, x, y);
         invalidatePlan();
     }
 }

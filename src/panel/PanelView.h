@@ -121,9 +121,9 @@ public:
     void togglePanelVisibility() override;
     void closeMainWindow() override;
     void pickPopupValue(int x, int y) override;
-    // The "Par défaut" action: shows the object's value popup (its entries laid out
-    // already) framed by popupRect until the next press.
-    void openValuePopup(PlanObject& object, const Rect& popupRect);
+    // The "Par défaut" action: shows the object's value popup, as laid out, until the
+    // next press.
+    void openValuePopup(PlanObject& object, const ValuePopupLayout& layout);
     // A click on the picture of the object's camera window (DeviceHost::cameraClicked):
     // a press and its release at the centre of the object's rect, handled as the
     // pointer's once the current handler has returned.

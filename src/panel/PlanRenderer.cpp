@@ -557,11 +557,15 @@ void PlanRenderer::Impl::drawEditOverlay(QPainter& painter, const PlanObject& ob
 }
 
 void PlanRenderer::Impl::drawValuePopup(QPainter& painter, const ViewState& state) const {
-    drawBlackRoundedRect(painter, state.popupRect);
+    const ValuePopupLayout& layout = state.popupLayout;
+    drawBlackRoundedRect(painter, layout.frame);
     painter.save();
     painter.setPen(kWhite);
-    for (const auto& entry : state.popupObject->values) {
-        const Rect& cell = entry->popupRect;
+    const auto& values = state.popupObject->values;
+    const size_t count = std::min(values.size(), layout.cells.size());
+    for (size_t i = 0; i < count; ++i) {
+        const ValueEntry* entry = values[i].get();
+        const Rect& cell = layout.cells[i];
         entry->icon.draw(painter, cell);
         if (entry->icon.loaded) {
             const Rect band{cell.left, cell.bottom, cell.right, cell.bottom + kCaptionBand};

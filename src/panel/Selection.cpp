@@ -8,13 +8,13 @@ PlanObject* Selection::takePressedPad() {
     return std::exchange(pressedPad_, nullptr);
 }
 
-void Selection::openPopup(PlanObject& object, const Rect& frame) {
+void Selection::openPopup(PlanObject& object, ValuePopupLayout layout) {
     popup_ = &object;
-    popupRect_ = frame;
+    popupLayout_ = std::move(layout);
 }
 
-PlanObject* Selection::takePopup() {
-    return std::exchange(popup_, nullptr);
+Selection::OpenPopup Selection::takePopup() {
+    return {std::exchange(popup_, nullptr), std::exchange(popupLayout_, {})};
 }
 
 void Selection::forget(const PlanObject& object) {
@@ -23,12 +23,16 @@ void Selection::forget(const PlanObject& object) {
             *reference = nullptr;
         }
     }
+    if (popup_ == nullptr) {
+        popupLayout_ = {};
+    }
 }
 
 void Selection::clear() {
     selected_ = nullptr;
     pressedPad_ = nullptr;
     popup_ = nullptr;
+    popupLayout_ = {};
 }
 
 }  // namespace vespin

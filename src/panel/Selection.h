@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Rect.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -8,7 +8,7 @@ class PlanObject;
 
 // The objects the user is acting on: the one selected in edit mode, the camera whose
 // direction pad is held down, and the one whose value popup is open with the
-// popup's frame. Owned by the panel; user-interface thread only. An object that
+// popup's layout. Owned by the panel; user-interface thread only. An object that
 // goes (retired, or the tree freed) is forgotten in one call.
 class Selection {
 public:
@@ -20,11 +20,16 @@ public:
     // The camera whose pad was held, now released; null when none was.
     PlanObject* takePressedPad();
 
+    struct OpenPopup {
+        PlanObject* object = nullptr;
+        ValuePopupLayout layout;
+    };
     PlanObject* popup() const { return popup_; }
-    const Rect& popupRect() const { return popupRect_; }
-    void openPopup(PlanObject& object, const Rect& frame);
-    // The object of the open popup, now closed; null when none was open.
-    PlanObject* takePopup();
+    // Empty while no popup is open.
+    const ValuePopupLayout& popupLayout() const { return popupLayout_; }
+    void openPopup(PlanObject& object, ValuePopupLayout layout);
+    // The open popup, now closed; its object null when none was open.
+    OpenPopup takePopup();
 
     // The object is going: nothing here points at it any more.
     void forget(const PlanObject& object);
@@ -35,7 +40,7 @@ private:
     PlanObject* selected_ = nullptr;
     PlanObject* pressedPad_ = nullptr;
     PlanObject* popup_ = nullptr;
-    Rect popupRect_;
+    ValuePopupLayout popupLayout_;
 };
 
 }  // namespace vespin

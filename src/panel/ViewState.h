@@ -7,6 +7,7 @@
 #include "model/Rect.h"
 #include "panel/EditFilter.h"
 #include "panel/SleepStage.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -17,7 +18,7 @@ struct ViewState {
     Plan* currentPlan = nullptr;
     PlanObject* selectedObject = nullptr;
     PlanObject* popupObject = nullptr;
-    Rect popupRect;
+    ValuePopupLayout popupLayout;  // of the popup object
     Rect clientRect;
     QString progressText;
     bool notReady = true;  // the progress screen hides the plan

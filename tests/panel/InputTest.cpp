@@ -213,7 +213,7 @@ TEST_F(InputTest, TouchOnTheProgressScreenOnlyRecordsActivity) {
 
 TEST_F(InputTest, PressWithThePopupOpenPicksFromIt) {
     PlanObject* button = addObject(root, ObjectNature::Eedomus, Rect{0, 0, 500, 500});
-    host.picked.openPopup(*button, Rect{0, 0, 500, 500});
+    host.picked.openPopup(*button, ValuePopupLayout{Rect{0, 0, 500, 500}, {}});
     nowMs = 7000;
     input.press(20, 30);
     input.release(20, 30);

@@ -446,11 +446,11 @@ TEST_F(RendererTest, ValuePopupShowsEveryEntry) {
         entry->value = i;
         entry->text = i == 0 ? QStringLiteral("Off") : QStringLiteral("On");
         entry->icon = solidPicture(colors[i]);
-        entry->popupRect = Rect{200 + 90 * i, 200, 275 + 90 * i, 275};
         object.values.push_back(std::move(entry));
+        state_.popupLayout.cells.push_back(Rect{200 + 90 * i, 200, 275 + 90 * i, 275});
     }
     state_.popupObject = &object;
-    state_.popupRect = Rect{185, 185, 380, 315};
+    state_.popupLayout.frame = Rect{185, 185, 380, 315};
     const QImage composed = compose();
     EXPECT_EQ(composed.pixelColor(237, 237), colors[0]);
     EXPECT_EQ(composed.pixelColor(327, 237), colors[1]);

@@ -25,7 +25,7 @@ TEST(SelectionTest, ForgetDropsTheObjectFromEveryRoleAndKeepsTheOthers) {
         Selection selection;
         selection.select(c.selected ? &gone : &kept);
         selection.pressPad(c.pad ? &gone : &kept);
-        selection.openPopup(c.popup ? gone : kept, Rect{1, 2, 3, 4});
+        selection.openPopup(c.popup ? gone : kept, ValuePopupLayout{Rect{1, 2, 3, 4}, {}});
 
         selection.forget(gone);
         EXPECT_EQ(selection.selected(), c.selected ? nullptr : &kept);

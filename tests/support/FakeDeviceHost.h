@@ -10,6 +10,7 @@
 #include "model/Rect.h"
 #include "panel/contract/CameraWindow.h"
 #include "panel/contract/DeviceHost.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -25,7 +26,9 @@ public:
     CameraWindow* cameraOf(const PlanObject&) const override { return camera; }
 
     void invalidate(const Rect& rect) override { invalidated.push_back(rect); }
-    void openValuePopup(PlanObject& object, const Rect&) override { popups.push_back(&object); }
+    void openValuePopup(PlanObject& object, const ValuePopupLayout&) override {
+        popups.push_back(&object);
+    }
     void showCurrentPlan() override { ++layouts; }
     void cameraClicked(const PlanObject& object) override { clicked.push_back(&object); }
 

@@ -165,12 +165,15 @@ void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
     }
 }
 
-Rect layoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect) {
+ValuePopupLayout layoutValuePopup(const std::vector<std::unique_ptr<ValueEntry>>& values,
+                                  const Rect& clientRect) {
     const int limit = clientRect.width() - kSideMarginPx;
+    ValuePopupLayout layout;
+    layout.cells.reserve(values.size());
     int x = 0;
     int y = 0;
     Rect box{0, 0, 0, 0};
-    for (auto& entry : values) {
+    for (size_t i = 0; i < values.size(); ++i) {
         int right = x + kCellPx;
         int bottom = y + kCellPx;
         if (right > limit) {
@@ -179,29 +182,30 @@ Rect layoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Re
             right = kCellPx;
             bottom = y + kCellPx;
         }
-        entry->popupRect = Rect{x, y, right, bottom};
+        layout.cells.push_back(Rect{x, y, right, bottom});
         box.right = std::max(box.right, right);
         box.bottom = std::max(box.bottom, bottom + kCaptionPx);
         x = right + kCellGapPx;
     }
     const int dx = (clientRect.left + clientRect.right) / 2 - (box.left + box.right) / 2;
     const int dy = (clientRect.top + clientRect.bottom) / 2 - (box.top + box.bottom) / 2;
-    for (auto& entry : values) {
-        Rect& r = entry->popupRect;
+    for (Rect& r : layout.cells) {
         r = Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
-    return Rect{box.left + dx - kFramePx, box.top + dy - kFramePx, box.right + dx + kFramePx,
-                box.bottom + dy + kFramePx};
+    layout.frame = Rect{box.left + dx - kFramePx, box.top + dy - kFramePx,
+                        box.right + dx + kFramePx, box.bottom + dy + kFramePx};
+    return layout;
 }
 
-const ValueEntry* PickPopupValue(const std::vector<std::unique_ptr<ValueEntry>>& values, int x,
-                                 int y) {
-    for (const auto& entry : values) {
-        const Rect& c = entry->popupRect;
+const ValueEntry* pickPopupValue(const std::vector<std::unique_ptr<ValueEntry>>& values,
+                                 const ValuePopupLayout& layout, int x, int y) {
+    const size_t count = std::min(values.size(), layout.cells.size());
+    for (size_t i = 0; i < count; ++i) {
+        const Rect& c = layout.cells[i];
         const Rect hit{c.left - kHitMarginPx, c.top - kHitMarginPx, c.right + kHitMarginPx,
                        c.bottom + kCaptionPx};
         if (hit.contains(x, y)) {
-            return entry.get();
+            return values[i].get();
         }
     }
     return nullptr;

@@ -17,6 +17,7 @@
 #include "devices/eedomus/PeripheralCatalogue.h"
 #include "model/PlanObject.h"
 #include "model/Rect.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -59,12 +60,14 @@ void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
 
 // Lays the cells of the object's values out in rows (75-pixel cells, 15 pixels
 // apart, rows 115 pixels apart, at most client width - 200 wide), centred in the
-// client area. Sets each entry's popupRect; returns the popup's frame.
-Rect layoutValuePopup(std::vector<std::unique_ptr<ValueEntry>>& values, const Rect& clientRect);
+// client area: one cell per value, in their order, and the popup's frame.
+ValuePopupLayout layoutValuePopup(const std::vector<std::unique_ptr<ValueEntry>>& values,
+                                  const Rect& clientRect);
 
-// The entry whose cell, widened by 7 pixels left, above and right and extended
-// over its 25-pixel caption band, holds the point; the first in list order.
-const ValueEntry* PickPopupValue(const std::vector<std::unique_ptr<ValueEntry>>& values, int x,
-                                 int y);
+// The entry whose cell in the layout, widened by 7 pixels left, above and right and
+// extended over its 25-pixel caption band, holds the point; the first in list order.
+// Cells and values are paired in order: those beyond the shorter list pick nothing.
+const ValueEntry* pickPopupValue(const std::vector<std::unique_ptr<ValueEntry>>& values,
+                                 const ValuePopupLayout& layout, int x, int y);
 
 }  // namespace vespin

@@ -253,11 +253,12 @@ void DeviceSuite::cameraGesture(GestureKind gesture, PlanObject& object) {
     }
 }
 
-void DeviceSuite::valuePopupPress(PlanObject& object, int x, int y) {
+void DeviceSuite::valuePopupPress(PlanObject& object, const ValuePopupLayout& layout, int x,
+                                  int y) {
     if (host_ == nullptr) {
         return;
     }
-    if (const ValueEntry* entry = PickPopupValue(object.values, x, y)) {
+    if (const ValueEntry* entry = pickPopupValue(object.values, layout, x, y)) {
         sendEedomusCommand(eedomusSetValueUrl(host_->settings(), object.eedomusPeriphId,
                                               QString::number(entry->value)));
     }

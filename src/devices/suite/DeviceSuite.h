@@ -79,7 +79,7 @@ public:
     void eedomusGesture(GestureKind gesture, PlanObject& object) override;
     void relayGesture(GestureKind gesture, PlanObject& object) override;
     void cameraGesture(GestureKind gesture, PlanObject& object) override;
-    void valuePopupPress(PlanObject& object, int x, int y) override;
+    void valuePopupPress(PlanObject& object, const ValuePopupLayout& layout, int x, int y) override;
 
 private:
     struct Shared;

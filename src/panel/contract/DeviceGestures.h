@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ObjectNature.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -17,9 +18,11 @@ public:
     // IpxLamp, IpxGate, IpxShutter and IpxMode objects.
     virtual void relayGesture(GestureKind /*gesture*/, PlanObject& /*object*/) {}
     virtual void cameraGesture(GestureKind /*gesture*/, PlanObject& /*object*/) {}
-    // A press at (x, y) while the value popup of the object is open: the value under
-    // the press, if any, is sent. The view closes the popup afterwards.
-    virtual void valuePopupPress(PlanObject& /*object*/, int /*x*/, int /*y*/) {}
+    // A press at (x, y) while the value popup of the object is open, laid out as it
+    // was opened: the value under the press, if any, is sent. The view closes the
+    // popup afterwards.
+    virtual void valuePopupPress(PlanObject& /*object*/, const ValuePopupLayout& /*layout*/,
+                                 int /*x*/, int /*y*/) {}
 };
 
 }  // namespace vespin

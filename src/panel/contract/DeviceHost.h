@@ -11,6 +11,7 @@
 
 #include "config/AppSettings.h"
 #include "model/Rect.h"
+#include "panel/contract/ValuePopupLayout.h"
 
 namespace vespin {
 
@@ -39,8 +40,8 @@ public:
     // ---- What device code asks of the view ----
     // Repaints the rectangle without erasing.
     virtual void invalidate(const Rect& rect) = 0;
-    // Shows the object's value popup (entries laid out) in the frame.
-    virtual void openValuePopup(PlanObject& object, const Rect& popupRect) = 0;
+    // Shows the object's value popup as laid out, until the next press.
+    virtual void openValuePopup(PlanObject& object, const ValuePopupLayout& layout) = 0;
     // Lays the shown plan out anew (its camera windows follow their objects' rects).
     virtual void showCurrentPlan() = 0;
     // A click on the picture of the object's camera window. The view takes it as a

@@ -151,44 +151,48 @@ std::vector<std::unique_ptr<ValueEntry>> entries(int count) {
 }
 
 TEST(ValuePopup, FiveEntriesOn1024PixelsMakeOneCentredRow) {
-    auto values = entries(5);
+    const auto values = entries(5);
     const Rect client{0, 0, 1024, 768};
-    const Rect frame = layoutValuePopup(values, client);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const Rect& cell = values[i]->popupRect;
+    const ValuePopupLayout layout = layoutValuePopup(values, client);
+    ASSERT_EQ(layout.cells.size(), values.size());
+    for (size_t i = 0; i < layout.cells.size(); ++i) {
+        const Rect& cell = layout.cells[i];
         EXPECT_EQ(cell.width(), 75);
         EXPECT_EQ(cell.height(), 75);
-        EXPECT_EQ(cell.top, values[0]->popupRect.top);
+        EXPECT_EQ(cell.top, layout.cells[0].top);
         if (i > 0) {
-            EXPECT_EQ(cell.left - values[i - 1]->popupRect.left, 90);
+            EXPECT_EQ(cell.left - layout.cells[i - 1].left, 90);
         }
     }
     // Centred: the row and its caption band around the client's centre, the frame
     // 15 pixels outside them.
-    const Rect& first = values.front()->popupRect;
-    const Rect& last = values.back()->popupRect;
+    const Rect& first = layout.cells.front();
+    const Rect& last = layout.cells.back();
     EXPECT_EQ((first.left + last.right) / 2, 512);
     EXPECT_EQ((first.top + first.bottom + 25) / 2, 384);
-    EXPECT_EQ(frame,
+    EXPECT_EQ(layout.frame,
               (Rect{first.left - 15, first.top - 15, last.right + 15, last.bottom + 25 + 15}));
 }
 
 TEST(ValuePopup, RowsWrapAtTheLimitAndAnEmptyListIsASmallFrame) {
-    auto values = entries(3);
+    const auto values = entries(3);
     // Limit 100: one cell per row, rows 115 apart.
-    layoutValuePopup(values, Rect{0, 0, 300, 600});
-    EXPECT_EQ(values[1]->popupRect.top - values[0]->popupRect.top, 115);
-    EXPECT_EQ(values[2]->popupRect.left, values[0]->popupRect.left);
+    const ValuePopupLayout layout = layoutValuePopup(values, Rect{0, 0, 300, 600});
+    ASSERT_EQ(layout.cells.size(), 3u);
+    EXPECT_EQ(layout.cells[1].top - layout.cells[0].top, 115);
+    EXPECT_EQ(layout.cells[2].left, layout.cells[0].left);
 
-    std::vector<std::unique_ptr<ValueEntry>> none;
-    const Rect frame = layoutValuePopup(none, Rect{0, 0, 1024, 768});
-    EXPECT_EQ(frame, (Rect{512 - 15, 384 - 15, 512 + 15, 384 + 15}));
+    const std::vector<std::unique_ptr<ValueEntry>> none;
+    const ValuePopupLayout empty = layoutValuePopup(none, Rect{0, 0, 1024, 768});
+    EXPECT_TRUE(empty.cells.empty());
+    EXPECT_EQ(empty.frame, (Rect{512 - 15, 384 - 15, 512 + 15, 384 + 15}));
 }
 
 TEST(ValuePopup, APressPicksTheCellItsMarginOrItsCaption) {
-    auto values = entries(5);
-    layoutValuePopup(values, Rect{0, 0, 1024, 768});
-    const Rect c = values[2]->popupRect;
+    const auto values = entries(5);
+    const ValuePopupLayout layout = layoutValuePopup(values, Rect{0, 0, 1024, 768});
+    ASSERT_EQ(layout.cells.size(), 5u);
+    const Rect c = layout.cells[2];
     struct Case {
         const char* name;
         int x, y;
@@ -205,9 +209,33 @@ TEST(ValuePopup, APressPicksTheCellItsMarginOrItsCaption) {
         {"far away", 5, 5, -1},
     };
     for (const Case& t : cases) {
-        const ValueEntry* picked = PickPopupValue(values, t.x, t.y);
+        const ValueEntry* picked = pickPopupValue(values, layout, t.x, t.y);
         EXPECT_EQ(picked ? picked->value : -1, t.expected) << t.name;
     }
+}
+
+// A layout and a value list of different lengths (the list changed after the
+// layout was made) pair cells and values in order up to the shorter: a press on a
+// cell with no value, or where a value without a cell would lie, picks nothing.
+TEST(ValuePopup, APressBeyondTheShorterOfCellsAndValuesPicksNothing) {
+    const ValuePopupLayout fiveCells = layoutValuePopup(entries(5), Rect{0, 0, 1024, 768});
+    ASSERT_EQ(fiveCells.cells.size(), 5u);
+    const auto twoValues = entries(2);
+    for (size_t i = 0; i < fiveCells.cells.size(); ++i) {
+        const Rect& c = fiveCells.cells[i];
+        const ValueEntry* picked = pickPopupValue(twoValues, fiveCells, c.left + 30, c.top + 30);
+        EXPECT_EQ(picked ? picked->value : -1, i < 2 ? int(i) : -1) << "cell " << i;
+    }
+
+    const auto fiveValues = entries(5);
+    ValuePopupLayout twoCells = fiveCells;
+    twoCells.cells.resize(2);
+    const Rect& fourth = fiveCells.cells[3];
+    EXPECT_EQ(pickPopupValue(fiveValues, twoCells, fourth.left + 30, fourth.top + 30), nullptr);
+    const ValueEntry* second = pickPopupValue(fiveValues, twoCells, fiveCells.cells[1].left + 30,
+                                              fiveCells.cells[1].top + 30);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->value, 1);
 }
 
 }  // namespace

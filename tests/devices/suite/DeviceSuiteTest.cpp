@@ -436,8 +436,9 @@ TEST_F(DeviceSuiteTest, TheValuePopupOpensOnItsObjectAndAPressSendsTheValueUnder
 
     press(QStringLiteral("Mode"));
     ASSERT_EQ(view.selection().popup(), mode);
-    EXPECT_FALSE(view.selection().popupRect().isEmpty());
-    const Rect eco = mode->values[2]->popupRect;
+    EXPECT_FALSE(view.selection().popupLayout().frame.isEmpty());
+    ASSERT_EQ(view.selection().popupLayout().cells.size(), size_t(3));
+    const Rect eco = view.selection().popupLayout().cells[2];
     view.pickPopupValue(eco.left + 5, eco.bottom + 10);  // on its caption
     EXPECT_EQ(view.selection().popup(), nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(mode->value, 2.0, 5000);
