@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -18,18 +18,6 @@
 
 namespace vespin {
 namespace {
-
-template <typename Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Records the steps the runtime tells its screen, and whether a worker still ran
 // when the tree was released.
@@ -128,7 +116,8 @@ TEST_F(PanelRuntimeTest, RunsAloneInOrderFromLoadingToStop) {
                      QStringLiteral("loadingEnded")}));
 
     // The worker's update comes to the runtime, which applies it to the tree.
-    ASSERT_TRUE(waitUntil([&] { return screen.calls.last() == QStringLiteral("changed Temp"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return screen.calls.last() == QStringLiteral("changed Temp"); }));
     EXPECT_EQ(temp->value, 21.5);
 
     // The stop: the workers have ended before the tree goes.
