@@ -168,7 +168,7 @@ protected:
 
 private:
     class EditEntry;
-    // The tests' way to the parts that nothing else reaches (tests/panel).
+    // The tests' way to the parts that nothing else reaches (tests/support).
     friend class PanelViewProbe;
 
     // PanelRuntime::Screen.
