@@ -1,8 +1,6 @@
 #include "panel/PanelRuntime.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <utility>
 
 #include "config/FileUtils.h"
@@ -17,11 +15,18 @@ namespace vespin {
 
 namespace {
 
-QString resolvePath(const QString& path, const QString& baseFolder) {
-    if (path.isEmpty() || !QFileInfo(path).isRelative()) {
-        return path;
+// A worker's update applied to its object, which is drawn again; one for an object a
+// reload or an edit removed finds nothing.
+template <typename Event>
+bool applyUpdate(QEvent* event, ObjectRegistry& registry, PanelRuntime::Screen& screen) {
+    auto* update = dynamic_cast<Event*>(event);
+    if (update == nullptr) {
+        return false;
     }
-    return QDir(baseFolder).filePath(path);
+    if (PlanObject* object = registry.apply(update->update())) {
+        screen.objectChanged(*object);
+    }
+    return true;
 }
 
 }  // namespace
@@ -301,21 +306,9 @@ bool PanelRuntime::handleWorkerMessage(QEvent* event) {
             }
             break;
         case static_cast<int>(PanelEventType::RelayState):
-            if (auto* relay = dynamic_cast<RelayStateEvent*>(event)) {
-                if (PlanObject* object = registry_->apply(relay->update())) {
-                    screen_->objectChanged(*object);
-                }
-                return true;
-            }
-            break;
+            return applyUpdate<RelayStateEvent>(event, *registry_, *screen_);
         case static_cast<int>(PanelEventType::Value):
-            if (auto* value = dynamic_cast<ValueEvent*>(event)) {
-                if (PlanObject* object = registry_->apply(value->update())) {
-                    screen_->objectChanged(*object);
-                }
-                return true;
-            }
-            break;
+            return applyUpdate<ValueEvent>(event, *registry_, *screen_);
         default:
             break;
     }

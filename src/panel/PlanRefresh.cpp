@@ -21,13 +21,6 @@ int clampToInt(int64_t value) {
                                                 std::numeric_limits<int>::max()));
 }
 
-QString resolvePath(const QString& path, const QString& baseFolder) {
-    if (path.isEmpty() || baseFolder.isEmpty() || !QFileInfo(path).isRelative()) {
-        return path;
-    }
-    return QDir(baseFolder).filePath(path);
-}
-
 // The object's picture and font, made again from its picture file and its font
 // description at each refresh, so that an accepted edit shows at once. A font is made
 // only for a face name (without one the object keeps the font it has: none, the
@@ -52,6 +45,13 @@ void refreshRenderCache(const PlanObject& object, const PlanRefreshContext& cont
 }
 
 }  // namespace
+
+QString resolvePath(const QString& path, const QString& baseFolder) {
+    if (path.isEmpty() || baseFolder.isEmpty() || !QFileInfo(path).isRelative()) {
+        return path;
+    }
+    return QDir(baseFolder).filePath(path);
+}
 
 Rect rescaleRect(const Rect& rect, bool resizable, bool keepAspect, const Rect& design,
                  const Rect& client) {

@@ -44,6 +44,10 @@ struct PlanRefreshContext {
 // rect. Nothing for a null plan.
 void refreshPlanTree(Plan* plan, const PlanRefreshContext& context);
 
+// A relative picture path taken from the base folder; an absolute or empty path, or
+// an empty base folder, leaves it as it is.
+QString resolvePath(const QString& path, const QString& baseFolder);
+
 // The distinct peripheral ids of the Eedomus objects, in the order they first
 // appear, in decimal, separated by ",".
 QString buildEedomusIdList(const std::vector<PlanObject*>& objects);
