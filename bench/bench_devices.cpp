@@ -280,7 +280,7 @@ public:
         }
         const auto painted = real_.find("BM_PressToPaintedState");
         if (painted != real_.end()) {
-            std::printf("press to new state painted: %.1f ms (goal: under 1000 ms)\n",
+            std::printf("press to new state painted: %.1f ms (goal: at most 100 ms)\n",
                         painted->second * 1000.0);
         }
     }

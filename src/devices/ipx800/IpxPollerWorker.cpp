@@ -6,8 +6,8 @@
 
 namespace vespin {
 
-WorkerBody ipxPollerWorker(HttpTimeouts timeouts) {
-    return [timeouts](std::stop_token stop, const WorkerContext& c) {
+WorkerBody ipxPollerWorker(HttpTimeouts timeouts, std::shared_ptr<CommandedBoards> commanded) {
+    return [timeouts, commanded](std::stop_token stop, const WorkerContext& c) {
         HttpSession session(timeouts);
         IpxStatusPoller poller;
         const auto cancelled = [&] { return stop.stop_requested() || c.published.notReady(); };
@@ -17,7 +17,8 @@ WorkerBody ipxPollerWorker(HttpTimeouts timeouts) {
                 *snapshot, session, stop, cancelled,
                 c.published.editMode() || c.published.notReady(),
                 [&](RelayStateUpdate update) { c.sink.post(update); },
-                [&] { return c.control.waitForStop(c.id, IpxStatusPoller::kBetweenBoards); });
+                [&] { return c.control.waitForStop(c.id, IpxStatusPoller::kBetweenBoards); },
+                commanded->take());
             const auto pause = result == IpxStatusPoller::PassResult::Idle
                                    ? IpxStatusPoller::kIdlePause
                                    : IpxStatusPoller::kPause;

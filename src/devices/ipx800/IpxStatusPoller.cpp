@@ -23,22 +23,39 @@ void IpxStatusPoller::startGeneration(uint64_t generation) {
     }
 }
 
+std::array<int, kIpxBoardCount> IpxStatusPoller::passOrder(const BoardSet& readFirst) {
+    std::array<int, kIpxBoardCount> order{};
+    size_t next = 0;
+    for (const bool first : {true, false}) {
+        for (int board = 1; board <= kIpxBoardCount; ++board) {
+            if (readFirst.test(size_t(board)) == first) {
+                order[next++] = board;
+            }
+        }
+    }
+    return order;
+}
+
 IpxStatusPoller::PassResult IpxStatusPoller::pass(const PublishedSnapshot& snapshot,
                                                   HttpSession& session, std::stop_token stop,
                                                   const Cancelled& cancelled, bool skipBoards,
                                                   const Post& post,
-                                                  const std::function<bool()>& betweenBoards) {
+                                                  const std::function<bool()>& betweenBoards,
+                                                  const BoardSet& readFirst) {
     startGeneration(snapshot.generation);
     bool someBoard = false;
-    for (int board = 1; board <= kIpxBoardCount; ++board) {
+    bool boardRead = false;  // some board was asked in this pass
+    for (const int board : passOrder(readFirst)) {
         const QString url = ipxStatusUrl(snapshot.settings, board);
         someBoard = someBoard || !url.isEmpty();
-        if (betweenBoards && betweenBoards()) {
-            break;
-        }
         if (url.isEmpty() || skipBoards || stop.stop_requested()) {
             continue;
         }
+        // The pacing between two boards; the pause before the pass paced the first.
+        if (boardRead && betweenBoards && betweenBoards()) {
+            break;
+        }
+        boardRead = true;
         auto page = openUrl(session, url, stop);
         if (!page || (cancelled && cancelled())) {
             continue;

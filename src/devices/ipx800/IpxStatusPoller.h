@@ -8,6 +8,10 @@
 // every output counts as changed, so new objects learn every state. A board that
 // answers with an HTTP error or with a page holding no output line is skipped for
 // the pass, like an unreachable one.
+//
+// The boards of a pass are read in number order, except that the boards a relay
+// command went to come first (readFirst); the wait between two boards paces the
+// reads, and the pause before the pass paces its first read.
 
 #include <array>
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "devices/ipx800/CommandedBoards.h"
 #include "devices/ipx800/IpxAddressing.h"
 #include "devices/ipx800/IpxStatusParser.h"
 #include "panel/contract/PublishedState.h"
@@ -40,10 +45,16 @@ public:
 
     // cancelled (the view loads or shuts down) stops the reading and the posts;
     // skipBoards (edit mode) skips the fetches. betweenBoards, when given, waits
-    // before each board and returns true to end the pass (the stop).
+    // between two boards that are read and returns true to end the pass (the stop).
+    // readFirst: the boards read before the others.
     PassResult pass(const PublishedSnapshot& snapshot, HttpSession& session, std::stop_token stop,
                     const Cancelled& cancelled, bool skipBoards, const Post& post,
-                    const std::function<bool()>& betweenBoards = {});
+                    const std::function<bool()>& betweenBoards = {},
+                    const BoardSet& readFirst = {});
+
+    // The boards in the order a pass reads them: those of readFirst, then the
+    // others, each group in number order.
+    static std::array<int, kIpxBoardCount> passOrder(const BoardSet& readFirst);
 
     // The posts for a page read from board (1 or 2).
     void applyPage(int board, const OutputStateTable& fresh, const PublishedSnapshot& snapshot,

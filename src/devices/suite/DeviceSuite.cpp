@@ -8,6 +8,7 @@
 #include "devices/eedomus/EedomusPollerWorker.h"
 #include "devices/eedomus/EedomusUrls.h"
 #include "devices/eedomus/ValueLists.h"
+#include "devices/ipx800/CommandedBoards.h"
 #include "devices/ipx800/IpxAddressing.h"
 #include "devices/ipx800/IpxPollerWorker.h"
 #include "devices/ipx800/RelayGestures.h"
@@ -32,6 +33,8 @@ struct DeviceSuite::Shared {
 
     CommandQueue eedomusCommands;
     std::array<std::unique_ptr<CommandQueue>, kIpxBoardCount + 1> boardCommands;  // [1], [2]
+    // The boards the IPX800 poller reads first at its next pass.
+    CommandedBoards commandedBoards;
     WorkerControl* control = nullptr;
     WorkerId eedomusPoller;
     WorkerId ipxPoller;
@@ -181,7 +184,10 @@ void DeviceSuite::startWorkers(WorkerControl& control) {
     if (cameras_) {
         cameras_->startWorkers(control);
     }
-    shared_->ipxPoller = control.start(QStringLiteral("ipx800"), ipxPollerWorker(timeouts_));
+    shared_->ipxPoller = control.start(
+        QStringLiteral("ipx800"),
+        ipxPollerWorker(timeouts_,
+                        std::shared_ptr<CommandedBoards>(shared_, &shared_->commandedBoards)));
     shared_->eedomusPoller =
         control.start(QStringLiteral("eedomus"), eedomusPollerWorker(timeouts_));
     auto serve = [shared = shared_, timeouts = timeouts_](CommandQueue* queue) -> WorkerBody {
@@ -236,12 +242,14 @@ void DeviceSuite::relayGesture(GestureKind gesture, PlanObject& object) {
     if (url.isEmpty()) {
         return;
     }
-    // A board that accepted the command is read again at once.
+    // A board that accepted the command is read again at once, before the other.
     std::weak_ptr<Shared> weak = shared_;
-    shared_->boardCommands[size_t(object.ipxBoard)]->push(
-        {url, std::chrono::milliseconds(0), [weak](bool opened) {
+    const int board = object.ipxBoard;
+    shared_->boardCommands[size_t(board)]->push(
+        {url, std::chrono::milliseconds(0), [weak, board](bool opened) {
              auto shared = weak.lock();
              if (opened && shared && shared->control) {
+                 shared->commandedBoards.add(board);
                  shared->control->wake(shared->ipxPoller);
              }
          }});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "SimProcess.h"
 #include "devices/common/CommandQueue.h"
 #include "devices/common/HttpSession.h"
+#include "devices/ipx800/CommandedBoards.h"
 #include "devices/ipx800/IpxStatusPoller.h"
 #include "devices/ipx800/RelayGestures.h"
 
@@ -128,6 +130,61 @@ TEST(IpxSim, OnlyBoardsWithAnAddressAreRead) {
     EXPECT_TRUE(poll.run(snapshot).empty());
     EXPECT_EQ(poll.result, IpxStatusPoller::PassResult::Idle);
     EXPECT_TRUE(sim.requests().isEmpty());
+}
+
+// After a relay command the commanded board is read first; boards that are read
+// are paced by one wait between two of them, none before the first (the pause
+// before the pass paces it) and none for a board without address.
+TEST(IpxSim, CommandedBoardsAreReadFirstWithOneWaitBetweenTwoReads) {
+    SimProcess sim(kState);
+    ASSERT_TRUE(sim.started());
+    struct Case {
+        std::vector<int> readFirst;
+        std::vector<int> withAddress;
+        QStringList requests;
+        std::vector<qsizetype> waitsAfter;  // requests made when each wait came
+    };
+    const QString status1 = QStringLiteral("ipx1 /status.xml");
+    const QString status2 = QStringLiteral("ipx2 /status.xml");
+    const Case cases[] = {
+        {{}, {1, 2}, {status1, status2}, {1}},
+        {{2}, {1, 2}, {status2, status1}, {1}},
+        {{1}, {1, 2}, {status1, status2}, {1}},
+        {{1, 2}, {1, 2}, {status1, status2}, {1}},
+        {{1}, {2}, {status2}, {}},
+        {{2}, {2}, {status2}, {}},
+        {{}, {1}, {status1}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "first " + std::to_string(c.readFirst.size()) + " boards, " +
+                                 c.requests.join(u' ').toStdString();
+        PublishedSnapshot snapshot;
+        snapshot.generation = 1;
+        snapshot.settings = sim.settings();
+        for (int board = 1; board <= kIpxBoardCount; ++board) {
+            if (std::find(c.withAddress.begin(), c.withAddress.end(), board) ==
+                c.withAddress.end()) {
+                snapshot.settings.ipx800Boards[size_t(board)].lanAddress.clear();
+            }
+        }
+        BoardSet readFirst;
+        for (int board : c.readFirst) {
+            readFirst.set(size_t(board));
+        }
+        sim.clearLog();
+        IpxStatusPoller poller;
+        HttpSession session;
+        std::vector<qsizetype> waitsAfter;
+        poller.pass(
+            snapshot, session, {}, {}, false, [](RelayStateUpdate) {},
+            [&] {
+                waitsAfter.push_back(sim.requests().size());
+                return false;
+            },
+            readFirst);
+        EXPECT_EQ(sim.requests(), c.requests) << name;
+        EXPECT_EQ(waitsAfter, c.waitsAfter) << name;
+    }
 }
 
 TEST(IpxSim, ARelayCommandPressedAfterOneToADeadControllerReachesItsBoardAtOnce) {

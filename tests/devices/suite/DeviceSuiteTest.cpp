@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 
 #include "SilentServer.h"
@@ -246,6 +247,29 @@ TEST_F(DeviceSuiteTest, PressesSwitchDevicesAndTheNewStatesShow) {
     EXPECT_TRUE(requests.contains(QStringLiteral(
         "eedomus /api/set?api_user=demo&api_secret=demo-secret&action=periph.value&periph_id=13&"
         "value=TOGGLE[0|100]")));
+}
+
+// The poller's pass after a relay command reads the commanded board first: board 2
+// here, which an ordinary pass reads last.
+TEST_F(DeviceSuiteTest, AfterARelayCommandTheCommandedBoardIsReadFirst) {
+    SimProcess sim(test::simState(kPeripherals, kBoards, kIcons));
+    ASSERT_TRUE(sim.started());
+    writeConfig(sim.eedomusLan(), sim);
+    PanelView& view = makeView();
+    view.initialUpdate();
+    ASSERT_NE(object(QStringLiteral("Lampe2")), nullptr);
+    // Board 2 reported: the first pass is over and the poller pauses.
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe2"))->value, 0.0, 10000);
+
+    press(QStringLiteral("Lampe2"));
+    QTRY_COMPARE_WITH_TIMEOUT(object(QStringLiteral("Lampe2"))->value, 100.0, 5000);
+    const QStringList requests = sim.requests();
+    const qsizetype command = requests.indexOf(QStringLiteral("ipx2 /leds.cgi?led=1"));
+    ASSERT_GE(command, 0);
+    const auto status = std::find_if(requests.begin() + command, requests.end(),
+                                     [](const QString& r) { return r.endsWith("/status.xml"); });
+    ASSERT_NE(status, requests.end());
+    EXPECT_EQ(*status, QStringLiteral("ipx2 /status.xml"));
 }
 
 // A reload (edit mode saved) stops the old cameras and joins their threads before
