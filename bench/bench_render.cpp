@@ -1,6 +1,8 @@
-// Repaint cost of a full-HD plan of 100 objects: the whole screen (timer 13 each
-// minute, a change of plan) and one object (a device update), beside the floor of
-// copying a prepared full-HD picture to the window.
+// Repaint cost of a full-HD plan of 100 objects, beside the floor of copying a
+// prepared full-HD picture to the window: the whole screen with nothing changed (the
+// window uncovered, a plan shown again), the whole screen when the minute turns
+// (timer 13 each minute: the dates and times change), the whole plan composed from
+// scratch (a plan shown for the first time) and one object (a device update).
 //
 //   bench_render [--save frame.png] [benchmark options]
 //
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cstdio>
@@ -30,7 +33,7 @@ using vespin::Rect;
 
 constexpr Rect kScreen{0, 0, 1920, 1080};
 constexpr double kOneObjectGoalMs = 1.0;
-constexpr double kFullPlanGoalMs = 8.0;
+constexpr double kFullPlanGoalMs = 2.0;
 
 vespin::Picture makePicture(int width, int height, const QColor& from, const QColor& to) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -109,6 +112,35 @@ void BM_FullPlanRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullPlanRepaint)->Unit(benchmark::kMillisecond);
 
+// The minute turns at each paint: the 20 dates and times are drawn again.
+void BM_FullPlanRepaintNewMinute(benchmark::State& state) {
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&window);
+    const QDateTime start(QDate(2026, 12, 17), QTime(7, 0));
+    qint64 minutes = 0;
+    gPlan->renderer.setClock([&] { return start.addSecs(60 * minutes); });
+    for (auto _ : state) {
+        ++minutes;
+        gPlan->renderer.paint(painter, kScreen, gPlan->state);
+        benchmark::ClobberMemory();
+    }
+    gPlan->renderer.setClock({});
+}
+BENCHMARK(BM_FullPlanRepaintNewMinute)->Unit(benchmark::kMillisecond);
+
+// Every object drawn over the background, then the copy to the window: what the
+// first paint of a plan costs.
+void BM_FullPlanCompose(benchmark::State& state) {
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&window);
+    for (auto _ : state) {
+        gPlan->renderer.compose(gPlan->plan, kScreen, gPlan->state);
+        painter.drawImage(0, 0, gPlan->renderer.surfacesOf(gPlan->plan)->compose);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullPlanCompose)->Unit(benchmark::kMillisecond);
+
 // The floor: one copy of a full-HD picture, what any repaint of the screen costs.
 void BM_FullScreenCopyFloor(benchmark::State& state) {
     QImage window(1920, 1080, QImage::Format_RGB32);
@@ -149,18 +181,21 @@ public:
         }
     }
     void printGoals() const {
-        const std::pair<const char*, double> goals[] = {{"BM_FullPlanRepaint", kFullPlanGoalMs},
-                                                        {"BM_OneObjectRepaint", kOneObjectGoalMs}};
+        const std::pair<const char*, double> goals[] = {
+            {"BM_FullPlanRepaint", kFullPlanGoalMs},
+            {"BM_FullPlanRepaintNewMinute", kFullPlanGoalMs},
+            {"BM_FullPlanCompose", kFullPlanGoalMs},
+            {"BM_OneObjectRepaint", kOneObjectGoalMs}};
         // On a loaded machine the wall time counts other processes too: both are shown,
         // the ratio is taken on the CPU time of the drawing thread.
-        std::printf("\n%-22s %12s %12s %10s %7s\n", "repaint", "wall", "cpu", "goal", "ratio");
+        std::printf("\n%-28s %12s %12s %10s %7s\n", "repaint", "wall", "cpu", "goal", "ratio");
         for (const auto& [name, goal] : goals) {
             const auto found = millis_.find(name);
             if (found == millis_.end()) {
                 continue;
             }
             const auto [wallMs, cpuMs] = found->second;
-            std::printf("%-22s %9.3f ms %9.3f ms %7.3f ms %7.2f %s\n", name, wallMs, cpuMs, goal,
+            std::printf("%-28s %9.3f ms %9.3f ms %7.3f ms %7.2f %s\n", name, wallMs, cpuMs, goal,
                         cpuMs / goal, cpuMs <= goal ? "ok" : "OVER GOAL");
         }
     }

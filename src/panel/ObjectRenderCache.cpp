@@ -1,5 +1,6 @@
 #include "panel/ObjectRenderCache.h"
 
+#include <QFileInfo>
 #include <utility>
 
 #include "model/PlanObject.h"
@@ -18,7 +19,12 @@ const QFont* ObjectRenderCache::fontOf(const PlanObject& object) const {
 
 const Picture* ObjectRenderCache::pictureOf(const PlanObject& object) const {
     const Entry* entry = find(object);
-    return entry != nullptr && entry->picture ? &*entry->picture : nullptr;
+    if (entry == nullptr || !entry->picture) {
+        return nullptr;
+    }
+    // A file that cannot be decoded stays as an empty picture, tried only once.
+    entry->picture->loadPending();
+    return entry->picture->loaded ? &*entry->picture : nullptr;
 }
 
 void ObjectRenderCache::setFont(const PlanObject& object, std::optional<QFont> font) {
@@ -31,6 +37,16 @@ void ObjectRenderCache::setPicture(const PlanObject& object, Picture picture) {
         dropPicture(object);
         return;
     }
+    entries_[object.uid].picture = std::move(picture);
+}
+
+void ObjectRenderCache::setPictureFile(const PlanObject& object, const QString& path) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        dropPicture(object);
+        return;
+    }
+    Picture picture;
+    picture.setPendingFile(path);
     entries_[object.uid].picture = std::move(picture);
 }
 

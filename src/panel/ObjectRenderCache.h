@@ -1,11 +1,13 @@
 #pragma once
 
 // What the renderer keeps for each object between paints: the font made from the
-// object's font description and the decoded picture of an Image object. Kept out of
-// the model and keyed by the object's uid, which is never reused, so an entry can
-// never be drawn for a later object at the same address. The plan refresh fills it
-// (after a load and after each accepted edit); an entry goes when its object is
-// removed, and every entry goes with the tree. User-interface thread only.
+// object's font description and the picture of an Image object. Kept out of the
+// model and keyed by the object's uid, which is never reused, so an entry can never
+// be drawn for a later object at the same address. The plan refresh fills it (after
+// a load and after each accepted edit); an entry goes when its object is removed,
+// and every entry goes with the tree. A picture file is decoded when its object is
+// first drawn, so that a load does not decode the pictures of plans not shown.
+// User-interface thread only.
 
 #include <QFont>
 #include <cstddef>
@@ -23,13 +25,17 @@ class ObjectRenderCache {
 public:
     // The font of the object's text, or null for the default object font.
     const QFont* fontOf(const PlanObject& object) const;
-    // The picture of an Image object, or null when none is loaded.
+    // The picture of an Image object, or null when none is loaded. A picture file
+    // still to be decoded is decoded here.
     const Picture* pictureOf(const PlanObject& object) const;
 
     // The plan refresh. A font replaces the one kept (none: back to the default
     // font); a picture replaces the one kept, and one that did not load drops it.
+    // A picture file replaces the picture kept by one decoded when first asked for;
+    // a file that is not there drops it.
     void setFont(const PlanObject& object, std::optional<QFont> font);
     void setPicture(const PlanObject& object, Picture picture);
+    void setPictureFile(const PlanObject& object, const QString& path);
     void dropPicture(const PlanObject& object);
 
     // The object is removed for good; or the whole tree goes.
@@ -42,7 +48,8 @@ public:
 private:
     struct Entry {
         std::optional<QFont> font;
-        std::optional<Picture> picture;
+        // Decoded on the first pictureOf when it holds a file still to be decoded.
+        mutable std::optional<Picture> picture;
     };
 
     const Entry* find(const PlanObject& object) const;

@@ -1,6 +1,7 @@
 #include "panel/PanelPictures.h"
 
 #include <QString>
+#include <utility>
 
 // The resources of a static library must be registered by hand.
 static void registerPanelResources() {
@@ -20,13 +21,32 @@ int indexOf(int number) {
     return -1;
 }
 
+QString resourcePath(int number) {
+    return QStringLiteral(":/pictures/%1.png").arg(number);
+}
+
 }  // namespace
 
 void PanelPictures::load() {
     registerPanelResources();
     for (size_t i = 0; i < kNumbers.size(); ++i) {
-        pictures_[i].loadResource(QStringLiteral(":/pictures/%1.png").arg(kNumbers[i]));
+        if (kNumbers[i] != kSleep) {
+            pictures_[i].loadResource(resourcePath(kNumbers[i]));
+        }
     }
+    resetSleep();
+}
+
+bool PanelPictures::loadSleepFile(const QString& path) {
+    sleepPending_ = false;
+    Picture& sleeping = pictures_[size_t(indexOf(kSleep))];
+    sleeping.loadFile(path);
+    return sleeping.loaded != 0;
+}
+
+void PanelPictures::resetSleep() {
+    pictures_[size_t(indexOf(kSleep))].clear();
+    sleepPending_ = true;
 }
 
 QString PanelPictures::programIconPath() {
@@ -40,12 +60,19 @@ Picture& PanelPictures::picture(int number) {
         none_.clear();
         return none_;
     }
-    return pictures_[index];
+    return const_cast<Picture&>(std::as_const(*this).picture(number));
 }
 
 const Picture& PanelPictures::picture(int number) const {
     const int index = indexOf(number);
-    return index < 0 ? none_ : pictures_[index];
+    if (index < 0) {
+        return none_;
+    }
+    if (number == kSleep && sleepPending_) {
+        sleepPending_ = false;
+        pictures_[size_t(index)].loadResource(resourcePath(kSleep));
+    }
+    return pictures_[size_t(index)];
 }
 
 }  // namespace vespin

@@ -25,7 +25,8 @@ public:
     static constexpr std::array<int, 11> kNumbers = {314, 315, 316, 317, 319, 321,
                                                      322, 324, 325, 326, 327};
 
-    // Decodes every built-in picture from the resources.
+    // Decodes the built-in pictures from the resources, but for the sleep picture,
+    // which is decoded when first asked for (a panel may never sleep).
     void load();
 
     // The resource path of the program icon (128 x 128), for the window and the
@@ -40,9 +41,18 @@ public:
     // The sleep picture: the built-in one unless replaced.
     Picture& sleep() { return picture(kSleep); }
     const Picture& sleep() const { return picture(kSleep); }
+    // Replaces the sleep picture by a picture file, decoded now; one that cannot be
+    // decoded leaves none. Returns true when decoded.
+    bool loadSleepFile(const QString& path);
+    // Back to the built-in sleep picture, decoded when first asked for.
+    void resetSleep();
+    // Whether the built-in sleep picture is still to be decoded.
+    bool sleepPending() const { return sleepPending_; }
 
 private:
-    std::array<Picture, kNumbers.size()> pictures_;
+    // Decoded on the first picture(kSleep) while sleepPending_.
+    mutable std::array<Picture, kNumbers.size()> pictures_;
+    mutable bool sleepPending_ = false;
     Picture none_;
 };
 

@@ -22,18 +22,16 @@ int clampToInt(int64_t value) {
 }
 
 // The object's picture and font, made again from its picture file and its font
-// description at each refresh, so that an accepted edit shows at once. A font is made
+// description at each refresh, so that an accepted edit shows at once (the picture
+// file is decoded when the object is first drawn). A font is made
 // only for a face name (without one the object keeps the font it has: none, the
 // default font, for an object that never had a face); an object that is not an Image
 // keeps no picture.
 void refreshRenderCache(const PlanObject& object, const PlanRefreshContext& context) {
     ObjectRenderCache& cache = *context.renderCache;
     if (object.nature == ObjectNature::Image) {
-        Picture picture;
-        if (!object.imagePath.isEmpty()) {
-            picture.loadFile(resolvePath(object.imagePath, context.baseFolder));
-        }
-        cache.setPicture(object, std::move(picture));
+        // Decoded when the object is first drawn.
+        cache.setPictureFile(object, resolvePath(object.imagePath, context.baseFolder));
     } else {
         cache.dropPicture(object);
     }

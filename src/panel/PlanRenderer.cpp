@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "model/Picture.h"
 #include "model/Plan.h"
@@ -112,18 +114,132 @@ TextStyle objectTextStyle(const PlanObject& object, const PanelFonts& fonts,
     return TextStyle{fonts.defaultObject(), kBlack};
 }
 
+// The icon of a list-valued eedomus object: the entry of its current value, when
+// the value is a whole number that the list holds.
+const Picture* listIcon(const PlanObject& object) {
+    const double truncated = std::trunc(object.value);
+    const bool integral =
+        std::fabs(truncated - object.value) < 0.00001 && std::fabs(truncated) < 2147483647.0;
+    if (!integral) {
+        return nullptr;
+    }
+    const int v = static_cast<int>(truncated);
+    const auto entry = std::find_if(object.values.begin(), object.values.end(),
+                                    [v](const auto& candidate) { return candidate->value == v; });
+    return entry != object.values.end() ? &(*entry)->icon : nullptr;
+}
+
+// What the Date and Time objects of one paint show: the clock is read once.
+struct ClockTexts {
+    QString date;
+    QString time;
+
+    explicit ClockTexts(const QDateTime& now) {
+        const QDate day = now.date();
+        date = formatIntPadded(day.day(), 2) + QStringLiteral("/") +
+               formatIntPadded(day.month(), 2) + QStringLiteral("/") +
+               formatIntPadded(day.year(), 4);
+        const QTime clock = now.time();
+        time = intToText(clock.hour()) + QStringLiteral(":") + formatIntPadded(clock.minute(), 2);
+    }
+};
+
+// Everything the drawing of one object outside edit mode reads, to tell whether
+// it would draw differently now than at the last paint. Pictures count by their
+// bitmaps' cache keys, which change whenever a bitmap is replaced or altered.
+struct ObjectLook {
+    uint64_t uid = 0;
+    ObjectNature nature = ObjectNature::PlanAccess;
+    Rect rect;
+    Rect padRect;
+    int padVisible = 0;
+    double value = 0;
+    int lastRelay = 0;
+    std::array<int, kGestureSlots> ipxRelay{};
+    int showIcon = 0;
+    int showTitle = 0;
+    int showValue = 0;
+    uint32_t textColor = 0;
+    QString label;
+    QString valueText;
+    QString clockText;  // Date and Time objects
+    std::optional<QFont> font;
+    qint64 pictureKey = 0;  // the Image picture, or the icon of the list entry
+    bool pictureLoaded = false;
+
+    bool operator==(const ObjectLook&) const = default;
+};
+
+ObjectLook lookOf(const PlanObject& object, const ObjectRenderCache& cache,
+                  const ClockTexts& clock) {
+    ObjectLook look;
+    look.uid = object.uid;
+    look.nature = object.nature;
+    look.rect = object.rect;
+    look.padRect = object.padRect;
+    look.padVisible = object.padVisible;
+    look.value = object.value;
+    look.lastRelay = object.lastRelay;
+    look.ipxRelay = object.ipxRelay;
+    look.showIcon = object.showIcon;
+    look.showTitle = object.showTitle;
+    look.showValue = object.showValue;
+    look.textColor = object.textColor;
+    look.label = object.label;
+    look.valueText = object.valueText;
+    if (object.nature == ObjectNature::Date) {
+        look.clockText = clock.date;
+    } else if (object.nature == ObjectNature::Time) {
+        look.clockText = clock.time;
+    }
+    if (const QFont* font = cache.fontOf(object)) {
+        look.font = *font;
+    }
+    const Picture* picture = object.nature == ObjectNature::Image     ? cache.pictureOf(object)
+                             : object.nature == ObjectNature::Eedomus ? listIcon(object)
+                                                                      : nullptr;
+    if (picture != nullptr) {
+        look.pictureKey = picture->bitmap.cacheKey();
+        look.pictureLoaded = picture->loaded != 0;
+    }
+    return look;
+}
+
+// The cache keys of the built-in pictures' bitmaps.
+using PicturesKey = std::array<qint64, PanelPictures::kNumbers.size()>;
+
+// What a plan's compose surface shows since its last paint outside edit mode.
+struct ShownPlan {
+    qint64 backgroundKey = 0;
+    PicturesKey picturesKey{};
+    bool hasParent = false;           // which "Previous" picture
+    std::vector<ObjectLook> objects;  // in plan order
+};
+
 }  // namespace
 
 struct PlanRenderer::Impl {
     PanelPictures pictures;
     PanelFonts fonts;
     mutable std::unordered_map<uint64_t, PlanSurfaces> surfaces;  // by plan uid
+    // What each plan's compose surface shows, for the plans painted outside edit
+    // mode since their surfaces were made (by plan uid).
+    mutable std::unordered_map<uint64_t, ShownPlan> shown;
     ObjectRenderCache objects;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 
-    void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object) const;
+    // Draws the area of the plan into its compose surface.
+    void composeArea(Plan& plan, PlanSurfaces& surfaces, const Rect& area, const ViewState& state,
+                     const ClockTexts& clock) const;
+    // Brings the compose surface up to date by drawing again what changed since it
+    // was last composed (everything when that is not known).
+    void composeChanges(Plan& plan, PlanSurfaces& surfaces, const ViewState& state) const;
+    PicturesKey picturesKey() const;
+
+    void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
+                    const ClockTexts& clock) const;
     void drawEedomus(QPainter& painter, const PlanObject& object) const;
-    void drawDateTime(QPainter& painter, const PlanObject& object) const;
+    void drawDateTime(QPainter& painter, const PlanObject& object, const QString& text) const;
     void drawEditOverlay(QPainter& painter, const PlanObject& object, const ViewState& state) const;
     void drawValuePopup(QPainter& painter, const ViewState& state) const;
     void drawHintScreen(QPainter& painter, const Rect& rect) const;
@@ -162,13 +278,11 @@ void PlanRenderer::setClock(Clock clock) {
 }
 
 bool PlanRenderer::setSleepPicture(const QString& path) {
-    impl_->pictures.sleep().loadFile(path);
-    return impl_->pictures.sleep().loaded != 0;
+    return impl_->pictures.loadSleepFile(path);
 }
 
 void PlanRenderer::resetSleepPicture() {
-    impl_->pictures.sleep().loadResource(
-        QStringLiteral(":/pictures/%1.png").arg(PanelPictures::kSleep));
+    impl_->pictures.resetSleep();
 }
 
 void PlanRenderer::drawCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
@@ -190,6 +304,7 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
         }
         impl_->surfaces.erase(found);
     }
+    impl_->shown.erase(plan.uid);
     PlanSurfaces& surfaces = impl_->surfaces[plan.uid];
     surfaces.rect = rect;
     if (!rect.isEmpty()) {
@@ -216,10 +331,12 @@ const PlanSurfaces* PlanRenderer::surfacesOf(const Plan& plan) const {
 
 void PlanRenderer::forgetSurfaces(const Plan& plan) {
     impl_->surfaces.erase(plan.uid);
+    impl_->shown.erase(plan.uid);
 }
 
 void PlanRenderer::forgetSurfaces() {
     impl_->surfaces.clear();
+    impl_->shown.clear();
 }
 
 void PlanRenderer::Impl::drawHintScreen(QPainter& painter, const Rect& rect) const {
@@ -256,7 +373,13 @@ void PlanRenderer::compose(Plan& plan, const Rect& clip, const ViewState& state)
     if (state.notReady || found == impl_->surfaces.end() || found->second.compose.isNull()) {
         return;
     }
-    PlanSurfaces& surfaces = found->second;
+    // What the surface shows is no longer known to the paints.
+    impl_->shown.erase(plan.uid);
+    impl_->composeArea(plan, found->second, clip, state, ClockTexts(impl_->clock()));
+}
+
+void PlanRenderer::Impl::composeArea(Plan& plan, PlanSurfaces& surfaces, const Rect& clip,
+                                     const ViewState& state, const ClockTexts& clock) const {
     const Rect area = intersection(clip, surfaces.rect);
     if (area.isEmpty()) {
         return;
@@ -276,12 +399,61 @@ void PlanRenderer::compose(Plan& plan, const Rect& clip, const ViewState& state)
         if (!intersects(object->rect, area)) {
             continue;
         }
-        impl_->drawObject(painter, plan, *object);
-        impl_->drawEditOverlay(painter, *object, state);
+        drawObject(painter, plan, *object, clock);
+        drawEditOverlay(painter, *object, state);
     }
     if (state.popupObject != nullptr) {
-        impl_->drawValuePopup(painter, state);
+        drawValuePopup(painter, state);
     }
+}
+
+PicturesKey PlanRenderer::Impl::picturesKey() const {
+    // The sleep picture is never drawn on a plan (nor decoded for one).
+    PicturesKey keys{};
+    for (size_t i = 0; i < PanelPictures::kNumbers.size(); ++i) {
+        if (PanelPictures::kNumbers[i] != PanelPictures::kSleep) {
+            keys[i] = pictures.picture(PanelPictures::kNumbers[i]).bitmap.cacheKey();
+        }
+    }
+    return keys;
+}
+
+void PlanRenderer::Impl::composeChanges(Plan& plan, PlanSurfaces& surfaces,
+                                        const ViewState& state) const {
+    const ClockTexts clock(this->clock());
+    ShownPlan now;
+    now.backgroundKey = surfaces.background.cacheKey();
+    now.picturesKey = picturesKey();
+    now.hasParent = plan.parent != nullptr;
+    now.objects.reserve(plan.objects.size());
+    for (const auto& object : plan.objects) {
+        now.objects.push_back(lookOf(*object, objects, clock));
+    }
+
+    const auto found = shown.find(plan.uid);
+    const bool known =
+        found != shown.end() && found->second.backgroundKey == now.backgroundKey &&
+        found->second.picturesKey == now.picturesKey && found->second.hasParent == now.hasParent &&
+        found->second.objects.size() == now.objects.size() &&
+        std::equal(now.objects.begin(), now.objects.end(), found->second.objects.begin(),
+                   [](const ObjectLook& a, const ObjectLook& b) { return a.uid == b.uid; });
+    if (!known) {
+        composeArea(plan, surfaces, surfaces.rect, state, clock);
+    } else {
+        // An object that moved is drawn again where it was and where it is.
+        for (size_t i = 0; i < now.objects.size(); ++i) {
+            const ObjectLook& before = found->second.objects[i];
+            const ObjectLook& after = now.objects[i];
+            if (before == after) {
+                continue;
+            }
+            composeArea(plan, surfaces, before.rect, state, clock);
+            if (after.rect != before.rect) {
+                composeArea(plan, surfaces, after.rect, state, clock);
+            }
+        }
+    }
+    shown[plan.uid] = std::move(now);
 }
 
 void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& state) const {
@@ -297,19 +469,24 @@ void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& s
     if (plan == nullptr) {
         return;
     }
-    compose(*plan, clip, state);
-    const PlanSurfaces* surfaces = surfacesOf(*plan);
-    if (surfaces == nullptr || surfaces->compose.isNull()) {
+    const auto found = impl_->surfaces.find(plan->uid);
+    if (found == impl_->surfaces.end() || found->second.compose.isNull()) {
         return;
     }
-    const Rect area = intersection(clip, surfaces->rect);
+    PlanSurfaces& surfaces = found->second;
+    const Rect area = intersection(clip, surfaces.rect);
     if (area.isEmpty()) {
         return;
     }
-    const QRect source = area.toQRect().translated(-surfaces->rect.left, -surfaces->rect.top);
+    if (state.editMode || state.popupObject != nullptr) {
+        compose(*plan, clip, state);
+    } else {
+        impl_->composeChanges(*plan, surfaces, state);
+    }
+    const QRect source = area.toQRect().translated(-surfaces.rect.left, -surfaces.rect.top);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.toQRect(), surfaces->compose, source);
+    painter.drawImage(area.toQRect(), surfaces.compose, source);
     painter.restore();
 }
 
@@ -351,8 +528,8 @@ void PlanRenderer::Impl::drawProgressScreen(QPainter& painter, const ViewState& 
 // ---------------------------------------------------------------------------------
 // Objects
 
-void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
-                                    const PlanObject& object) const {
+void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
+                                    const ClockTexts& clock) const {
     switch (object.nature) {
         case ObjectNature::PlanAccess:
             break;
@@ -371,8 +548,10 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
             }
             break;
         case ObjectNature::Date:
+            drawDateTime(painter, object, clock.date);
+            break;
         case ObjectNature::Time:
-            drawDateTime(painter, object);
+            drawDateTime(painter, object, clock.time);
             break;
         case ObjectNature::Image:
             if (const Picture* picture = objects.pictureOf(object)) {
@@ -416,18 +595,8 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan,
     }
 }
 
-void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& object) const {
-    const QDateTime now = clock();
-    QString text;
-    if (object.nature == ObjectNature::Date) {
-        const QDate date = now.date();
-        text = formatIntPadded(date.day(), 2) + QStringLiteral("/") +
-               formatIntPadded(date.month(), 2) + QStringLiteral("/") +
-               formatIntPadded(date.year(), 4);
-    } else {
-        const QTime time = now.time();
-        text = intToText(time.hour()) + QStringLiteral(":") + formatIntPadded(time.minute(), 2);
-    }
+void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& object,
+                                      const QString& text) const {
     const TextStyle style = objectTextStyle(object, fonts, objects);
     painter.save();
     painter.setFont(style.font);
@@ -450,17 +619,8 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
         iconRect = iconAbove ? Rect{r.left, r.top, r.right, r.top + r.width()}
                              : Rect{r.left, r.top, r.left + r.height(), r.bottom};
         if (!object.values.empty()) {
-            const double truncated = std::trunc(object.value);
-            const bool integral = std::fabs(truncated - object.value) < 0.00001 &&
-                                  std::fabs(truncated) < 2147483647.0;
-            if (integral) {
-                const int v = static_cast<int>(truncated);
-                const auto entry =
-                    std::find_if(object.values.begin(), object.values.end(),
-                                 [v](const auto& candidate) { return candidate->value == v; });
-                if (entry != object.values.end()) {
-                    (*entry)->icon.draw(painter, iconRect);
-                }
+            if (const Picture* icon = listIcon(object)) {
+                icon->draw(painter, iconRect);
             }
         } else {
             pictures

@@ -65,7 +65,12 @@ public:
     void compose(Plan& plan, const Rect& clip, const ViewState& state) const;
 
     // The view's paint handler: the sleep screen, the progress screen or the
-    // current plan (composed for the clip and copied to the painter).
+    // current plan, copied to the painter from its compose surface. Outside edit
+    // mode and without a value popup the surface keeps what the last paint composed,
+    // with the look of each object (everything its drawing reads): a paint redraws
+    // only the objects whose look changed, over their old and new rectangles, so an
+    // unchanged plan costs one copy. In edit mode or with the popup open, the clip is
+    // composed again at each paint.
     void paint(QPainter& painter, const Rect& clip, const ViewState& state) const;
 
     // Draws one line placed by percentages inside the rectangle, in the painter's

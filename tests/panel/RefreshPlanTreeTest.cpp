@@ -208,6 +208,30 @@ TEST(RefreshPlanTreeTest, MissingPicturesStayNotLoaded) {
     EXPECT_EQ(cache.size(), 0u);
 }
 
+// A load decodes no picture of the objects: each is decoded when its object is
+// first drawn, from the file as it is then.
+TEST(RefreshPlanTreeTest, PicturesAreDecodedWhenFirstAskedFor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const QColor& color) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(color);
+        return image.save(dir.filePath(QStringLiteral("photo.png")));
+    };
+    ASSERT_TRUE(write(Qt::red));
+    Plan root;
+    PlanObject* image = addObject(root, ObjectNature::Image);
+    image->imagePath = QStringLiteral("photo.png");
+    ObjectRenderCache cache;
+    refreshPlanTree(&root, {{0, 0, 10, 10}, {0, 0, 10, 10}, dir.path() + '/', {}, &cache});
+    ASSERT_TRUE(write(Qt::blue));
+    const Picture* picture = cache.pictureOf(*image);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->bitmap.pixelColor(0, 0), QColor(Qt::blue));
+    ASSERT_TRUE(write(Qt::green));
+    EXPECT_EQ(cache.pictureOf(*image)->bitmap.pixelColor(0, 0), QColor(Qt::blue)) << "once";
+}
+
 // What the object dialog does on OK: the edited copy goes back over the object.
 void acceptEdit(PlanObject& object, const std::function<void(PlanObject&)>& change) {
     PlanObject copy;

@@ -539,6 +539,77 @@ TEST_F(RendererTest, PaintCopiesTheComposedPlan) {
     EXPECT_EQ(screen, renderer_.surfacesOf(plan_)->compose);
 }
 
+// A paint outside edit mode draws again only the objects whose look changed since
+// the last paint: after each change below, what it shows must be what composing the
+// whole plan afresh shows, and must differ from what was shown before the change.
+TEST_F(RendererTest, APaintAfterAChangeShowsWhatAFreshCompositionShows) {
+    QDateTime now(QDate(2026, 12, 17), QTime(7, 59));
+    renderer_.setClock([&now] { return now; });
+    PlanObject& lamp = add(ObjectNature::IpxLamp, {10, 10, 90, 90});
+    lamp.value = 0;
+    PlanObject& shutter = add(ObjectNature::IpxShutter, {100, 10, 180, 90});
+    shutter.ipxRelay[size_t(gestureSlot(GestureKind::SwipeUp))] = 3;
+    shutter.ipxRelay[size_t(gestureSlot(GestureKind::SwipeDown))] = 4;
+    shutter.value = 100;
+    shutter.lastRelay = 3;
+    PlanObject& text = add(ObjectNature::Eedomus, {10, 100, 300, 140});
+    text.showIcon = 0;
+    text.showTitle = 1;
+    text.showValue = 1;
+    text.label = QStringLiteral("Salon");
+    text.valueText = QStringLiteral("19,25");
+    PlanObject& list = add(ObjectNature::Eedomus, {320, 10, 420, 110});
+    list.value = 1;
+    PlanObject& image = add(ObjectNature::Image, {450, 10, 550, 110});
+    renderer_.objectCache().setPicture(image, solidPicture(Qt::blue));
+    add(ObjectNature::Time, {10, 200, 200, 240});
+    add(ObjectNature::Date, {10, 250, 200, 290});
+    PlanObject& pad = add(ObjectNature::IpCamera, {300, 200, 500, 400});
+    pad.padRect = {350, 250, 450, 350};
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"lamp switched on", [&] { lamp.value = 100; }},
+        {"shutter goes the other way", [&] { shutter.lastRelay = 4; }},
+        {"new value text", [&] { text.valueText = QStringLiteral("20,50"); }},
+        {"new label", [&] { text.label = QStringLiteral("Cuisine"); }},
+        {"title hidden", [&] { text.showTitle = 0; }},
+        {"font of its own",
+         [&] { renderer_.objectCache().setFont(text, PanelFonts::panelFont(28)); }},
+        {"text colour", [&] { text.textColor = 0x0000ff; }},
+        {"value list arrives",
+         [&] {
+             auto entry = std::make_unique<ValueEntry>();
+             entry->value = 1;
+             entry->icon = solidPicture(Qt::red);
+             list.values.push_back(std::move(entry));
+         }},
+        {"list icon replaced", [&] { list.values[0]->icon = solidPicture(Qt::green); }},
+        {"picture replaced",
+         [&] { renderer_.objectCache().setPicture(image, solidPicture(Qt::yellow)); }},
+        {"minute turns", [&] { now = now.addSecs(60); }},
+        {"day turns", [&] { now = now.addSecs(24 * 3600); }},
+        {"object moved",
+         [&] {
+             lamp.rect = {200, 300, 280, 380};
+         }},
+        {"pad shown", [&] { pad.padVisible = 1; }},
+        {"built-in picture replaced",
+         [&] { renderer_.pictures().picture(PanelPictures::kLampOn) = solidPicture(Qt::magenta); }},
+        {"object removed", [&] { const auto gone = plan_.takeObject(&image); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const QImage before = paintScreen(renderer_, state_, Qt::green);
+        change();
+        const QImage after = paintScreen(renderer_, state_, Qt::green);
+        EXPECT_NE(after, before) << name;
+        EXPECT_EQ(after, compose()) << name;
+    }
+    // Nothing changed: the same picture.
+    const QImage shown = paintScreen(renderer_, state_, Qt::green);
+    EXPECT_EQ(paintScreen(renderer_, state_, Qt::green), shown);
+    EXPECT_EQ(shown, compose());
+}
+
 TEST_F(RendererTest, SleepScreenShowsThePictureAndTwoLines) {
     state_.sleep = SleepStage::Picture;
     const QImage screen = paintScreen(renderer_, state_, Qt::green);
@@ -551,6 +622,20 @@ TEST_F(RendererTest, SleepScreenShowsThePictureAndTwoLines) {
     EXPECT_FALSE(box.isEmpty());
     EXPECT_GT(box.top, 200);
     EXPECT_LT(box.bottom, 300);
+}
+
+// The built-in sleep picture is decoded when the sleep screen first needs it, and
+// again after each return to it (each load), not before.
+TEST_F(RendererTest, TheBuiltInSleepPictureWaitsForTheSleepScreen) {
+    EXPECT_TRUE(renderer_.pictures().sleepPending());
+    paintScreen(renderer_, state_, Qt::green);
+    EXPECT_TRUE(renderer_.pictures().sleepPending()) << "a plan does not need it";
+    state_.sleep = SleepStage::Picture;
+    const QImage asleep = paintScreen(renderer_, state_, Qt::green);
+    EXPECT_FALSE(renderer_.pictures().sleepPending());
+    renderer_.resetSleepPicture();
+    EXPECT_TRUE(renderer_.pictures().sleepPending());
+    EXPECT_EQ(paintScreen(renderer_, state_, Qt::green), asleep);
 }
 
 TEST_F(RendererTest, UndecodableSleepPictureGivesAPlainWhiteScreen) {
