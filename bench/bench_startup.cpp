@@ -173,7 +173,7 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
     gPanelMs = wallSeconds * 1000 / static_cast<double>(state.iterations());
     state.counters["first_paint_ms"] =
         benchmark::Counter(paintMsTotal / static_cast<double>(state.iterations()));
-    // The fixed pause the loading starts with: the goal is this pause + 100 ms.
+    // The fixed pause the loading starts with: the goal is this pause + 50 ms.
     state.counters["pause_ms"] = benchmark::Counter(vespin::PanelRuntime::kLoadingPauseMs);
 }
 BENCHMARK(BM_PanelToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
