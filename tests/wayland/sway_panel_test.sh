@@ -271,8 +271,8 @@ wait_for not_inhibited || fail "the idle inhibitor was not released in stage 3: 
 echo "ok: stage 3 ran the off command and released the idle inhibitor"
 
 press_at 512 740 # the wake
-wait_for ran on 1 || fail "the on command did not run at the wake"
 wait_for inhibited || fail "the idle inhibitor was not taken again at the wake"
+wait_for ran on 1 || fail "the on command did not run at the wake"
 wait_for shows root salon || fail "the wake did not show the home plan"
 echo "ok: the wake ran the on command and took the idle inhibitor again"
 
@@ -282,7 +282,7 @@ ends_in_order "Backspace"
 echo "ok: Backspace stopped the panel in order"
 
 # ---- Without it: the compositor's output power protocol ----
-write_run_cfg 1
+write_run_cfg 8
 launch_panel
 wait_for full_screen || fail "the second panel did not come up full screen"
 said "monitor power: the compositor's output power protocol" ||
@@ -303,9 +303,10 @@ else
         "(this wlroots cannot switch a headless output off)"
 fi
 wait_for not_inhibited || fail "the idle inhibitor was not released in stage 3 (outputs off)"
+# The panel stays awake at least 8 s after the wake: the checks come within.
 press_at 512 740 # the wake
-wait_for switched_on || fail "the wake did not switch the outputs on"
 wait_for inhibited || fail "the idle inhibitor was not taken again after the wake"
+wait_for switched_on || fail "the wake did not switch the outputs on"
 echo "ok: the wake sent the power mode on, sway received it"
 [ "$(grep -c . "$work/commands.log")" -eq 2 ] || fail "commands ran without a command pair"
 
