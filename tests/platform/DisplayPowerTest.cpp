@@ -166,6 +166,30 @@ TEST_F(DisplayPowerOnX, ScreenSaverStartsAndMonitorOnEndsIt) {
     EXPECT_TRUE(waitForSaverState(ScreenSaverOff));
 }
 
+// X11 without DPMS (Xvfb has none): the command pair switches the monitor, and the
+// wake still ends the screen saver.
+TEST_F(DisplayPowerOnX, TheCommandPairServesX11Too) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log"));
+    auto power = createDisplayPowerFor(display_);
+    power->setMonitorCommands(QStringLiteral("sh -c 'echo off >> %1'").arg(log),
+                              QStringLiteral("sh -c 'echo on >> %1'").arg(log));
+    power->startScreenSaver();
+    ASSERT_TRUE(waitForSaverState(ScreenSaverOn));
+    power->monitorStandby();
+    power->monitorOff();
+    power->monitorOn();
+    EXPECT_TRUE(waitForSaverState(ScreenSaverOff));
+    const auto lines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 20000))
+        << lines().constData();
+    EXPECT_EQ(lines(), QByteArray("off\non\n"));
+}
+
 #endif
 
 }  // namespace
