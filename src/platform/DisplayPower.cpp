@@ -92,6 +92,19 @@ public:
     ~SystemDisplayPower() override {
         // A command still running is stopped with the panel.
         commands_.abandon();
+        // A panel that stops with the monitor off leaves it on: the next one (or the
+        // desktop) would otherwise show nothing until something switched it on.
+        switch (switchedOffBy_) {
+            case Way::Commands:
+                commands_.switchOnDetached();
+                break;
+            case Way::WaylandOutputPower:
+                wayland_->setOutputsOn(true);  // sent as the session closes
+                break;
+            case Way::X11Dpms:
+            case Way::Nothing:
+                break;
+        }
     }
 
     void startScreenSaver() override {

@@ -223,6 +223,18 @@ void MonitorCommands::ended(bool succeeded, const QString& reason) {
     QMetaObject::invokeMethod(this, &MonitorCommands::startNext, Qt::QueuedConnection);
 }
 
+bool MonitorCommands::switchOnDetached() {
+    const QStringList& words = on_.split.words;
+    if (words.isEmpty()) {
+        return false;
+    }
+    const bool started = QProcess::startDetached(words.first(), words.mid(1));
+    if (!started) {
+        qWarning("vespin: the monitor command \"%s\" could not start", qUtf8Printable(on_.line));
+    }
+    return started;
+}
+
 void MonitorCommands::abandon() {
     pending_ = nullptr;
     timeout_->stop();

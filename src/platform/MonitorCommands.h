@@ -53,6 +53,10 @@ public:
 
     // The process in progress, if any, is killed (the panel is stopping).
     void abandon();
+    // Starts the on command and lets it run on its own, without waiting for it or
+    // logging it (the panel is stopping with the monitor off). False when it could
+    // not start.
+    bool switchOnDetached();
 
 signals:
     // A run ended (successfully or not): tests wait on it.

@@ -96,6 +96,24 @@ TEST(DisplayPower, TheCommandPairSwitchesOnOnlyWhatItSwitchedOff) {
     EXPECT_EQ(lines(), QByteArray("off\non\n"));
 }
 
+TEST(DisplayPower, APanelThatStopsWithTheMonitorOffSwitchesItOn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log"));
+    const auto lines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto power = createDisplayPower();
+    power->setMonitorCommands(QStringLiteral("sh -c 'echo off >> %1'").arg(log),
+                              QStringLiteral("sh -c 'echo on >> %1'").arg(log));
+    power->monitorOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == "off\n"; }, 20000)) << lines().constData();
+    power.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines() == "off\non\n"; }, 20000))
+        << lines().constData();
+}
+
 #if defined(VESPIN_HAVE_X11) && defined(VESPIN_HAVE_XSS)
 
 // A private X server; skipped where Xvfb is not installed.
