@@ -104,6 +104,14 @@ user_env() {
 
 [ "$user" = "$(id -un)" ] || chown -R "$user" "$work/run" "$work/home" "$work/cfg"
 
+# A clone in a private folder (root's home): the user gets copies of the programs.
+if ! $run_as test -x "$vespin" || ! $run_as test -x "$pointer"; then
+    mkdir -m 755 "$work/bin"
+    cp "$vespin" "$pointer" "$work/bin/"
+    vespin=$work/bin/$(basename "$vespin")
+    pointer=$work/bin/$(basename "$pointer")
+fi
+
 $run_as env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK HOME="$work/home" \
     XDG_RUNTIME_DIR="$work/run" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_RENDERER=pixman sway -d -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
