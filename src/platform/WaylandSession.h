@@ -4,11 +4,11 @@
 // idle inhibitor on the panel's surface while the panel is awake (so that the
 // compositor's idle tools do not blank the screen under it), and, on wlroots
 // compositors, the power mode of every output. The requests go through an event
-// queue of ours, so Qt's events are never read or dispatched here; every wait is
-// bounded and the switch of the outputs waits for nothing. User-interface thread
-// only.
+// queue of ours: a read of the connection here only queues Qt's events for Qt,
+// they are never dispatched here. The one wait (the compositor's globals, at
+// start) is bounded; the switch of the outputs waits for nothing. User-interface
+// thread only.
 
-#include <QString>
 #include <memory>
 
 class QWindow;
