@@ -44,6 +44,10 @@ struct AppSettings {
     // HTTPS roots, without a trailing slash.
     QString eedomusCloudUrl = QLatin1String(kDefaultEedomusCloudUrl);
     QString eedomusIconServer = QLatin1String(kDefaultEedomusIconServer);
+    // Command lines that switch the monitor off (sleep stage 3) and on (the wake),
+    // instead of the window system's way; empty: not set.
+    QString monitorOffCommand;
+    QString monitorOnCommand;
     // Password hash of the code asked before edit mode; empty: no code.
     QString editCodeHash;
     friend bool operator==(const AppSettings&, const AppSettings&) = default;

@@ -25,6 +25,9 @@ inline constexpr const char* kCameraMargin = "MargeCamera";
 // Optional, written only when they differ from the defaults.
 inline constexpr const char* kEedomusCloudUrl = "AdresseApiEedomus";
 inline constexpr const char* kEedomusIconServer = "AdresseIconesEedomus";
+// The commands that switch the monitor off and on, written only when set.
+inline constexpr const char* kMonitorOffCommand = "CommandeEcranEteint";
+inline constexpr const char* kMonitorOnCommand = "CommandeEcranAllume";
 // Written last, and only when a code is set.
 inline constexpr const char* kEditCode = "CodeParametrage";
 

@@ -32,6 +32,8 @@ enum class Key {
     CameraMargin,
     EedomusCloudUrl,
     EedomusIconServer,
+    MonitorOffCommand,
+    MonitorOnCommand,
     EditCode,
     // plan
     Label,
@@ -104,6 +106,8 @@ const KeyTable& runKeys() {
         {kCameraMargin, Key::CameraMargin},
         {kEedomusCloudUrl, Key::EedomusCloudUrl},
         {kEedomusIconServer, Key::EedomusIconServer},
+        {kMonitorOffCommand, Key::MonitorOffCommand},
+        {kMonitorOnCommand, Key::MonitorOnCommand},
         {kEditCode, Key::EditCode},
     });
     return table;
@@ -474,6 +478,12 @@ void ConfigLoader::applyRunKey(const JsonSymbol& symbol) {
             break;
         case Key::EedomusIconServer:
             settings_.eedomusIconServer = cloudRoot(v, kDefaultEedomusIconServer);
+            break;
+        case Key::MonitorOffCommand:
+            settings_.monitorOffCommand = v;
+            break;
+        case Key::MonitorOnCommand:
+            settings_.monitorOnCommand = v;
             break;
         case Key::EditCode:
             settings_.editCodeHash = v;

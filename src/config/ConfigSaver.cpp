@@ -78,6 +78,12 @@ void ConfigSaver::writeRun(JsonWriter& w) {
     if (s.eedomusIconServer != QLatin1String(kDefaultEedomusIconServer)) {
         w.writePair(key(kEedomusIconServer), s.eedomusIconServer);
     }
+    if (!s.monitorOffCommand.isEmpty()) {
+        w.writePair(key(kMonitorOffCommand), s.monitorOffCommand);
+    }
+    if (!s.monitorOnCommand.isEmpty()) {
+        w.writePair(key(kMonitorOnCommand), s.monitorOnCommand);
+    }
     if (!s.editCodeHash.isEmpty()) {
         w.writePair(key(kEditCode), s.editCodeHash);
     }

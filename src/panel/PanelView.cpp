@@ -119,6 +119,8 @@ void PanelView::initialUpdate() {
     }
     const Rect clientRect = Rect::fromQRect(rect());
     input_->setClientRect(clientRect);
+    // The frame is shown by now: on Wayland its surface holds the idle inhibitor.
+    displayPower_->attachWindow(window()->windowHandle());
     runtime_->start(clientRect);
 }
 
@@ -145,6 +147,8 @@ void PanelView::treeLoaded(Plan& root, const QString& sleepImage) {
     }
     selection_.clear();
     navigator_->reset(&root);
+    const AppSettings& settings = runtime_->settings();
+    displayPower_->setMonitorCommands(settings.monitorOffCommand, settings.monitorOnCommand);
 }
 
 void PanelView::createCameraWindows(const std::vector<PlanObject*>& objects) {

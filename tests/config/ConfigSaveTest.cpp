@@ -246,6 +246,28 @@ TEST_F(ConfigSave, CloudRootsAreWrittenOnlyWhenNotTheDefaults) {
     EXPECT_EQ(loaded->settings.eedomusIconServer, settings.eedomusIconServer);
 }
 
+TEST_F(ConfigSave, MonitorCommandsAreWrittenOnlyWhenSetAndReadBack) {
+    Recorder r;
+    Plan root;
+    AppSettings settings;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("CommandeEcran"));
+
+    // The file's dialect has no escapes: a double quote is stored as a single one,
+    // which quotes the same way when the command is split.
+    settings.monitorOffCommand = QStringLiteral("sh -c \"echo off > /dev/null\"");
+    settings.monitorOnCommand = QStringLiteral("wlopm --on '*'");
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    const auto loaded = test::loadDir(folder());
+    EXPECT_EQ(loaded->settings.monitorOffCommand, QStringLiteral("sh -c 'echo off > /dev/null'"));
+    EXPECT_EQ(loaded->settings.monitorOnCommand, settings.monitorOnCommand);
+    // Only the off command set: the on one is not written.
+    settings.monitorOnCommand.clear();
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    EXPECT_TRUE(readBytes(path("Run.Cfg")).contains("\"CommandeEcranEteint\""));
+    EXPECT_FALSE(readBytes(path("Run.Cfg")).contains("CommandeEcranAllume"));
+}
+
 TEST_F(ConfigSave, SaveLoadSaveGivesTheSameBytes) {
     auto loaded = test::loadDir(test::dataDir("full"));
     // Protected secrets differ at each save (fresh nonce): compare without them.

@@ -38,6 +38,8 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cp
 deb=$scratch/out/vespin_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $(basename "$deb"); made: $(cd "$scratch/out" && ls ./*.deb)"
 dpkg-deb -x "$deb" "$root"
+# Qt's Wayland plugin is loaded, not linked: shlibdeps cannot find it.
+dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "the package does not depend on qt6-wayland"
 usr=$root/usr
 
 # Every program has its manual page; the icon the desktop entry names is there.

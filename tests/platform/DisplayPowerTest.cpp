@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #if defined(VESPIN_HAVE_X11) && defined(VESPIN_HAVE_XSS)
@@ -64,6 +67,51 @@ TEST(DisplayPower, DisplayThatCannotBeOpenedGivesTheSilentKind) {
     ASSERT_NE(power, nullptr);
     callEverything(*power);
     EXPECT_EQ(capture.messages.size(), 1);
+}
+
+TEST(DisplayPower, TheCommandPairSwitchesOnOnlyWhatItSwitchedOff) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log"));
+    InfoCapture capture;
+    auto power = createDisplayPower();
+    power->setMonitorCommands(QStringLiteral("sh -c 'echo off >> %1'").arg(log),
+                              QStringLiteral("sh -c 'echo on >> %1'").arg(log));
+    power->startScreenSaver();
+    ASSERT_EQ(capture.messages.size(), 1);
+    EXPECT_TRUE(capture.messages[0].contains(QLatin1String("command pair")))
+        << capture.messages[0].toStdString();
+
+    power->monitorOn();  // a wake from stage 2: the monitor was never switched off
+    power->monitorStandby();
+    power->monitorOff();
+    power->monitorOn();
+    const auto lines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The commands run one at a time, in the order asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 20000))
+        << lines().constData();
+    EXPECT_EQ(lines(), QByteArray("off\non\n"));
+}
+
+TEST(DisplayPower, APanelThatStopsWithTheMonitorOffSwitchesItOn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log"));
+    const auto lines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto power = createDisplayPower();
+    power->setMonitorCommands(QStringLiteral("sh -c 'echo off >> %1'").arg(log),
+                              QStringLiteral("sh -c 'echo on >> %1'").arg(log));
+    power->monitorOff();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines() == "off\n"; }, 20000)) << lines().constData();
+    power.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines() == "off\non\n"; }, 20000))
+        << lines().constData();
 }
 
 #if defined(VESPIN_HAVE_X11) && defined(VESPIN_HAVE_XSS)
@@ -134,6 +182,30 @@ TEST_F(DisplayPowerOnX, ScreenSaverStartsAndMonitorOnEndsIt) {
     power->monitorOff();
     power->monitorOn();
     EXPECT_TRUE(waitForSaverState(ScreenSaverOff));
+}
+
+// X11 without DPMS (Xvfb has none): the command pair switches the monitor, and the
+// wake still ends the screen saver.
+TEST_F(DisplayPowerOnX, TheCommandPairServesX11Too) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("log"));
+    auto power = createDisplayPowerFor(display_);
+    power->setMonitorCommands(QStringLiteral("sh -c 'echo off >> %1'").arg(log),
+                              QStringLiteral("sh -c 'echo on >> %1'").arg(log));
+    power->startScreenSaver();
+    ASSERT_TRUE(waitForSaverState(ScreenSaverOn));
+    power->monitorStandby();
+    power->monitorOff();
+    power->monitorOn();
+    EXPECT_TRUE(waitForSaverState(ScreenSaverOff));
+    const auto lines = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 20000))
+        << lines().constData();
+    EXPECT_EQ(lines(), QByteArray("off\non\n"));
 }
 
 #endif
