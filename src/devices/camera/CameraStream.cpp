@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "devices/camera/AviRecorder.h"
 #include "devices/camera/FfmpegPtr.h"
@@ -24,9 +25,19 @@ struct CameraStream::Session {
     Clock::time_point deadline;
 
     ffmpeg::InputPtr input;
+    const AVCodec* codec = nullptr;
     ffmpeg::CodecContextPtr decoder;
+    // An MJPEG stream is decoded at a reduced size (FFmpeg's lowres) when the window
+    // is smaller than its pictures: the decoder is opened again when that changes.
+    bool mjpeg = false;
+    int maxReduction = 0;  // 0: no reduced decoding (H.264, ...)
+    int reduction = 0;     // the open decoder's
+    QSize streamSize;      // the full size of the stream's pictures
+    QSize decodedSize;     // of the last picture decoded, as published
     ffmpeg::FramePtr frame = ffmpeg::makeFrame();
     ffmpeg::FramePtr newest = ffmpeg::makeFrame();  // the newest decoded picture
+    // MJPEG: the packet of the newest picture, the camera's own JPEG (snapshots).
+    ffmpeg::PacketPtr jpeg = ffmpeg::makePacket();
     bool hasPicture = false;
     ffmpeg::SwsPtr scaler;
     // The pictures scaled for the window, reused once nobody else holds them (one
@@ -181,6 +192,32 @@ void CameraStream::setShown(bool shown) {
     shown_ = shown;
 }
 
+QSize CameraStream::decodedSize() const {
+    std::lock_guard lock(mutex_);
+    return decodedSize_;
+}
+
+int CameraStream::decodeReduction(QSize stream, QSize window, int maxReduction) {
+    if (stream.width() <= 0 || stream.height() <= 0) {
+        return 0;
+    }
+    if (window.isEmpty()) {
+        return std::max(maxReduction, 0);
+    }
+    int reduction = 0;
+    while (reduction < maxReduction) {
+        // The decoder rounds a reduced size up.
+        const int next = reduction + 1;
+        const int width = (stream.width() + (1 << next) - 1) >> next;
+        const int height = (stream.height() + (1 << next) - 1) >> next;
+        if (width < window.width() || height < window.height()) {
+            break;
+        }
+        reduction = next;
+    }
+    return reduction;
+}
+
 CameraStream::Drained CameraStream::drain() {
     std::lock_guard lock(mutex_);
     Drained drained;
@@ -333,16 +370,23 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
         failed(CameraEvent::PictureError);
         return;
     }
-    const AVStream* video = session.input->streams[session.videoIndex];
-    session.decoder.reset(avcodec_alloc_context3(codec));
-    if (!session.decoder ||
-        avcodec_parameters_to_context(session.decoder.get(), video->codecpar) < 0) {
-        failed(CameraEvent::PictureError);
-        return;
-    }
-    session.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    session.decoder->thread_count = 1;
-    if (avcodec_open2(session.decoder.get(), codec, nullptr) < 0) {
+    const AVCodecParameters& parameters = *session.input->streams[session.videoIndex]->codecpar;
+    session.codec = codec;
+    session.mjpeg = codec->id == AV_CODEC_ID_MJPEG;
+    session.maxReduction = session.mjpeg ? std::clamp<int>(codec->max_lowres, 0, 3) : 0;
+    session.streamSize = QSize(parameters.width, parameters.height);
+    // The window's size as the user interface last published it; none while hidden.
+    const auto windowSize = [this] {
+        std::lock_guard lock(mutex_);
+        return shown_ ? targetSize_ : QSize();
+    };
+    // The reduction the window asks for, falling back to a full decode.
+    const auto decoderFor = [&](QSize window) {
+        const int reduction = decodeReduction(session.streamSize, window, session.maxReduction);
+        return (reduction == session.reduction && session.decoder) ||
+               openDecoder(session, reduction) || openDecoder(session, 0);
+    };
+    if (!decoderFor(windowSize())) {
         failed(CameraEvent::PictureError);
         return;
     }
@@ -350,6 +394,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
 
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     bool lost = false;
+    bool broken = false;
     while (!cancelled()) {
         session.deadline = Clock::now() + timing_.stallLimit;
         const ffmpeg::Error read(av_read_frame(session.input.get(), packet.get()));
@@ -370,13 +415,27 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
                 recording_.store(false, std::memory_order_release);
             }
         }
+        // One reading of the window a picture: the decode and the scaling agree.
+        const QSize window = windowSize();
+        if (session.maxReduction > 0 && !decoderFor(window)) {
+            broken = true;
+            break;
+        }
         if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
+            bool decoded = false;
             while (avcodec_receive_frame(session.decoder.get(), session.frame.get()) >= 0) {
                 av_frame_unref(session.newest.get());
                 av_frame_move_ref(session.newest.get(), session.frame.get());
                 session.hasPicture = true;
+                decoded = true;
                 decoded_.fetch_add(1, std::memory_order_acq_rel);
-                deliverPicture(session);
+                noteDecodedSize(session);
+                deliverPicture(session, window);
+            }
+            if (decoded && session.mjpeg) {
+                // Kept as received (a reference, not a copy) for a snapshot.
+                av_packet_unref(session.jpeg.get());
+                av_packet_move_ref(session.jpeg.get(), packet.get());
             }
         }
         av_packet_unref(packet.get());
@@ -387,6 +446,39 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     recording_.store(false, std::memory_order_release);
     if (lost) {
         failed(CameraEvent::ConnectionLost);
+    } else if (broken) {
+        failed(CameraEvent::PictureError);
+    }
+}
+
+bool CameraStream::openDecoder(Session& session, int reduction) {
+    const AVStream& video = *session.input->streams[session.videoIndex];
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(session.codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), video.codecpar) < 0) {
+        return false;
+    }
+    decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    decoder->thread_count = 1;
+    decoder->lowres = reduction;
+    if (avcodec_open2(decoder.get(), session.codec, nullptr) < 0) {
+        return false;
+    }
+    // The pictures decoded before keep their buffers (counted references).
+    session.decoder = std::move(decoder);
+    session.reduction = reduction;
+    return true;
+}
+
+void CameraStream::noteDecodedSize(Session& session) {
+    // The decoder's coded size is the stream's full size, whatever the reduction.
+    if (session.decoder->coded_width > 0 && session.decoder->coded_height > 0) {
+        session.streamSize = QSize(session.decoder->coded_width, session.decoder->coded_height);
+    }
+    const QSize size(session.newest->width, session.newest->height);
+    if (size != session.decodedSize) {
+        session.decodedSize = size;
+        std::lock_guard lock(mutex_);
+        decodedSize_ = size;
     }
 }
 
@@ -415,9 +507,33 @@ void CameraStream::applyRequests(Session& session) {
         recording_.store(opened, std::memory_order_release);
     }
     if (snapshot) {
-        writeJpegSnapshot(*session.newest, *snapshot);
+        // An MJPEG camera's own picture, else the newest picture encoded.
+        if (session.mjpeg && session.jpeg->size > 0) {
+            writeMjpegSnapshot(*session.jpeg, *snapshot);
+        } else {
+            writeJpegSnapshot(*session.newest, *snapshot);
+        }
     }
 }
+
+namespace {
+
+// A picture whose rows have room beyond its width, the last row's too: FFmpeg's
+// converters write whole blocks of pixels, up to 8 past the end of a row whose
+// width they do not divide (swscale of FFmpeg 5.1, YUV 4:2:0 at the same size).
+QImage paddedPicture(QSize size) {
+    constexpr qsizetype kSlackPixels = 16;
+    const qsizetype stride = ((size.width() + kSlackPixels) * 4 + 63) & ~qsizetype{63};
+    void* pixels = std::malloc(static_cast<size_t>(stride * size.height()));
+    if (pixels == nullptr) {
+        return {};
+    }
+    return QImage(
+        static_cast<uchar*>(pixels), size.width(), size.height(), stride, QImage::Format_RGB32,
+        [](void* data) { std::free(data); }, pixels);
+}
+
+}  // namespace
 
 QImage& CameraStream::freePicture(Session& session, QSize size) {
     for (QImage& candidate : session.pictures) {
@@ -427,26 +543,18 @@ QImage& CameraStream::freePicture(Session& session, QSize size) {
     }
     for (QImage& candidate : session.pictures) {
         if (candidate.isNull() || candidate.isDetached()) {
-            candidate = QImage(size, QImage::Format_RGB32);
+            candidate = paddedPicture(size);
             return candidate;
         }
     }
     // Every slot is still held (a window that keeps old pictures): the oldest slot
     // gets a new picture, the holders keep theirs.
     std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
-    session.pictures.back() = QImage(size, QImage::Format_RGB32);
+    session.pictures.back() = paddedPicture(size);
     return session.pictures.back();
 }
 
-void CameraStream::deliverPicture(Session& session) {
-    QSize size;
-    {
-        std::lock_guard lock(mutex_);
-        if (!shown_) {
-            return;
-        }
-        size = targetSize_;
-    }
+void CameraStream::deliverPicture(Session& session, QSize size) {
     if (size.isEmpty()) {
         return;
     }
@@ -459,6 +567,9 @@ void CameraStream::deliverPicture(Session& session) {
         return;
     }
     QImage& picture = freePicture(session, size);
+    if (picture.isNull()) {
+        return;
+    }
     // The user interface let go of these pixels (its release of the picture, seen
     // as the count of one above) before they are written again. ThreadSanitizer
     // models no fence and GCC warns of it there; it sees neither Qt's count nor the
