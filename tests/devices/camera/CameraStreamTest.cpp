@@ -395,7 +395,8 @@ TEST_F(CameraViewFixture, MjpegSnapshotIsTheCamerasOwnPictureAtFullSize) {
         ASSERT_TRUE(waitFor([&] { return QFileInfo(snapshot).size() > 0; }));
         const std::string bytes = fileBytes(snapshot);
         if (whole) {
-            EXPECT_NE(std::find(pictures.begin(), pictures.end(), bytes), pictures.end());
+            EXPECT_TRUE(std::find(pictures.begin(), pictures.end(), bytes) != pictures.end())
+                << "the snapshot (" << bytes.size() << " bytes) is none of the pictures sent";
         } else {
             EXPECT_TRUE(isWholeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
             const QImage picture(snapshot);
