@@ -1,6 +1,8 @@
 #include "devices/camera/CameraStream.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -40,6 +42,10 @@ struct CameraStream::Session {
     ffmpeg::PacketPtr jpeg = ffmpeg::makePacket();
     bool hasPicture = false;
     ffmpeg::SwsPtr scaler;
+    // An MJPEG picture decoded by Qt's reader at a reduced size that is not the
+    // window's, and the scaler that takes it to the window's size.
+    QImage reducedPicture;
+    ffmpeg::SwsPtr rgbScaler;
     // The pictures scaled for the window, reused once nobody else holds them (one
     // shown, one waiting, one being drawn): no large allocation per picture.
     std::array<QImage, 3> pictures;
@@ -421,7 +427,12 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
             broken = true;
             break;
         }
-        if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
+        if (session.mjpeg && !window.isEmpty() && showJpeg(session, *packet, window)) {
+            session.hasPicture = true;
+            decoded_.fetch_add(1, std::memory_order_acq_rel);
+            av_packet_unref(session.jpeg.get());
+            av_packet_move_ref(session.jpeg.get(), packet.get());
+        } else if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
             bool decoded = false;
             while (avcodec_receive_frame(session.decoder.get(), session.frame.get()) >= 0) {
                 av_frame_unref(session.newest.get());
@@ -429,7 +440,13 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
                 session.hasPicture = true;
                 decoded = true;
                 decoded_.fetch_add(1, std::memory_order_acq_rel);
-                noteDecodedSize(session);
+                // The decoder's coded size is the stream's full size, whatever
+                // the reduction.
+                if (session.decoder->coded_width > 0 && session.decoder->coded_height > 0) {
+                    session.streamSize =
+                        QSize(session.decoder->coded_width, session.decoder->coded_height);
+                }
+                noteDecodedSize(session, QSize(session.newest->width, session.newest->height));
                 deliverPicture(session, window);
             }
             if (decoded && session.mjpeg) {
@@ -469,12 +486,7 @@ bool CameraStream::openDecoder(Session& session, int reduction) {
     return true;
 }
 
-void CameraStream::noteDecodedSize(Session& session) {
-    // The decoder's coded size is the stream's full size, whatever the reduction.
-    if (session.decoder->coded_width > 0 && session.decoder->coded_height > 0) {
-        session.streamSize = QSize(session.decoder->coded_width, session.decoder->coded_height);
-    }
-    const QSize size(session.newest->width, session.newest->height);
+void CameraStream::noteDecodedSize(Session& session, QSize size) {
     if (size != session.decodedSize) {
         session.decodedSize = size;
         std::lock_guard lock(mutex_);
@@ -521,9 +533,13 @@ namespace {
 // A picture whose rows have room beyond its width, the last row's too: FFmpeg's
 // converters write whole blocks of pixels, up to 8 past the end of a row whose
 // width they do not divide (swscale of FFmpeg 5.1, YUV 4:2:0 at the same size).
-QImage paddedPicture(QSize size) {
+qsizetype paddedStride(int width) {
     constexpr qsizetype kSlackPixels = 16;
-    const qsizetype stride = ((size.width() + kSlackPixels) * 4 + 63) & ~qsizetype{63};
+    return ((width + kSlackPixels) * 4 + 63) & ~qsizetype{63};
+}
+
+QImage paddedPicture(QSize size) {
+    const qsizetype stride = paddedStride(size.width());
     void* pixels = std::malloc(static_cast<size_t>(stride * size.height()));
     if (pixels == nullptr) {
         return {};
@@ -536,22 +552,42 @@ QImage paddedPicture(QSize size) {
 }  // namespace
 
 QImage& CameraStream::freePicture(Session& session, QSize size) {
+    QImage* slot = nullptr;
     for (QImage& candidate : session.pictures) {
-        if (candidate.size() == size && candidate.isDetached()) {
-            return candidate;
+        if (candidate.size() == size && candidate.format() == QImage::Format_RGB32 &&
+            candidate.bytesPerLine() == paddedStride(size.width()) && candidate.isDetached()) {
+            slot = &candidate;
+            break;
         }
     }
-    for (QImage& candidate : session.pictures) {
-        if (candidate.isNull() || candidate.isDetached()) {
-            candidate = paddedPicture(size);
-            return candidate;
+    for (auto it = session.pictures.begin(); slot == nullptr && it != session.pictures.end();
+         ++it) {
+        if (it->isNull() || it->isDetached()) {
+            *it = paddedPicture(size);
+            slot = &*it;
         }
     }
-    // Every slot is still held (a window that keeps old pictures): the oldest slot
-    // gets a new picture, the holders keep theirs.
-    std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
-    session.pictures.back() = paddedPicture(size);
-    return session.pictures.back();
+    if (slot == nullptr) {
+        // Every slot is still held (a window that keeps old pictures): the oldest
+        // slot gets a new picture, the holders keep theirs.
+        std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
+        session.pictures.back() = paddedPicture(size);
+        slot = &session.pictures.back();
+    }
+    // The user interface let go of these pixels (its release of the picture, seen
+    // as the count of one above) before they are written again. ThreadSanitizer
+    // models no fence and GCC warns of it there; it sees neither Qt's count nor the
+    // pixels, which only the uninstrumented libraries touch, so the fence stays in
+    // every build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+    std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    return *slot;
 }
 
 void CameraStream::deliverPicture(Session& session, QSize size) {
@@ -570,19 +606,6 @@ void CameraStream::deliverPicture(Session& session, QSize size) {
     if (picture.isNull()) {
         return;
     }
-    // The user interface let go of these pixels (its release of the picture, seen
-    // as the count of one above) before they are written again. ThreadSanitizer
-    // models no fence and GCC warns of it there; it sees neither Qt's count nor the
-    // pixels, which only the uninstrumented libraries touch, so the fence stays in
-    // every build.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wtsan"
-#endif
-    std::atomic_thread_fence(std::memory_order_acquire);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
     uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
@@ -590,6 +613,68 @@ void CameraStream::deliverPicture(Session& session, QSize size) {
         picture_ = picture;  // shared: the slot is free again once the window lets go of it
         return true;
     });
+}
+
+bool CameraStream::showJpeg(Session& session, const AVPacket& packet, QSize window) {
+    if (packet.size <= 0 || !isWholeJpeg(packet.data, static_cast<size_t>(packet.size))) {
+        return false;
+    }
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(packet.data), packet.size);
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QImageReader reader(&buffer, "jpeg");
+    const QSize full = reader.size();
+    // A grey or unreadable picture is left to FFmpeg.
+    if (full.isEmpty() || reader.imageFormat() != QImage::Format_RGB32) {
+        return false;
+    }
+    session.streamSize = full;
+    constexpr int kMostReduction = 3;  // libjpeg's 1/8
+    const int reduction = decodeReduction(full, window, kMostReduction);
+    const QSize reduced((full.width() + (1 << reduction) - 1) >> reduction,
+                        (full.height() + (1 << reduction) - 1) >> reduction);
+    reader.setScaledSize(reduced);
+    QImage* shown = nullptr;
+    if (reduced == window) {
+        // Decoded straight into the window's picture: one pass.
+        QImage& picture = freePicture(session, window);
+        if (picture.isNull() || !reader.read(&picture)) {
+            return false;
+        }
+        shown = &picture;
+    } else {
+        QImage& source = session.reducedPicture;
+        if (source.size() != reduced || source.format() != QImage::Format_RGB32 ||
+            source.bytesPerLine() != paddedStride(reduced.width())) {
+            source = paddedPicture(reduced);
+        }
+        if (source.isNull() || !reader.read(&source) || source.format() != QImage::Format_RGB32) {
+            return false;
+        }
+        session.rgbScaler.reset(
+            sws_getCachedContext(session.rgbScaler.release(), reduced.width(), reduced.height(),
+                                 AV_PIX_FMT_RGB32, window.width(), window.height(),
+                                 AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        QImage& picture = freePicture(session, window);
+        if (!session.rgbScaler || picture.isNull()) {
+            return false;
+        }
+        const uint8_t* from[4] = {source.constBits(), nullptr, nullptr, nullptr};
+        const int fromStrides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
+        uint8_t* to[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        const int toStrides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+        sws_scale(session.rgbScaler.get(), from, fromStrides, 0, reduced.height(), to, toStrides);
+        shown = &picture;
+    }
+    noteDecodedSize(session, reduced);
+    handOver([&] {
+        picture_ = *shown;  // shared: the slot is free again once the window lets go of it
+        return true;
+    });
+    return true;
 }
 
 }  // namespace vespin

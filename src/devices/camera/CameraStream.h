@@ -31,6 +31,7 @@
 #include "devices/camera/CameraAddress.h"
 
 class QObject;
+struct AVPacket;
 
 namespace vespin {
 
@@ -128,10 +129,15 @@ private:
     // (Re)opens the session's decoder at the reduction; false when it cannot.
     static bool openDecoder(Session& session, int reduction);
     // Publishes the size of the picture just decoded when it changed.
-    void noteDecodedSize(Session& session);
+    void noteDecodedSize(Session& session, QSize size);
+    // Shows an MJPEG packet that is a whole JPEG through Qt's reader (libjpeg-turbo:
+    // reduced decoding and the colour conversion in one pass); false to leave it
+    // to FFmpeg (a grey picture, a stream without Huffman tables, an error).
+    bool showJpeg(Session& session, const AVPacket& packet, QSize window);
     // Scales the newest picture to the size (none when empty) and hands it over.
     void deliverPicture(Session& session, QSize size);
-    // A picture of the size that nobody but the session holds, to draw into.
+    // A picture of the size that nobody but the session holds, to draw into; its
+    // rows have room past their end.
     static QImage& freePicture(Session& session, QSize size);
     // A command of the user interface: applies change under mutex_, then wakes the
     // camera thread.

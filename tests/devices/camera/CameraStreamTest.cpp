@@ -238,7 +238,9 @@ TEST_F(CameraViewFixture, ClickOnThePictureIsHandedToThePanelForItsObject) {
 }
 
 // Distinct JPEG pictures of the size, as a camera's encoder would send them.
-std::vector<std::string> jpegPictures(QSize size, int count) {
+enum class Colours { Colour, Grey };
+
+std::vector<std::string> jpegPictures(QSize size, int count, Colours colours = Colours::Colour) {
     std::vector<std::string> pictures;
     for (int i = 0; i < count; ++i) {
         QImage image(size, QImage::Format_RGB32);
@@ -248,6 +250,9 @@ std::vector<std::string> jpegPictures(QSize size, int count) {
                                qRgb((x * 255) / size.width(), (y * 255) / size.height(),
                                     (i * 60 + x * y) % 256));
             }
+        }
+        if (colours == Colours::Grey) {
+            image.convertTo(QImage::Format_Grayscale8);  // a JPEG of one component
         }
         QByteArray bytes;
         QBuffer buffer(&bytes);
@@ -341,12 +346,21 @@ TEST(CameraDecodeTest, WholeJpegNeedsItsStartItsHuffmanTablesAndWholeSegments) {
 }
 
 // A window smaller than the stream gets a reduced decode of the smallest size that
-// still covers it, and a larger one (the zoom) once it grows.
+// still covers it, and a larger one (the zoom) once it grows: whole colour JPEGs
+// (Qt's reader), grey ones and JPEGs without Huffman tables (FFmpeg's decoder).
 TEST_F(CameraViewFixture, MjpegIsDecodedAtTheSmallestSizeThatCoversItsWindow) {
-    MjpegPeer peer(jpegPictures(QSize(320, 240), 3));
-    CameraWidget& camera = addCamera(5000, Rect{0, 0, 80, 60});
-    view.show();
-    camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs);
+    std::vector<std::string> stripped;
+    for (const std::string& picture : jpegPictures(QSize(320, 240), 3)) {
+        stripped.push_back(withoutHuffmanTables(picture));
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> pictures;
+    } streams[] = {
+        {"whole colour JPEGs", jpegPictures(QSize(320, 240), 3)},
+        {"grey JPEGs", jpegPictures(QSize(320, 240), 3, Colours::Grey)},
+        {"JPEGs without Huffman tables", stripped},
+    };
     const struct {
         Rect window;
         QSize decoded;
@@ -359,15 +373,25 @@ TEST_F(CameraViewFixture, MjpegIsDecodedAtTheSmallestSizeThatCoversItsWindow) {
         // converter does not divide into its blocks.
         {Rect{0, 0, 40, 30}, QSize(40, 30)},
     };
-    for (const auto& step : steps) {
-        camera.moveWindow(step.window);
-        const QSize window = step.window.toQRect().size();
-        EXPECT_TRUE(waitFor([&] {
-            return camera.stream().decodedSize() == step.decoded &&
-                   camera.picture().size() == window && showsAPicture(camera.picture());
-        })) << window.width()
-            << "x" << window.height() << ": decoded " << camera.stream().decodedSize().width()
-            << "x" << camera.stream().decodedSize().height();
+    view.show();
+    int controlId = 5000;
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.what);
+        MjpegPeer peer(stream.pictures);
+        CameraWidget& camera = addCamera(controlId++, steps[0].window);
+        camera.showWindow();
+        camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs);
+        for (const auto& step : steps) {
+            camera.moveWindow(step.window);
+            const QSize window = step.window.toQRect().size();
+            EXPECT_TRUE(waitFor([&] {
+                return camera.stream().decodedSize() == step.decoded &&
+                       camera.picture().size() == window && showsAPicture(camera.picture());
+            })) << window.width()
+                << "x" << window.height() << ": decoded " << camera.stream().decodedSize().width()
+                << "x" << camera.stream().decodedSize().height();
+        }
+        camera.stopControl();
     }
 }
 
