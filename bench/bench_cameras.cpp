@@ -221,6 +221,13 @@ double selfCpu() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The part of it spent in the kernel (network reads, file writes).
+double selfSystemCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_stime);
+}
+
 // Runs the event loop for the time, as the panel does (no polling).
 void pumpFor(int ms) {
     QEventLoop loop;
@@ -231,9 +238,11 @@ void pumpFor(int ms) {
 // CPU seconds and pictures decoded over a stretch of time; stretches add up.
 struct Measure {
     double cpu = 0;
+    double systemCpu = 0;
     uint64_t pictures = 0;
     Measure& operator+=(const Measure& other) {
         cpu += other.cpu;
+        systemCpu += other.systemCpu;
         pictures += other.pictures;
         return *this;
     }
@@ -241,8 +250,10 @@ struct Measure {
         return pictures > 0 ? 1000.0 * cpu / static_cast<double>(pictures) : 0.0;
     }
     void print(const char* what) const {
-        std::printf("  %s: %.2f CPU s, %llu pictures decoded (%.2f ms of CPU a picture)\n", what,
-                    cpu, static_cast<unsigned long long>(pictures), msPerPicture());
+        std::printf(
+            "  %s: %.2f CPU s (%.2f s in the kernel), %llu pictures decoded (%.2f ms of CPU a "
+            "picture)\n",
+            what, cpu, systemCpu, static_cast<unsigned long long>(pictures), msPerPicture());
     }
 };
 
@@ -307,8 +318,9 @@ public:
     Measure measure(int ms) {
         const uint64_t before = pictures();
         const double start = selfCpu();
+        const double startSystem = selfSystemCpu();
         pumpFor(ms);
-        return Measure{selfCpu() - start, pictures() - before};
+        return Measure{selfCpu() - start, selfSystemCpu() - startSystem, pictures() - before};
     }
 
 private:
