@@ -7,15 +7,23 @@
 // measure); the window's paint reads it back. Counters median_ms and p95_ms (goal:
 // under 150 ms). VESPIN_LATENCY_FRAMES sets the pictures measured (300).
 //
-// BM_FourCamerasCpu: CPU and memory of showing four cameras of 640 x 480 at 15
-// frames per second, beside the floor of decoding the same four streams with
-// `ffmpeg -i URL -f null -`, in the same run. The cameras are ffmpeg's own test
-// pattern served as multipart MJPEG on loopback. Counters cpu_ratio (goal: at most
-// 1.3), decode_ratio (the same with the windows hidden: what scaling and painting
-// leave out), recording_pct (CPU added by recording all four, goal: under 5) and
-// rss_mb (peak resident memory, goal: under 150). On a loaded machine the sources
-// may send fewer pictures in one phase than in another: the CPU a picture of each
-// phase is printed too. VESPIN_BENCH_SECONDS sets the length of each phase (30 s).
+// BM_FourCamerasCpu: CPU of this process showing four cameras of 640 x 480 at 15
+// frames per second, each figure beside its floor measured in the same run: the CPU
+// of `ffmpeg -i URL -f null -` decoding the same four streams.
+// - MJPEG: ffmpeg's own test pattern served as multipart MJPEG on loopback (one ffmpeg
+//   server a camera), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
+//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio, goal: at most 1.1);
+//   decode_ratio is the same with the windows hidden.
+// - Recording the four MJPEG cameras shown in 320 x 240: recording_pct, the CPU a
+//   picture that recording adds (goal: under 3 %). Showing alone and showing while
+//   recording alternate in slices on the same connections, so that the load of a
+//   shared machine falls on both alike.
+// - H.264 over RTSP: bench/rtsp-server.py (GStreamer's RTSP server, x264) serving four
+//   moving test patterns, shown in windows of 320 x 240 (rtsp_ratio, goal: at most
+//   1.2); left out, with a message, when that server does not start.
+// rss_mb is the peak resident memory. On a loaded machine the sources may send fewer
+// pictures in one phase than in another: the CPU a picture of each phase is printed
+// too. VESPIN_BENCH_SECONDS sets the length of each phase (30 s).
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -33,6 +41,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -78,6 +87,9 @@ struct BenchCameraThreads : WorkerSink {
 };
 
 constexpr int kCameras = 4;
+constexpr int kStreamWidth = 640;
+constexpr int kStreamHeight = 480;
+constexpr int kFps = 15;
 
 int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -89,6 +101,28 @@ int freePort() {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
     ::close(fd);
     return ntohs(a.sin_port);
+}
+
+// Whether something listens on the loopback port, tried until the time is up.
+bool waitForListener(int port, pid_t server, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (::waitpid(server, nullptr, WNOHANG) == server) {
+            return false;  // the server ended
+        }
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (connected) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 pid_t spawn(std::vector<std::string> args) {
@@ -105,11 +139,77 @@ pid_t spawn(std::vector<std::string> args) {
     return pid;
 }
 
-pid_t serveCamera(int port) {
-    return spawn({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
-                  "testsrc=size=640x480:rate=15", "-f", "mpjpeg", "-q:v", "5", "-listen", "1",
-                  "http://127.0.0.1:" + std::to_string(port) + "/videostream.cgi"});
+void endProcess(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
 }
+
+enum class Source { Mjpeg, Rtsp };
+
+const char* nameOf(Source source) {
+    return source == Source::Mjpeg ? "MJPEG" : "RTSP H.264";
+}
+
+// The four cameras of one kind, as servers on loopback: one ffmpeg a camera for
+// MJPEG (each serves a single connection, like a real camera, and then ends), one
+// RTSP server with a mount point a camera.
+class Servers {
+public:
+    explicit Servers(Source source) : source_(source) {}
+    ~Servers() {
+        for (const pid_t pid : pids_) {
+            endProcess(pid);
+        }
+    }
+    Servers(const Servers&) = delete;
+    Servers& operator=(const Servers&) = delete;
+
+    bool start() {
+        if (source_ == Source::Mjpeg) {
+            for (int i = 0; i < kCameras; ++i) {
+                ports_.push_back(freePort());
+                pids_.push_back(
+                    spawn({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
+                           "testsrc=size=" + std::to_string(kStreamWidth) + "x" +
+                               std::to_string(kStreamHeight) + ":rate=" + std::to_string(kFps),
+                           "-f", "mpjpeg", "-q:v", "5", "-listen", "1", url(i)}));
+            }
+            // ffmpeg listens once its filter graph runs; the cameras and decoders retry.
+            return true;
+        }
+        ports_.push_back(freePort());
+        pids_.push_back(spawn({"/usr/bin/python3", VESPIN_RTSP_SERVER, std::to_string(ports_[0]),
+                               std::to_string(kCameras), std::to_string(kStreamWidth),
+                               std::to_string(kStreamHeight), std::to_string(kFps)}));
+        if (!waitForListener(ports_[0], pids_[0], 20000)) {
+            std::printf("  the RTSP server (%s) did not start: RTSP left out\n",
+                        VESPIN_RTSP_SERVER);
+            return false;
+        }
+        return true;
+    }
+
+    Source source() const { return source_; }
+    std::string url(int i) const {
+        if (source_ == Source::Mjpeg) {
+            return "http://127.0.0.1:" + std::to_string(ports_[static_cast<size_t>(i)]) +
+                   "/videostream.cgi";
+        }
+        return "rtsp://127.0.0.1:" + std::to_string(ports_[0]) + "/cam" + std::to_string(i);
+    }
+    // What the camera's connect call takes: a host and port for a CGI camera, else
+    // the full URL.
+    QString host(int i) const {
+        return source_ == Source::Mjpeg ? QStringLiteral("127.0.0.1")
+                                        : QString::fromStdString(url(i));
+    }
+    int port(int i) const { return source_ == Source::Mjpeg ? ports_[static_cast<size_t>(i)] : 0; }
+
+private:
+    Source source_;
+    std::vector<pid_t> pids_;
+    std::vector<int> ports_;
+};
 
 double seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
@@ -121,6 +221,13 @@ double selfCpu() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The part of it spent in the kernel (network reads, file writes).
+double selfSystemCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_stime);
+}
+
 // Runs the event loop for the time, as the panel does (no polling).
 void pumpFor(int ms) {
     QEventLoop loop;
@@ -128,88 +235,107 @@ void pumpFor(int ms) {
     loop.exec();
 }
 
-enum class Phase { Hidden, Showing, Recording };
+// CPU seconds and pictures decoded over a stretch of time; stretches add up.
+struct Measure {
+    double cpu = 0;
+    double systemCpu = 0;
+    uint64_t pictures = 0;
+    Measure& operator+=(const Measure& other) {
+        cpu += other.cpu;
+        systemCpu += other.systemCpu;
+        pictures += other.pictures;
+        return *this;
+    }
+    double msPerPicture() const {
+        return pictures > 0 ? 1000.0 * cpu / static_cast<double>(pictures) : 0.0;
+    }
+    void print(const char* what) const {
+        std::printf(
+            "  %s: %.2f CPU s (%.2f s in the kernel), %llu pictures decoded (%.2f ms of CPU a "
+            "picture)\n",
+            what, cpu, systemCpu, static_cast<unsigned long long>(pictures), msPerPicture());
+    }
+};
 
-// Our component: CPU seconds of this process while four cameras decode with their
-// windows hidden (no picture scaled or painted), show, or show and record.
-double measureCameras(int phaseMs, Phase phase, QWidget& view, const QString& folder) {
-    const bool record = phase == Phase::Recording;
-    std::vector<pid_t> servers;
-    std::vector<int> ports;
-    for (int i = 0; i < kCameras; ++i) {
-        ports.push_back(freePort());
-        servers.push_back(serveCamera(ports.back()));
-    }
-    BenchCameraThreads threads;
-    std::vector<std::unique_ptr<PlanObject>> objects;
-    std::vector<std::unique_ptr<CameraWidget>> cameras;
-    for (int i = 0; i < kCameras; ++i) {
-        auto object = std::make_unique<PlanObject>();
-        object->rect = Rect{(i % 2) * 512, (i / 2) * 384, (i % 2) * 512 + 480, (i / 2) * 384 + 360};
-        object->label = QStringLiteral("Bench%1").arg(i);
-        CameraStream::Timing timing;
-        timing.retryDelay = std::chrono::milliseconds(200);
-        auto camera = std::make_unique<CameraWidget>(&view, *object, 5000 + i, object->label,
-                                                     CameraWidget::ConditionsSource{}, timing,
-                                                     threads.starter());
-        camera->show();
-        QObject::connect(camera.get(), &CameraWidget::controlEvent, camera.get(),
-                         [c = camera.get()](int, int event, int) {
-                             if (event == static_cast<int>(CameraEvent::PictureError)) {
-                                 c->restartPicture();
-                             }
-                         });
-        camera->connectCamera(QStringLiteral("127.0.0.1"), ports[static_cast<size_t>(i)], {}, {});
-        objects.push_back(std::move(object));
-        cameras.push_back(std::move(camera));
-    }
-    // Until every camera shows pictures.
-    const QDeadlineTimer ready(20000);
-    auto allShowing = [&cameras] {
-        for (const auto& c : cameras) {
-            if (c->stream().picturesDecoded() < 5) {
-                return false;
-            }
-        }
-        return true;
-    };
-    while (!allShowing() && !ready.hasExpired()) {
-        pumpFor(50);
-    }
-    if (phase == Phase::Hidden) {
-        for (auto& c : cameras) {
-            c->hideWindow();
+// Four camera windows of the given size on the view, connected to the servers, as
+// the panel shows them.
+class CameraSet {
+public:
+    CameraSet(QWidget& view, const Servers& servers, QSize window) {
+        for (int i = 0; i < kCameras; ++i) {
+            auto object = std::make_unique<PlanObject>();
+            const int left = (i % 2) * (window.width() + 8);
+            const int top = (i / 2) * (window.height() + 8);
+            object->rect = Rect{left, top, left + window.width(), top + window.height()};
+            object->label = QStringLiteral("Bench%1").arg(i);
+            CameraStream::Timing timing;
+            timing.retryDelay = std::chrono::milliseconds(200);
+            auto camera = std::make_unique<CameraWidget>(&view, *object, 5000 + i, object->label,
+                                                         CameraWidget::ConditionsSource{}, timing,
+                                                         threads_.starter());
+            camera->show();
+            // A camera whose server was not listening yet tries again.
+            QObject::connect(camera.get(), &CameraWidget::controlEvent, camera.get(),
+                             [c = camera.get()](int, int event, int) {
+                                 if (event == static_cast<int>(CameraEvent::PictureError)) {
+                                     c->restartPicture();
+                                 }
+                             });
+            camera->connectCamera(servers.host(i), servers.port(i), {}, {});
+            objects_.push_back(std::move(object));
+            cameras_.push_back(std::move(camera));
         }
     }
-    if (record) {
-        for (auto& c : cameras) {
-            c->recordTo(folder + c->objectName() + QStringLiteral(".Avi"));
+    ~CameraSet() { cameras_.clear(); }
+
+    // Until every camera has decoded a few pictures.
+    bool waitUntilShowing() {
+        const QDeadlineTimer ready(20000);
+        const auto allShowing = [this] {
+            return std::all_of(cameras_.begin(), cameras_.end(),
+                               [](const auto& c) { return c->stream().picturesDecoded() >= 5; });
+        };
+        while (!allShowing() && !ready.hasExpired()) {
+            pumpFor(50);
+        }
+        return allShowing();
+    }
+    void setShown(bool shown) {
+        for (auto& c : cameras_) {
+            shown ? c->showWindow() : c->hideWindow();
         }
     }
-    uint64_t before = 0;
-    for (auto& c : cameras) {
-        before += c->stream().picturesDecoded();
+    void recordTo(const QString& folder, int slice) {
+        for (auto& c : cameras_) {
+            c->recordTo(folder + c->objectName() + QStringLiteral("_%1.Avi").arg(slice));
+        }
     }
-    const double start = selfCpu();
-    pumpFor(phaseMs);
-    const double used = selfCpu() - start;
-    uint64_t after = 0;
-    for (auto& c : cameras) {
-        after += c->stream().picturesDecoded();
+    void closeVideos() {
+        for (auto& c : cameras_) {
+            c->closeVideo();
+        }
     }
-    std::printf("  %s: %.2f CPU s, %llu pictures decoded (%.2f ms of CPU a picture)\n",
-                phase == Phase::Hidden    ? "decoding only (windows hidden)"
-                : phase == Phase::Showing ? "showing"
-                                          : "showing + recording",
-                used, static_cast<unsigned long long>(after - before),
-                after > before ? 1000.0 * used / static_cast<double>(after - before) : 0.0);
-    cameras.clear();
-    for (pid_t pid : servers) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    Measure measure(int ms) {
+        const uint64_t before = pictures();
+        const double start = selfCpu();
+        const double startSystem = selfSystemCpu();
+        pumpFor(ms);
+        return Measure{selfCpu() - start, selfSystemCpu() - startSystem, pictures() - before};
     }
-    return used;
-}
+
+private:
+    uint64_t pictures() const {
+        uint64_t sum = 0;
+        for (const auto& c : cameras_) {
+            sum += c->stream().picturesDecoded();
+        }
+        return sum;
+    }
+
+    BenchCameraThreads threads_;
+    std::vector<std::unique_ptr<PlanObject>> objects_;
+    std::vector<std::unique_ptr<CameraWidget>> cameras_;
+};
 
 // CPU seconds a child process has used so far (0 once it is gone).
 double childCpu(pid_t pid) {
@@ -236,16 +362,18 @@ double childCpu(pid_t pid) {
 
 // The floor: four `ffmpeg -i URL -f null -` decoders, their CPU over the same time
 // (their start-up left out, like that of our cameras).
-double measureFloor(int phaseMs) {
-    std::vector<pid_t> servers;
+double measureFloor(const Servers& servers, int phaseMs) {
     std::vector<pid_t> decoders;
     for (int i = 0; i < kCameras; ++i) {
-        const int port = freePort();
-        servers.push_back(serveCamera(port));
-        ::usleep(300000);
-        decoders.push_back(spawn({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-f", "mpjpeg", "-i",
-                                  "http://127.0.0.1:" + std::to_string(port) + "/videostream.cgi",
-                                  "-f", "null", "-"}));
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "quiet"};
+        if (servers.source() == Source::Mjpeg) {
+            ::usleep(300000);  // the server's start
+            args.insert(args.end(), {"-f", "mpjpeg"});
+        } else {
+            args.insert(args.end(), {"-rtsp_transport", "tcp"});
+        }
+        args.insert(args.end(), {"-i", servers.url(i), "-f", "null", "-"});
+        decoders.push_back(spawn(args));
     }
     ::usleep(3000000);
     double before = 0;
@@ -256,14 +384,10 @@ double measureFloor(int phaseMs) {
     double after = 0;
     for (pid_t pid : decoders) {
         after += childCpu(pid);
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+        endProcess(pid);
     }
-    for (pid_t pid : servers) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    std::printf("  floor (ffmpeg -f null): %.2f CPU s\n", after - before);
+    std::printf("  %s floor (ffmpeg -f null): %.2f CPU s\n", nameOf(servers.source()),
+                after - before);
     return after - before;
 }
 
@@ -273,31 +397,109 @@ int phaseMs() {
                        : 30);
 }
 
+constexpr QSize kSmallWindow(320, 240);
+constexpr QSize kFullWindow(kStreamWidth, kStreamHeight);
+// Showing alone and showing while recording alternate this many times.
+constexpr int kRecordingSlices = 4;
+
 void BM_FourCamerasCpu(benchmark::State& state) {
     QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
     QWidget view;
-    view.resize(1024, 768);
+    view.resize(2 * kFullWindow.width() + 8, 2 * kFullWindow.height() + 8);
     view.show();
     const int ms = phaseMs();
     for (auto _ : state) {
-        std::printf("4 cameras 640x480 at 15 fps, %d s per phase\n", ms / 1000);
-        const double floor = measureFloor(ms);
-        const double hidden = measureCameras(ms, Phase::Hidden, view, dir.path() + u'/');
-        const double showing = measureCameras(ms, Phase::Showing, view, dir.path() + u'/');
-        const double recording = measureCameras(ms, Phase::Recording, view, dir.path() + u'/');
+        std::printf("4 cameras %dx%d at %d fps, %d s per phase\n", kStreamWidth, kStreamHeight,
+                    kFps, ms / 1000);
+        double mjpegFloor = 0;
+        {
+            Servers servers(Source::Mjpeg);
+            servers.start();
+            mjpegFloor = measureFloor(servers, ms);
+        }
+        Measure hidden;
+        Measure small;
+        Measure recording;
+        {
+            Servers servers(Source::Mjpeg);
+            servers.start();
+            CameraSet cameras(view, servers, kSmallWindow);
+            if (!cameras.waitUntilShowing()) {
+                state.SkipWithError("the MJPEG cameras did not show");
+                return;
+            }
+            cameras.setShown(false);
+            hidden = cameras.measure(ms);
+            hidden.print("MJPEG, windows hidden (decoding only)");
+            cameras.setShown(true);
+            pumpFor(500);
+            const int sliceMs = ms / kRecordingSlices;
+            for (int i = 0; i < kRecordingSlices; ++i) {
+                small += cameras.measure(sliceMs);
+                cameras.recordTo(folder, i);
+                recording += cameras.measure(sliceMs);
+                cameras.closeVideos();
+            }
+            small.print("MJPEG, 320x240 windows");
+            recording.print("MJPEG, 320x240 windows, recording");
+        }
+        Measure full;
+        {
+            Servers servers(Source::Mjpeg);
+            servers.start();
+            CameraSet cameras(view, servers, kFullWindow);
+            if (!cameras.waitUntilShowing()) {
+                state.SkipWithError("the MJPEG cameras did not show");
+                return;
+            }
+            full = cameras.measure(ms);
+            full.print("MJPEG, 640x480 windows");
+        }
+        double rtspFloor = 0;  // 0: not measured
+        Measure rtsp;
+        {
+            Servers servers(Source::Rtsp);
+            if (servers.start()) {
+                rtspFloor = measureFloor(servers, ms);
+                CameraSet cameras(view, servers, kSmallWindow);
+                if (cameras.waitUntilShowing()) {
+                    rtsp = cameras.measure(ms);
+                    rtsp.print("RTSP H.264, 320x240 windows");
+                } else {
+                    std::printf("  the RTSP cameras did not show: RTSP left out\n");
+                    rtspFloor = 0;
+                }
+            }
+        }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        const double ratio = showing / floor;
-        const double recordingPct = 100.0 * (recording - showing) / showing;
         const double rssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        std::printf("ratio to the floor: %.2f (goal <= 1.3); decoding only: %.2f\n", ratio,
-                    hidden / floor);
-        std::printf("recording adds: %.1f %% (goal < 5 %%)\n", recordingPct);
-        std::printf("peak resident memory: %.1f MB (goal < 150 MB)\n", rssMb);
-        state.SetIterationTime(showing);
-        state.counters["cpu_ratio"] = ratio;
-        state.counters["decode_ratio"] = hidden / floor;
+        const double recordingPct = 100.0 * (recording.msPerPicture() / small.msPerPicture() - 1.0);
+        std::printf(
+            "MJPEG in 320x240 windows: %.2f x the floor (goal <= 0.6); windows hidden: %.2f\n",
+            small.cpu / mjpegFloor, hidden.cpu / mjpegFloor);
+        std::printf("MJPEG in 640x480 windows: %.2f x the floor (goal <= 1.1)\n",
+                    full.cpu / mjpegFloor);
+        std::printf("recording adds: %.1f %% a picture (goal < 3 %%)\n", recordingPct);
+        if (rtspFloor > 0) {
+            std::printf("RTSP H.264 in 320x240 windows: %.2f x the floor (goal <= 1.2)\n",
+                        rtsp.cpu / rtspFloor);
+        }
+        std::printf("peak resident memory: %.1f MB\n", rssMb);
+        state.SetIterationTime(small.cpu);
+        state.counters["mjpeg_floor_cpu_s"] = mjpegFloor;
+        state.counters["mjpeg_small_cpu_s"] = small.cpu;
+        state.counters["mjpeg_full_cpu_s"] = full.cpu;
+        state.counters["mjpeg_small_ratio"] = small.cpu / mjpegFloor;
+        state.counters["mjpeg_full_ratio"] = full.cpu / mjpegFloor;
+        state.counters["decode_ratio"] = hidden.cpu / mjpegFloor;
         state.counters["recording_pct"] = recordingPct;
+        if (rtspFloor > 0) {
+            state.counters["rtsp_floor_cpu_s"] = rtspFloor;
+            state.counters["rtsp_cpu_s"] = rtsp.cpu;
+            state.counters["rtsp_ratio"] = rtsp.cpu / rtspFloor;
+        }
         state.counters["rss_mb"] = rssMb;
     }
 }

@@ -1,8 +1,11 @@
 #include "devices/camera/CameraStream.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "devices/camera/AviRecorder.h"
 #include "devices/camera/FfmpegPtr.h"
@@ -24,11 +27,25 @@ struct CameraStream::Session {
     Clock::time_point deadline;
 
     ffmpeg::InputPtr input;
+    const AVCodec* codec = nullptr;
     ffmpeg::CodecContextPtr decoder;
+    // An MJPEG stream is decoded at a reduced size (FFmpeg's lowres) when the window
+    // is smaller than its pictures: the decoder is opened again when that changes.
+    bool mjpeg = false;
+    int maxReduction = 0;  // 0: no reduced decoding (H.264, ...)
+    int reduction = 0;     // the open decoder's
+    QSize streamSize;      // the full size of the stream's pictures
+    QSize decodedSize;     // of the last picture decoded, as published
     ffmpeg::FramePtr frame = ffmpeg::makeFrame();
     ffmpeg::FramePtr newest = ffmpeg::makeFrame();  // the newest decoded picture
+    // MJPEG: the packet of the newest picture, the camera's own JPEG (snapshots).
+    ffmpeg::PacketPtr jpeg = ffmpeg::makePacket();
     bool hasPicture = false;
     ffmpeg::SwsPtr scaler;
+    // An MJPEG picture decoded by Qt's reader at a reduced size that is not the
+    // window's, and the scaler that takes it to the window's size.
+    QImage reducedPicture;
+    ffmpeg::SwsPtr rgbScaler;
     // The pictures scaled for the window, reused once nobody else holds them (one
     // shown, one waiting, one being drawn): no large allocation per picture.
     std::array<QImage, 3> pictures;
@@ -179,6 +196,32 @@ void CameraStream::setTargetSize(QSize size) {
 void CameraStream::setShown(bool shown) {
     std::lock_guard lock(mutex_);
     shown_ = shown;
+}
+
+QSize CameraStream::decodedSize() const {
+    std::lock_guard lock(mutex_);
+    return decodedSize_;
+}
+
+int CameraStream::decodeReduction(QSize stream, QSize window, int maxReduction) {
+    if (stream.width() <= 0 || stream.height() <= 0) {
+        return 0;
+    }
+    if (window.isEmpty()) {
+        return std::max(maxReduction, 0);
+    }
+    int reduction = 0;
+    while (reduction < maxReduction) {
+        // The decoder rounds a reduced size up.
+        const int next = reduction + 1;
+        const int width = (stream.width() + (1 << next) - 1) >> next;
+        const int height = (stream.height() + (1 << next) - 1) >> next;
+        if (width < window.width() || height < window.height()) {
+            break;
+        }
+        reduction = next;
+    }
+    return reduction;
 }
 
 CameraStream::Drained CameraStream::drain() {
@@ -333,16 +376,23 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
         failed(CameraEvent::PictureError);
         return;
     }
-    const AVStream* video = session.input->streams[session.videoIndex];
-    session.decoder.reset(avcodec_alloc_context3(codec));
-    if (!session.decoder ||
-        avcodec_parameters_to_context(session.decoder.get(), video->codecpar) < 0) {
-        failed(CameraEvent::PictureError);
-        return;
-    }
-    session.decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    session.decoder->thread_count = 1;
-    if (avcodec_open2(session.decoder.get(), codec, nullptr) < 0) {
+    const AVCodecParameters& parameters = *session.input->streams[session.videoIndex]->codecpar;
+    session.codec = codec;
+    session.mjpeg = codec->id == AV_CODEC_ID_MJPEG;
+    session.maxReduction = session.mjpeg ? std::clamp<int>(codec->max_lowres, 0, 3) : 0;
+    session.streamSize = QSize(parameters.width, parameters.height);
+    // The window's size as the user interface last published it; none while hidden.
+    const auto windowSize = [this] {
+        std::lock_guard lock(mutex_);
+        return shown_ ? targetSize_ : QSize();
+    };
+    // The reduction the window asks for, falling back to a full decode.
+    const auto decoderFor = [&](QSize window) {
+        const int reduction = decodeReduction(session.streamSize, window, session.maxReduction);
+        return (reduction == session.reduction && session.decoder) ||
+               openDecoder(session, reduction) || openDecoder(session, 0);
+    };
+    if (!decoderFor(windowSize())) {
         failed(CameraEvent::PictureError);
         return;
     }
@@ -350,6 +400,7 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
 
     ffmpeg::PacketPtr packet = ffmpeg::makePacket();
     bool lost = false;
+    bool broken = false;
     while (!cancelled()) {
         session.deadline = Clock::now() + timing_.stallLimit;
         const ffmpeg::Error read(av_read_frame(session.input.get(), packet.get()));
@@ -370,13 +421,38 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
                 recording_.store(false, std::memory_order_release);
             }
         }
-        if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
+        // One reading of the window a picture: the decode and the scaling agree.
+        const QSize window = windowSize();
+        if (session.maxReduction > 0 && !decoderFor(window)) {
+            broken = true;
+            break;
+        }
+        if (session.mjpeg && !window.isEmpty() && showJpeg(session, *packet, window)) {
+            session.hasPicture = true;
+            decoded_.fetch_add(1, std::memory_order_acq_rel);
+            av_packet_unref(session.jpeg.get());
+            av_packet_move_ref(session.jpeg.get(), packet.get());
+        } else if (avcodec_send_packet(session.decoder.get(), packet.get()) >= 0) {
+            bool decoded = false;
             while (avcodec_receive_frame(session.decoder.get(), session.frame.get()) >= 0) {
                 av_frame_unref(session.newest.get());
                 av_frame_move_ref(session.newest.get(), session.frame.get());
                 session.hasPicture = true;
+                decoded = true;
                 decoded_.fetch_add(1, std::memory_order_acq_rel);
-                deliverPicture(session);
+                // The decoder's coded size is the stream's full size, whatever
+                // the reduction.
+                if (session.decoder->coded_width > 0 && session.decoder->coded_height > 0) {
+                    session.streamSize =
+                        QSize(session.decoder->coded_width, session.decoder->coded_height);
+                }
+                noteDecodedSize(session, QSize(session.newest->width, session.newest->height));
+                deliverPicture(session, window);
+            }
+            if (decoded && session.mjpeg) {
+                // Kept as received (a reference, not a copy) for a snapshot.
+                av_packet_unref(session.jpeg.get());
+                av_packet_move_ref(session.jpeg.get(), packet.get());
             }
         }
         av_packet_unref(packet.get());
@@ -387,6 +463,34 @@ void CameraStream::runSession(std::stop_token stop, uint64_t sessionId,
     recording_.store(false, std::memory_order_release);
     if (lost) {
         failed(CameraEvent::ConnectionLost);
+    } else if (broken) {
+        failed(CameraEvent::PictureError);
+    }
+}
+
+bool CameraStream::openDecoder(Session& session, int reduction) {
+    const AVStream& video = *session.input->streams[session.videoIndex];
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(session.codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), video.codecpar) < 0) {
+        return false;
+    }
+    decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    decoder->thread_count = 1;
+    decoder->lowres = reduction;
+    if (avcodec_open2(decoder.get(), session.codec, nullptr) < 0) {
+        return false;
+    }
+    // The pictures decoded before keep their buffers (counted references).
+    session.decoder = std::move(decoder);
+    session.reduction = reduction;
+    return true;
+}
+
+void CameraStream::noteDecodedSize(Session& session, QSize size) {
+    if (size != session.decodedSize) {
+        session.decodedSize = size;
+        std::lock_guard lock(mutex_);
+        decodedSize_ = size;
     }
 }
 
@@ -415,50 +519,61 @@ void CameraStream::applyRequests(Session& session) {
         recording_.store(opened, std::memory_order_release);
     }
     if (snapshot) {
-        writeJpegSnapshot(*session.newest, *snapshot);
+        // An MJPEG camera's own picture, else the newest picture encoded.
+        if (session.mjpeg && session.jpeg->size > 0) {
+            writeMjpegSnapshot(*session.jpeg, *snapshot);
+        } else {
+            writeJpegSnapshot(*session.newest, *snapshot);
+        }
     }
 }
+
+namespace {
+
+// A picture whose rows have room beyond its width, the last row's too: FFmpeg's
+// converters write whole blocks of pixels, up to 8 past the end of a row whose
+// width they do not divide (swscale of FFmpeg 5.1, YUV 4:2:0 at the same size).
+qsizetype paddedStride(int width) {
+    constexpr qsizetype kSlackPixels = 16;
+    return ((width + kSlackPixels) * 4 + 63) & ~qsizetype{63};
+}
+
+QImage paddedPicture(QSize size) {
+    const qsizetype stride = paddedStride(size.width());
+    void* pixels = std::malloc(static_cast<size_t>(stride * size.height()));
+    if (pixels == nullptr) {
+        return {};
+    }
+    return QImage(
+        static_cast<uchar*>(pixels), size.width(), size.height(), stride, QImage::Format_RGB32,
+        [](void* data) { std::free(data); }, pixels);
+}
+
+}  // namespace
 
 QImage& CameraStream::freePicture(Session& session, QSize size) {
+    QImage* slot = nullptr;
     for (QImage& candidate : session.pictures) {
-        if (candidate.size() == size && candidate.isDetached()) {
-            return candidate;
+        if (candidate.size() == size && candidate.format() == QImage::Format_RGB32 &&
+            candidate.bytesPerLine() == paddedStride(size.width()) && candidate.isDetached()) {
+            slot = &candidate;
+            break;
         }
     }
-    for (QImage& candidate : session.pictures) {
-        if (candidate.isNull() || candidate.isDetached()) {
-            candidate = QImage(size, QImage::Format_RGB32);
-            return candidate;
+    for (auto it = session.pictures.begin(); slot == nullptr && it != session.pictures.end();
+         ++it) {
+        if (it->isNull() || it->isDetached()) {
+            *it = paddedPicture(size);
+            slot = &*it;
         }
     }
-    // Every slot is still held (a window that keeps old pictures): the oldest slot
-    // gets a new picture, the holders keep theirs.
-    std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
-    session.pictures.back() = QImage(size, QImage::Format_RGB32);
-    return session.pictures.back();
-}
-
-void CameraStream::deliverPicture(Session& session) {
-    QSize size;
-    {
-        std::lock_guard lock(mutex_);
-        if (!shown_) {
-            return;
-        }
-        size = targetSize_;
+    if (slot == nullptr) {
+        // Every slot is still held (a window that keeps old pictures): the oldest
+        // slot gets a new picture, the holders keep theirs.
+        std::rotate(session.pictures.begin(), session.pictures.begin() + 1, session.pictures.end());
+        session.pictures.back() = paddedPicture(size);
+        slot = &session.pictures.back();
     }
-    if (size.isEmpty()) {
-        return;
-    }
-    const AVFrame& frame = *session.newest;
-    session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
-                                              static_cast<AVPixelFormat>(frame.format),
-                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
-                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
-    if (!session.scaler) {
-        return;
-    }
-    QImage& picture = freePicture(session, size);
     // The user interface let go of these pixels (its release of the picture, seen
     // as the count of one above) before they are written again. ThreadSanitizer
     // models no fence and GCC warns of it there; it sees neither Qt's count nor the
@@ -472,6 +587,25 @@ void CameraStream::deliverPicture(Session& session) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+    return *slot;
+}
+
+void CameraStream::deliverPicture(Session& session, QSize size) {
+    if (size.isEmpty()) {
+        return;
+    }
+    const AVFrame& frame = *session.newest;
+    session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
+                                              static_cast<AVPixelFormat>(frame.format),
+                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
+                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    if (!session.scaler) {
+        return;
+    }
+    QImage& picture = freePicture(session, size);
+    if (picture.isNull()) {
+        return;
+    }
     uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
     sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
@@ -479,6 +613,68 @@ void CameraStream::deliverPicture(Session& session) {
         picture_ = picture;  // shared: the slot is free again once the window lets go of it
         return true;
     });
+}
+
+bool CameraStream::showJpeg(Session& session, const AVPacket& packet, QSize window) {
+    if (packet.size <= 0 || !isWholeJpeg(packet.data, static_cast<size_t>(packet.size))) {
+        return false;
+    }
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(packet.data), packet.size);
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QImageReader reader(&buffer, "jpeg");
+    const QSize full = reader.size();
+    // A grey or unreadable picture is left to FFmpeg.
+    if (full.isEmpty() || reader.imageFormat() != QImage::Format_RGB32) {
+        return false;
+    }
+    session.streamSize = full;
+    constexpr int kMostReduction = 3;  // libjpeg's 1/8
+    const int reduction = decodeReduction(full, window, kMostReduction);
+    const QSize reduced((full.width() + (1 << reduction) - 1) >> reduction,
+                        (full.height() + (1 << reduction) - 1) >> reduction);
+    reader.setScaledSize(reduced);
+    QImage* shown = nullptr;
+    if (reduced == window) {
+        // Decoded straight into the window's picture: one pass.
+        QImage& picture = freePicture(session, window);
+        if (picture.isNull() || !reader.read(&picture)) {
+            return false;
+        }
+        shown = &picture;
+    } else {
+        QImage& source = session.reducedPicture;
+        if (source.size() != reduced || source.format() != QImage::Format_RGB32 ||
+            source.bytesPerLine() != paddedStride(reduced.width())) {
+            source = paddedPicture(reduced);
+        }
+        if (source.isNull() || !reader.read(&source) || source.format() != QImage::Format_RGB32) {
+            return false;
+        }
+        session.rgbScaler.reset(
+            sws_getCachedContext(session.rgbScaler.release(), reduced.width(), reduced.height(),
+                                 AV_PIX_FMT_RGB32, window.width(), window.height(),
+                                 AV_PIX_FMT_RGB32, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        QImage& picture = freePicture(session, window);
+        if (!session.rgbScaler || picture.isNull()) {
+            return false;
+        }
+        const uint8_t* from[4] = {source.constBits(), nullptr, nullptr, nullptr};
+        const int fromStrides[4] = {static_cast<int>(source.bytesPerLine()), 0, 0, 0};
+        uint8_t* to[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        const int toStrides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
+        sws_scale(session.rgbScaler.get(), from, fromStrides, 0, reduced.height(), to, toStrides);
+        shown = &picture;
+    }
+    noteDecodedSize(session, reduced);
+    handOver([&] {
+        picture_ = *shown;  // shared: the slot is free again once the window lets go of it
+        return true;
+    });
+    return true;
 }
 
 }  // namespace vespin

@@ -31,6 +31,7 @@
 #include "devices/camera/CameraAddress.h"
 
 class QObject;
+struct AVPacket;
 
 namespace vespin {
 
@@ -85,7 +86,8 @@ public:
     // thread whose stop token outlives the camera).
     void end();
 
-    // The size pictures are scaled to; nothing is scaled while hidden or empty.
+    // The size pictures are scaled to; nothing is scaled while hidden or empty. An
+    // MJPEG stream is decoded at the smallest size that still covers it.
     void setTargetSize(QSize size);
     void setShown(bool shown);
 
@@ -102,6 +104,14 @@ public:
     uint64_t picturesDecoded() const { return decoded_.load(std::memory_order_acquire); }
     uint64_t sessionsOpened() const { return opened_.load(std::memory_order_acquire); }
     int64_t packetsRecorded() const { return recordedPackets_.load(std::memory_order_acquire); }
+    // The size of the last picture decoded (empty before the first).
+    QSize decodedSize() const;
+
+    // How many times an MJPEG stream of the given size is halved in its decoding
+    // (0 full size, 1 half, 2 quarter, 3 eighth, at most maxReduction) for a window:
+    // the most whose picture still covers the window; the most allowed when there is
+    // no window to cover, none when the stream's size is unknown.
+    static int decodeReduction(QSize stream, QSize window, int maxReduction);
 
     // ---- Camera thread ----
 
@@ -116,8 +126,18 @@ private:
     void runSession(std::stop_token stop, uint64_t sessionId, const CameraAddress& address);
     // Applies the recording and snapshot requests (camera thread).
     void applyRequests(Session& session);
-    void deliverPicture(Session& session);
-    // A picture of the size that nobody but the session holds, to draw into.
+    // (Re)opens the session's decoder at the reduction; false when it cannot.
+    static bool openDecoder(Session& session, int reduction);
+    // Publishes the size of the picture just decoded when it changed.
+    void noteDecodedSize(Session& session, QSize size);
+    // Shows an MJPEG packet that is a whole JPEG through Qt's reader (libjpeg-turbo:
+    // reduced decoding and the colour conversion in one pass); false to leave it
+    // to FFmpeg (a grey picture, a stream without Huffman tables, an error).
+    bool showJpeg(Session& session, const AVPacket& packet, QSize window);
+    // Scales the newest picture to the size (none when empty) and hands it over.
+    void deliverPicture(Session& session, QSize size);
+    // A picture of the size that nobody but the session holds, to draw into; its
+    // rows have room past their end.
     static QImage& freePicture(Session& session, QSize size);
     // A command of the user interface: applies change under mutex_, then wakes the
     // camera thread.
@@ -152,6 +172,7 @@ private:
     QSize targetSize_;                         // guarded by mutex_
     bool shown_ = true;                        // guarded by mutex_
     bool ended_ = false;                       // guarded by mutex_
+    QSize decodedSize_;                        // guarded by mutex_
 
     // Changes whenever the current session must end; read by FFmpeg's interrupt
     // callback on the camera thread.

@@ -17,6 +17,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file.get()) == size;
+    return std::fclose(file.release()) == 0 && written;
+}
+
 }  // namespace
 
 bool writeJpegSnapshot(const AVFrame& frame, const std::string& path) {
@@ -63,13 +72,68 @@ bool writeJpegSnapshot(const AVFrame& frame, const std::string& path) {
         avcodec_receive_packet(encoder.get(), packet.get()) < 0) {
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    return writeFile(path, packet->data, static_cast<size_t>(packet->size));
+}
+
+bool writeMjpegSnapshot(const AVPacket& packet, const std::string& path) {
+    if (packet.data == nullptr || packet.size <= 0) {
         return false;
     }
-    const bool written = std::fwrite(packet->data, 1, static_cast<size_t>(packet->size),
-                                     file.get()) == static_cast<size_t>(packet->size);
-    return std::fclose(file.release()) == 0 && written;
+    const size_t size = static_cast<size_t>(packet.size);
+    if (isWholeJpeg(packet.data, size)) {
+        return writeFile(path, packet.data, size);
+    }
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    if (codec == nullptr) {
+        return false;
+    }
+    ffmpeg::CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder) {
+        return false;
+    }
+    decoder->thread_count = 1;
+    ffmpeg::FramePtr frame = ffmpeg::makeFrame();
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0 ||
+        avcodec_send_packet(decoder.get(), &packet) < 0 ||
+        avcodec_receive_frame(decoder.get(), frame.get()) < 0) {
+        return false;
+    }
+    return writeJpegSnapshot(*frame, path);
+}
+
+bool isWholeJpeg(const uint8_t* data, size_t size) {
+    constexpr uint8_t kStartOfImage = 0xD8;
+    constexpr uint8_t kStartOfScan = 0xDA;
+    constexpr uint8_t kHuffmanTables = 0xC4;
+    if (data == nullptr || size < 4 || data[0] != 0xFF || data[1] != kStartOfImage) {
+        return false;
+    }
+    bool huffmanTables = false;
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {
+            return false;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;  // a fill byte
+            continue;
+        }
+        if (marker == kStartOfScan) {
+            return huffmanTables;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;  // markers without a segment
+            continue;
+        }
+        const size_t length = (size_t{data[at + 2]} << 8) | data[at + 3];
+        if (length < 2 || length > size - at - 2) {
+            return false;
+        }
+        huffmanTables = huffmanTables || marker == kHuffmanTables;
+        at += 2 + length;
+    }
+    return false;
 }
 
 }  // namespace vespin

@@ -2,7 +2,8 @@
 
 // Cameras for the tests, on loopback only: ffmpeg itself serving a multipart MJPEG
 // stream of its test pattern (one client per run, as a real camera's single
-// connection), a pan-tilt command page that records the commands it receives, and
+// connection), a camera of our own serving given JPEG pictures the same way, a
+// pan-tilt command page that records the commands it receives, and
 // a peer that accepts connections and never answers.
 
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 
 #include <QStringList>
 #include <QUrlQuery>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -174,6 +177,76 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> commands_;  // guarded by mutex_
+};
+
+// A camera of the CGI kind that serves its own multipart MJPEG stream: the given JPEG
+// pictures in turn, about 15 a second, each part with its length, to one client at a
+// time (as a real camera's single connection).
+class MjpegPeer {
+public:
+    explicit MjpegPeer(std::vector<std::string> pictures) : pictures_(std::move(pictures)) {
+        fd_ = boundLoopbackSocket(&port_, true);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~MjpegPeer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stop_.notify_all();
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        while (true) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            stream(client);
+            ::close(client);
+        }
+    }
+    void stream(int client) {
+        std::string request;
+        char buffer[1024];
+        ssize_t n = 0;
+        while (request.find("\r\n\r\n") == std::string::npos &&
+               (n = ::read(client, buffer, sizeof buffer)) > 0) {
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        const auto send = [client](const std::string& bytes) {
+            return ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(bytes.size());
+        };
+        if (!send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=frame"
+                  "\r\n\r\n")) {
+            return;
+        }
+        for (size_t i = 0;; ++i) {
+            const std::string& picture = pictures_[i % pictures_.size()];
+            if (!send("--frame\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                      std::to_string(picture.size()) + "\r\n\r\n" + picture + "\r\n")) {
+                return;
+            }
+            std::unique_lock lock(mutex_);
+            if (stop_.wait_for(lock, std::chrono::milliseconds(66), [this] { return stopping_; })) {
+                return;
+            }
+        }
+    }
+
+    const std::vector<std::string> pictures_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;  // guarded by mutex_
+    std::thread thread_;
 };
 
 // Listens and lets the kernel accept connections, then never reads or answers.

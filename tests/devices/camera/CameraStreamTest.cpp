@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include "devices/camera/CameraWidget.h"
 #include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/PanTiltSender.h"
+#include "devices/camera/SnapshotWriter.h"
 #include "model/PlanObject.h"
 
 using namespace vespin;
@@ -233,6 +235,200 @@ TEST_F(CameraViewFixture, ClickOnThePictureIsHandedToThePanelForItsObject) {
     view.show();
     QTest::mouseClick(&camera, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(host.clicked, std::vector<const PlanObject*>{&camera.owner()});
+}
+
+// Distinct JPEG pictures of the size, as a camera's encoder would send them.
+enum class Colours { Colour, Grey };
+
+std::vector<std::string> jpegPictures(QSize size, int count, Colours colours = Colours::Colour) {
+    std::vector<std::string> pictures;
+    for (int i = 0; i < count; ++i) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                image.setPixel(x, y,
+                               qRgb((x * 255) / size.width(), (y * 255) / size.height(),
+                                    (i * 60 + x * y) % 256));
+            }
+        }
+        if (colours == Colours::Grey) {
+            image.convertTo(QImage::Format_Grayscale8);  // a JPEG of one component
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 85);
+        pictures.push_back(bytes.toStdString());
+    }
+    return pictures;
+}
+
+// The JPEG without its Huffman tables (DHT segments), as some cameras stream it: the
+// decoder falls back on the standard tables, which Qt's encoder uses.
+std::string withoutHuffmanTables(const std::string& jpeg) {
+    std::string out = jpeg.substr(0, 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<uint8_t>(jpeg[at + 1]) != 0xDA) {
+        const size_t length = (static_cast<size_t>(static_cast<uint8_t>(jpeg[at + 2])) << 8) |
+                              static_cast<uint8_t>(jpeg[at + 3]);
+        if (static_cast<uint8_t>(jpeg[at + 1]) != 0xC4) {
+            out += jpeg.substr(at, 2 + length);
+        }
+        at += 2 + length;
+    }
+    return out + jpeg.substr(at);
+}
+
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+TEST(CameraDecodeTest, ReductionIsTheLargestWhosePictureStillCoversTheWindow) {
+    const struct {
+        QSize stream;
+        QSize window;
+        int maxReduction;
+        int expected;
+    } cases[] = {
+        {{640, 480}, {640, 480}, 3, 0},   // full size
+        {{640, 480}, {1280, 960}, 3, 0},  // a window larger than the stream
+        {{640, 480}, {320, 240}, 3, 1},   // exactly half
+        {{640, 480}, {321, 240}, 3, 0},   // one pixel more than half
+        {{640, 480}, {320, 241}, 3, 0},   // the height decides too
+        {{640, 480}, {160, 120}, 3, 2},
+        {{640, 480}, {80, 60}, 3, 3},
+        {{640, 480}, {40, 30}, 3, 3},  // never beyond the decoder's most
+        {{640, 480}, {40, 30}, 2, 2},
+        {{640, 480}, {40, 30}, 0, 0},    // a codec without reduced decoding
+        {{640, 480}, {300, 100}, 3, 1},  // another shape: the width decides
+        {{100, 100}, {13, 13}, 3, 3},    // reduced sizes are rounded up (13)
+        {{100, 100}, {14, 14}, 3, 2},
+        {{640, 480}, {0, 0}, 3, 3},  // hidden: nothing to cover
+        {{640, 480}, {320, 0}, 3, 3},
+        {{0, 0}, {320, 240}, 3, 0},  // the stream's size not known yet
+        {{1920, 1080}, {480, 270}, 3, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CameraStream::decodeReduction(c.stream, c.window, c.maxReduction), c.expected)
+            << c.stream.width() << "x" << c.stream.height() << " in " << c.window.width() << "x"
+            << c.window.height() << " (most " << c.maxReduction << ")";
+    }
+}
+
+TEST(CameraDecodeTest, WholeJpegNeedsItsStartItsHuffmanTablesAndWholeSegments) {
+    const std::string whole = jpegPictures(QSize(32, 24), 1).front();
+    const std::string noTables = withoutHuffmanTables(whole);
+    ASSERT_LT(noTables.size(), whole.size());
+    const size_t scan = whole.find("\xFF\xDA");
+    ASSERT_NE(scan, std::string::npos);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool expected;
+    } cases[] = {
+        {"whole", whole, true},
+        {"fill bytes before a marker", whole.substr(0, 2) + "\xFF\xFF" + whole.substr(2), true},
+        {"no Huffman tables", noTables, false},
+        {"no start of image", whole.substr(2), false},
+        {"cut in the headers", whole.substr(0, scan / 2), false},
+        {"cut before the scan", whole.substr(0, scan), false},
+        {"a segment longer than the bytes", whole.substr(0, 4) + "\xFF\xFF", false},
+        {"not a marker after a segment", whole.substr(0, 2) + "xx" + whole.substr(4), false},
+        {"empty", std::string(), false},
+        {"start of image only", "\xFF\xD8", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isWholeJpeg(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
+                  c.expected)
+            << c.what;
+    }
+}
+
+// A window smaller than the stream gets a reduced decode of the smallest size that
+// still covers it, and a larger one (the zoom) once it grows: whole colour JPEGs
+// (Qt's reader), grey ones and JPEGs without Huffman tables (FFmpeg's decoder).
+TEST_F(CameraViewFixture, MjpegIsDecodedAtTheSmallestSizeThatCoversItsWindow) {
+    std::vector<std::string> stripped;
+    for (const std::string& picture : jpegPictures(QSize(320, 240), 3)) {
+        stripped.push_back(withoutHuffmanTables(picture));
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> pictures;
+    } streams[] = {
+        {"whole colour JPEGs", jpegPictures(QSize(320, 240), 3)},
+        {"grey JPEGs", jpegPictures(QSize(320, 240), 3, Colours::Grey)},
+        {"JPEGs without Huffman tables", stripped},
+    };
+    const struct {
+        Rect window;
+        QSize decoded;
+    } steps[] = {
+        {Rect{0, 0, 80, 60}, QSize(80, 60)},      // a quarter
+        {Rect{0, 0, 100, 75}, QSize(160, 120)},   // grows: half, scaled down
+        {Rect{0, 0, 320, 240}, QSize(320, 240)},  // the zoom: full size
+        {Rect{0, 0, 640, 480}, QSize(320, 240)},  // larger than the stream
+        // An eighth, converted at the same size: a width (40) that FFmpeg's
+        // converter does not divide into its blocks.
+        {Rect{0, 0, 40, 30}, QSize(40, 30)},
+    };
+    view.show();
+    int controlId = 5000;
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(stream.what);
+        MjpegPeer peer(stream.pictures);
+        CameraWidget& camera = addCamera(controlId++, steps[0].window);
+        camera.showWindow();
+        camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs);
+        for (const auto& step : steps) {
+            camera.moveWindow(step.window);
+            const QSize window = step.window.toQRect().size();
+            EXPECT_TRUE(waitFor([&] {
+                return camera.stream().decodedSize() == step.decoded &&
+                       camera.picture().size() == window && showsAPicture(camera.picture());
+            })) << window.width()
+                << "x" << window.height() << ": decoded " << camera.stream().decodedSize().width()
+                << "x" << camera.stream().decodedSize().height();
+        }
+        camera.stopControl();
+    }
+}
+
+// The snapshot of an MJPEG camera is its own picture at full size, whatever the
+// window's size: the JPEG as received, or when the stream leaves out its Huffman
+// tables, a whole JPEG made of it.
+TEST_F(CameraViewFixture, MjpegSnapshotIsTheCamerasOwnPictureAtFullSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    conditions.recordingFolder = dir.path() + u"/"_qs;
+    const std::vector<std::string> pictures = jpegPictures(QSize(320, 240), 3);
+    std::vector<std::string> stripped;
+    for (const std::string& picture : pictures) {
+        stripped.push_back(withoutHuffmanTables(picture));
+    }
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole JPEG pictures" : "pictures without Huffman tables");
+        MjpegPeer peer(whole ? pictures : stripped);
+        CameraWidget& camera = addCamera(whole ? 5000 : 5001, Rect{0, 0, 80, 60});
+        camera.connectCamera(u"127.0.0.1"_qs, peer.port(), u"u"_qs, u"p"_qs);
+        ASSERT_TRUE(waitFor([&] { return camera.stream().decodedSize() == QSize(80, 60); }));
+
+        camera.takeSnapshot(conditions, QDateTime(QDate(2026, 5, 6), QTime(7, 8, whole ? 9 : 10)));
+        const QString snapshot = conditions.recordingFolder + camera.snapshotFile();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(snapshot).size() > 0; }));
+        const std::string bytes = fileBytes(snapshot);
+        if (whole) {
+            EXPECT_TRUE(std::find(pictures.begin(), pictures.end(), bytes) != pictures.end())
+                << "the snapshot (" << bytes.size() << " bytes) is none of the pictures sent";
+        } else {
+            EXPECT_TRUE(isWholeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+            const QImage picture(snapshot);
+            EXPECT_EQ(picture.size(), QSize(320, 240));
+            EXPECT_TRUE(showsAPicture(picture));
+        }
+        camera.stopControl();
+    }
 }
 
 // Counts the events a stream raised, taking them as a window would.
