@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "SoakRun.h"
+#include "app/MemoryArenas.h"
 #include "app/VespinApplication.h"
 
 namespace {
@@ -35,6 +36,8 @@ bool readCount(const char* text, int& out, int max) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    vespin::boundMallocArenas();
     vespin::soak::SoakOptions options;
     options.simBinary = QStringLiteral(VESPIN_SIM_BINARY);
     for (int i = 1; i < argc; ++i) {
