@@ -100,6 +100,10 @@ int SoakRun::warmupSeconds() const {
     return std::min(120, options_.seconds / 4);
 }
 
+double SoakRun::baselineSeconds() const {
+    return std::max(10.0, 0.05 * options_.seconds);
+}
+
 bool SoakRun::prepare(QString* error) {
     if (!folder_.isValid() || !runtime_.isValid()) {
         *error = QStringLiteral("cannot make the scratch folders");
@@ -165,7 +169,9 @@ int SoakRun::exec() {
     sampler_.start();
     QTimer::singleShot(options_.seconds * 1000, this, &SoakRun::endChurn);
     if (options_.cameraDrops > 0) {
-        QTimer::singleShot(warmupSeconds() * 1000, &dropper_, qOverload<>(&QTimer::start));
+        // Once the baseline is taken.
+        QTimer::singleShot(int((warmupSeconds() + baselineSeconds()) * 1000), &dropper_,
+                           qOverload<>(&QTimer::start));
     }
     const int code = app_.run();
     if (code != 0) {
@@ -344,7 +350,7 @@ bool SoakRun::reportMemory(QJsonObject& figures) const {
     // The baseline is the median of the samples just after the warm-up, the end the
     // median of as many samples at the end: a single allocation peak moves neither.
     const double warmup = warmupSeconds();
-    const double window = std::max(10.0, 0.05 * options_.seconds);
+    const double window = baselineSeconds();
     std::vector<double> base;
     std::vector<double> last;
     std::vector<double> pssBase;

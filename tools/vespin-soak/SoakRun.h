@@ -36,9 +36,9 @@ struct SoakOptions {
     bool memoryCheck = true;
     double maxGrowthPercent = 5.0;
     QString jsonOut;  // the figures as JSON, when set
-    // After the warm-up, the simulator's camera drops its streams this many times
-    // (its endpoint goes down for a second, then comes back); each drop waits for the
-    // cameras to show pictures again.
+    // After the warm-up and the memory baseline, the simulator's camera drops its
+    // streams this many times (its endpoint goes down for a second, then comes back);
+    // each drop waits for every camera to open a new session and show pictures.
     int cameraDrops = 0;
     QString simBinary;
 };
@@ -76,6 +76,8 @@ private:
     void finish(bool valuesOk, const QString& detail);
     bool reportMemory(QJsonObject& figures) const;
     int warmupSeconds() const;
+    // How long the memory baseline (after the warm-up) and the end figure are taken over.
+    double baselineSeconds() const;
 
     SoakOptions options_;
     VespinApplication& app_;
