@@ -69,8 +69,9 @@ int arenaCount() {
     std::_Exit(during >= 1 && during <= std::max(before, kMallocArenas) ? 0 : 1);
 }
 
-TEST(MallocArenaThreads, ThreadsAllocatingAtOnceShareTheBoundedArenas) {
-    // In a process of its own: the bound holds for arenas made after it.
+TEST(MallocArenaTest, ThreadsAllocatingAtOnceShareTheBoundedArenas) {
+    // In a process of its own: the bound holds for arenas made after it. Not a
+    // ThreadSanitizer suite: its allocator replaces the glibc arenas measured here.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(allocateOnEightThreads(), testing::ExitedWithCode(0), "");
 }

@@ -6,8 +6,9 @@
 // Where the module is looked for, the first file that exists being the one used:
 // $VESPIN_CAMERA_MODULE alone when it is set; else the installed module, at the
 // same place relative to the program as the installation puts it
-// (../lib/<arch>/vespin/vespin-camera.so beside bin/), then the module of the
-// build tree the program was built in.
+// (../lib/vespin/modules/vespin-camera.so from bin/, or the same under the
+// architecture's library folder), then the module of the build tree the program
+// was built in.
 //
 // Threads: any; the loading is done once under a lock.
 

@@ -116,7 +116,7 @@ TEST(CameraModuleLoaderTest, TheEnvironmentChoosesTheModuleAlone) {
     EXPECT_EQ(chosen, QStringList{QStringLiteral("/elsewhere/vespin-camera.so")});
     // Without it: the installed place beside the program first, the build tree's last.
     ASSERT_EQ(defaults.size(), 2);
-    EXPECT_TRUE(defaults[0].endsWith(QStringLiteral("/vespin/vespin-camera.so")));
+    EXPECT_TRUE(defaults[0].endsWith(QStringLiteral("/vespin/modules/vespin-camera.so")));
     EXPECT_EQ(defaults[1], QStringLiteral(VESPIN_CAMERA_MODULE));
 }
 
