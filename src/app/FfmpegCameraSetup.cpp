@@ -1,22 +1,21 @@
 #include "app/FfmpegCameraSetup.h"
 
-#include <QtGlobal>
+#include <QFileInfo>
 
-#include "devices/camera/FfmpegSupport.h"
+#include "devices/camera/CameraModuleLoader.h"
 
 namespace vespin {
 
 QString FfmpegCameraSetup::componentPath() const {
-    return cameraComponentName();
+    return CameraModuleLoader::instance().path();
+}
+
+bool FfmpegCameraSetup::isPresent() {
+    return CameraModuleLoader::instance().isPresent();
 }
 
 bool FfmpegCameraSetup::install() {
-    const QStringList missing = missingFfmpegParts();
-    if (!missing.isEmpty()) {
-        qWarning("camera component: missing %s",
-                 qUtf8Printable(missing.join(QStringLiteral(", "))));
-    }
-    return cameraComponentReady();
+    return QFileInfo(componentPath()).isReadable();
 }
 
 }  // namespace vespin

@@ -83,6 +83,8 @@ if [ "$status" -ne 0 ] || ! grep -q '^vespin: first paint after [0-9]* ms$' "$sc
   fail "the installed panel did not paint the demo (exit $status)"
 fi
 grep '^vespin: first paint' "$scratch/panel.out"
+# The demo's camera found the installed camera module.
+! grep 'camera module' "$scratch/panel.err" || fail "the installed panel has no camera module"
 [ -z "$(ls -A "$scratch/work")" ] || fail "the panel wrote into its working directory"
 
 # Checks that need tools of their own; a missing one makes the test a skip.

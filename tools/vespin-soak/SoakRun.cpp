@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -37,6 +39,21 @@ double residentMb() {
     return fields[1].toDouble() * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Proportional set size: the pages of shared libraries count as a share of the
+// processes that map them.
+double proportionalMb() {
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:")) {
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
 double cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -62,6 +79,8 @@ SoakRun::SoakRun(SoakOptions options, VespinApplication& app)
     checker_.setInterval(100);
     connect(&checker_, &QTimer::timeout, this, &SoakRun::checkValues);
     connect(&sim_, &QProcess::readyReadStandardOutput, this, &SoakRun::readSimulator);
+    dropper_.setInterval(200);
+    connect(&dropper_, &QTimer::timeout, this, &SoakRun::dropStep);
 }
 
 SoakRun::~SoakRun() {
@@ -79,6 +98,10 @@ int SoakRun::warmupSeconds() const {
         return std::min(options_.warmupSeconds, options_.seconds);
     }
     return std::min(120, options_.seconds / 4);
+}
+
+double SoakRun::baselineSeconds() const {
+    return std::max(10.0, 0.05 * options_.seconds);
 }
 
 bool SoakRun::prepare(QString* error) {
@@ -103,13 +126,14 @@ bool SoakRun::prepare(QString* error) {
     state.close();
 
     sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim_.start(options_.simBinary,
-               {QStringLiteral("--state"), statePath, QStringLiteral("--eedomus-port"),
-                QStringLiteral("0"), QStringLiteral("--ipx-ports"), QStringLiteral("0,0"),
-                QStringLiteral("--camera-port"), QStringLiteral("0"), QStringLiteral("--churn"),
-                QString::number(options_.churnPerSecond)});
+    sim_.start(
+        options_.simBinary,
+        {QStringLiteral("--state"), statePath, QStringLiteral("--eedomus-port"),
+         QStringLiteral("0"), QStringLiteral("--ipx-ports"), QStringLiteral("0,0"),
+         QStringLiteral("--camera-port"), QStringLiteral("0"), QStringLiteral("--control-port"),
+         QStringLiteral("0"), QStringLiteral("--churn"), QString::number(options_.churnPerSecond)});
     static const QRegularExpression ready(
-        QStringLiteral("ready eedomus=(\\d+) ipx=(\\d+),(\\d+) camera=(\\d+)"));
+        QStringLiteral("ready eedomus=(\\d+) ipx=(\\d+),(\\d+) camera=(\\d+) control=(\\d+)"));
     QRegularExpressionMatch match;
     for (int i = 0; i < 300 && !match.hasMatch() && sim_.state() != QProcess::NotRunning; ++i) {
         sim_.waitForReadyRead(100);
@@ -121,6 +145,7 @@ bool SoakRun::prepare(QString* error) {
         return false;
     }
     simOutput_.clear();
+    controlPort_ = match.captured(5).toInt();
     const SimPorts ports{match.captured(1).toInt(), match.captured(2).toInt(),
                          match.captured(3).toInt(), match.captured(4).toInt()};
     if (!writePanelConfiguration(folder, options_.size, ports)) {
@@ -143,6 +168,11 @@ int SoakRun::exec() {
     clock_.start();
     sampler_.start();
     QTimer::singleShot(options_.seconds * 1000, this, &SoakRun::endChurn);
+    if (options_.cameraDrops > 0) {
+        // Once the baseline is taken.
+        QTimer::singleShot(int((warmupSeconds() + baselineSeconds()) * 1000), &dropper_,
+                           qOverload<>(&QTimer::start));
+    }
     const int code = app_.run();
     if (code != 0) {
         std::printf("soak: the panel ended with %d\n", code);
@@ -153,16 +183,79 @@ int SoakRun::exec() {
 
 void SoakRun::sample() {
     const double now = clock_.elapsed() / 1000.0;
-    samples_.push_back({now, residentMb()});
+    samples_.push_back({now, residentMb(), proportionalMb()});
     if (cpuAtWarmup_ < 0 && now >= warmupSeconds()) {
         cpuAtWarmup_ = cpuSeconds();
         secondsAtWarmup_ = now;
     }
 }
 
+std::pair<uint64_t, uint64_t> SoakRun::cameraCounts() const {
+    uint64_t sessions = 0;
+    uint64_t pictures = 0;
+    PanelView* view = app_.mainWindow() ? app_.mainWindow()->view() : nullptr;
+    if (view == nullptr || view->runtime().phase() != PanelRuntime::Phase::Shown) {
+        return {0, 0};
+    }
+    for (PlanObject* object : view->runtime().allObjects()) {
+        if (const auto* camera = dynamic_cast<const CameraWidget*>(view->cameraOf(*object))) {
+            sessions += camera->stream().sessionsOpened();
+            pictures += camera->stream().picturesDecoded();
+        }
+    }
+    return {sessions, pictures};
+}
+
+void SoakRun::setCameraFault(const char* mode) {
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/sim/fault").arg(controlPort_)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    request.setTransferTimeout(5000);
+    QNetworkReply* reply =
+        network_.post(request, QByteArray("endpoint=camera&mode=") + QByteArray(mode));
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void SoakRun::dropStep() {
+    const auto [sessions, pictures] = cameraCounts();
+    switch (dropPhase_) {
+        case DropPhase::Streaming:
+            if (dropsDone_ == options_.cameraDrops) {
+                dropPhase_ = DropPhase::Done;
+                dropper_.stop();
+                std::printf("soak: the camera dropped its streams %d times\n", dropsDone_);
+                std::fflush(stdout);
+            } else if (pictures >= picturesAtStreaming_ + 10) {
+                sessionsAtDrop_ = sessions;
+                setCameraFault("down");
+                downFor_.start();
+                dropPhase_ = DropPhase::Down;
+            }
+            break;
+        case DropPhase::Down:
+            if (downFor_.elapsed() >= 1000) {
+                setCameraFault("none");
+                dropPhase_ = DropPhase::Reconnecting;
+            }
+            break;
+        case DropPhase::Reconnecting:
+            // Every camera opened a new session.
+            if (sessions >= sessionsAtDrop_ + uint64_t(options_.size.cameras)) {
+                ++dropsDone_;
+                picturesAtStreaming_ = pictures;
+                dropPhase_ = DropPhase::Streaming;
+            }
+            break;
+        case DropPhase::Done:
+            break;
+    }
+}
+
 void SoakRun::endChurn() {
     sample();
     sampler_.stop();
+    dropper_.stop();
     cpuAtEnd_ = cpuSeconds();
     secondsAtEnd_ = clock_.elapsed() / 1000.0;
     ::kill(pid_t(sim_.processId()), SIGUSR1);
@@ -257,21 +350,29 @@ bool SoakRun::reportMemory(QJsonObject& figures) const {
     // The baseline is the median of the samples just after the warm-up, the end the
     // median of as many samples at the end: a single allocation peak moves neither.
     const double warmup = warmupSeconds();
-    const double window = std::max(10.0, 0.05 * options_.seconds);
+    const double window = baselineSeconds();
     std::vector<double> base;
     std::vector<double> last;
+    std::vector<double> pssBase;
+    std::vector<double> pssLast;
     double peak = 0;
+    double pssPeak = 0;
     for (const Sample& s : samples_) {
         peak = std::max(peak, s.rssMb);
+        pssPeak = std::max(pssPeak, s.pssMb);
         if (s.seconds >= warmup && s.seconds < warmup + window) {
             base.push_back(s.rssMb);
+            pssBase.push_back(s.pssMb);
         }
         if (s.seconds >= secondsAtEnd_ - window) {
             last.push_back(s.rssMb);
+            pssLast.push_back(s.pssMb);
         }
     }
     const double baseMb = median(base);
     const double endMb = median(last);
+    const double pssBaseMb = median(pssBase);
+    const double pssEndMb = median(pssLast);
     const double growth = baseMb > 0 ? 100.0 * (endMb - baseMb) / baseMb : 0;
     std::printf("RSS (MB) every tenth of the run:");
     for (int tenth = 0; tenth <= 10 && !samples_.empty(); ++tenth) {
@@ -290,6 +391,11 @@ bool SoakRun::reportMemory(QJsonObject& figures) const {
     figures.insert(QStringLiteral("rss_end_mb"), endMb);
     figures.insert(QStringLiteral("rss_peak_mb"), peak);
     figures.insert(QStringLiteral("rss_growth_percent"), growth);
+    std::printf("PSS after warm-up %.1f MB, at the end %.1f MB, peak %.1f MB\n", pssBaseMb,
+                pssEndMb, pssPeak);
+    figures.insert(QStringLiteral("pss_base_mb"), pssBaseMb);
+    figures.insert(QStringLiteral("pss_end_mb"), pssEndMb);
+    figures.insert(QStringLiteral("pss_peak_mb"), pssPeak);
     return ok;
 }
 
@@ -306,7 +412,12 @@ void SoakRun::finish(bool valuesOk, const QString& detail) {
     const double cpuPercent =
         cpuAtWarmup_ >= 0 && measured > 0 ? 100.0 * (cpuAtEnd_ - cpuAtWarmup_) / measured : -1;
     std::printf("CPU after warm-up: %.2f %% of one core over %.0f s\n", cpuPercent, measured);
-    passed_ = valuesOk && memoryOk;
+    const bool dropsOk = dropsDone_ >= options_.cameraDrops;
+    if (options_.cameraDrops > 0) {
+        std::printf("camera drops: %d of %d, each followed by new sessions of every camera\n",
+                    dropsDone_, options_.cameraDrops);
+    }
+    passed_ = valuesOk && memoryOk && dropsOk;
     std::printf("soak verdict: %s\n", passed_ ? "PASS" : "FAIL");
     std::fflush(stdout);
 
@@ -318,6 +429,7 @@ void SoakRun::finish(bool valuesOk, const QString& detail) {
     figures.insert(QStringLiteral("cpu_seconds_measured"), measured);
     figures.insert(QStringLiteral("changes"), truth_.value(QLatin1String("changes")));
     figures.insert(QStringLiteral("camera_pictures"), double(picturesShown_));
+    figures.insert(QStringLiteral("camera_drops"), dropsDone_);
     figures.insert(QStringLiteral("values_ok"), valuesOk);
     figures.insert(QStringLiteral("passed"), passed_);
     if (!options_.jsonOut.isEmpty()) {

@@ -9,12 +9,14 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "SoakInstallation.h"
@@ -34,6 +36,10 @@ struct SoakOptions {
     bool memoryCheck = true;
     double maxGrowthPercent = 5.0;
     QString jsonOut;  // the figures as JSON, when set
+    // After the warm-up and the memory baseline, the simulator's camera drops its
+    // streams this many times (its endpoint goes down for a second, then comes back);
+    // each drop waits for every camera to open a new session and show pictures.
+    int cameraDrops = 0;
     QString simBinary;
 };
 
@@ -55,14 +61,23 @@ private:
     struct Sample {
         double seconds;
         double rssMb;
+        double pssMb;
     };
+    enum class DropPhase { Streaming, Down, Reconnecting, Done };
     void sample();
+    // One step of the camera drops (every 200 ms).
+    void dropStep();
+    void setCameraFault(const char* mode);
+    // The sum over the cameras of the sessions opened and of the pictures decoded.
+    std::pair<uint64_t, uint64_t> cameraCounts() const;
     void endChurn();
     void readSimulator();
     void checkValues();
     void finish(bool valuesOk, const QString& detail);
     bool reportMemory(QJsonObject& figures) const;
     int warmupSeconds() const;
+    // How long the memory baseline (after the warm-up) and the end figure are taken over.
+    double baselineSeconds() const;
 
     SoakOptions options_;
     VespinApplication& app_;
@@ -73,6 +88,14 @@ private:
     QJsonObject truth_;
     QTimer sampler_;
     QTimer checker_;
+    QTimer dropper_;
+    QNetworkAccessManager network_;
+    int controlPort_ = 0;
+    DropPhase dropPhase_ = DropPhase::Streaming;
+    int dropsDone_ = 0;
+    uint64_t sessionsAtDrop_ = 0;
+    uint64_t picturesAtStreaming_ = 0;
+    QElapsedTimer downFor_;
     QElapsedTimer clock_;
     QElapsedTimer settle_;
     std::vector<Sample> samples_;

@@ -2,7 +2,8 @@
 // values, and checks that its memory stays flat and that it ends showing the last
 // value of every device.
 //   vespin-soak [--seconds S] [--churn N] [--peripherals P] [--cameras C]
-//               [--warmup S] [--no-memory-check] [--json FILE] [--sim PATH]
+//               [--warmup S] [--camera-drops N] [--no-memory-check] [--json FILE]
+//               [--sim PATH]
 // Exits with 0 when the soak passes, 1 when it fails, 2 on a usage error.
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include "SoakRun.h"
+#include "app/MemoryArenas.h"
 #include "app/VespinApplication.h"
 
 namespace {
@@ -20,7 +22,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: vespin-soak [--seconds S] [--churn N] [--peripherals P] [--cameras C]\n"
-        "                   [--warmup S] [--no-memory-check] [--json FILE] [--sim PATH]\n");
+        "                   [--warmup S] [--camera-drops N] [--no-memory-check] [--json FILE]\n"
+        "                   [--sim PATH]\n");
     return 2;
 }
 
@@ -33,6 +36,8 @@ bool readCount(const char* text, int& out, int max) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does.
+    vespin::boundMallocArenas();
     vespin::soak::SoakOptions options;
     options.simBinary = QStringLiteral(VESPIN_SIM_BINARY);
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +61,8 @@ int main(int argc, char** argv) {
             ok = readCount(value, options.size.cameras, 8);
         } else if (std::strcmp(arg, "--warmup") == 0) {
             ok = readCount(value, options.warmupSeconds, 365 * 24 * 3600);
+        } else if (std::strcmp(arg, "--camera-drops") == 0) {
+            ok = readCount(value, options.cameraDrops, 100000);
         } else if (std::strcmp(arg, "--json") == 0) {
             // Absolute: the run enters the panel's folder.
             options.jsonOut = QFileInfo(QString::fromLocal8Bit(value)).absoluteFilePath();

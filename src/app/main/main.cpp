@@ -1,9 +1,11 @@
 #include <QTextStream>
 
 #include "app/CommandLine.h"
+#include "app/MemoryArenas.h"
 #include "app/VespinApplication.h"
 
 int main(int argc, char** argv) {
+    vespin::boundMallocArenas();
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);

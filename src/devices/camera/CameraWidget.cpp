@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "devices/camera/CameraFeed.h"
 #include "devices/camera/CameraFileNames.h"
+#include "devices/camera/CameraModuleLoader.h"
 #include "devices/camera/CameraWorkers.h"
 #include "devices/camera/PanTiltSender.h"
 #include "model/PlanObject.h"
@@ -23,11 +25,17 @@ constexpr std::chrono::milliseconds kNoWait{0};
 CameraWidget::CameraWidget(QWidget* view, PlanObject& owner, int controlId, const QString& name,
                            ConditionsSource conditions, CameraStream::Timing timing,
                            const ThreadStarter& starter)
+    : CameraWidget(view, owner, controlId, name, std::move(conditions),
+                   openCameraFeed(CameraModuleLoader::instance(), timing), starter) {}
+
+CameraWidget::CameraWidget(QWidget* view, PlanObject& owner, int controlId, const QString& name,
+                           ConditionsSource conditions, std::shared_ptr<CameraFeed> feed,
+                           const ThreadStarter& starter)
     : QWidget(view),
       owner_(owner),
       controlId_(controlId),
       conditions_(std::move(conditions)),
-      stream_(std::make_shared<CameraStream>(timing)),
+      stream_(std::move(feed)),
       panTilt_(std::make_shared<PanTiltSender>()) {
     setObjectName(name);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -188,8 +196,8 @@ void CameraWidget::panTilt(GestureKind gesture) {
 // ---- Events ----
 
 bool CameraWidget::event(QEvent* event) {
-    CameraStream::received(event);
-    if (event->type() == CameraStream::noticeEventType()) {
+    stream_->received(event);
+    if (event->type() == stream_->noticeEventType()) {
         takeNotice();
         return true;
     }
@@ -197,7 +205,7 @@ bool CameraWidget::event(QEvent* event) {
 }
 
 void CameraWidget::takeNotice() {
-    CameraStream::Drained drained = stream_->drain();
+    CameraFeed::Drained drained = stream_->drain();
     if (drained.picture) {
         picture_ = std::move(*drained.picture);
         update();

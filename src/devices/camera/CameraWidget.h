@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "devices/camera/CameraAddress.h"
+#include "devices/camera/CameraFeed.h"
 #include "devices/camera/CameraStream.h"
 #include "panel/contract/CameraWindow.h"
 
@@ -49,6 +50,11 @@ public:
     using ThreadStarter =
         std::function<std::unique_ptr<CameraThreadHandle>(const QString& name, ThreadBody body)>;
 
+    // The picture comes from feed; the overload with timing takes a feed of the
+    // process's camera module (one that never connects when it is unavailable).
+    CameraWidget(QWidget* view, PlanObject& owner, int controlId, const QString& name,
+                 ConditionsSource conditions, std::shared_ptr<CameraFeed> feed,
+                 const ThreadStarter& starter);
     CameraWidget(QWidget* view, PlanObject& owner, int controlId, const QString& name,
                  ConditionsSource conditions, CameraStream::Timing timing,
                  const ThreadStarter& starter);
@@ -63,7 +69,7 @@ public:
     bool isControlBusy() const { return controlBusy_; }
     void setControlBusy(bool busy) { controlBusy_ = busy; }
     const QImage& picture() const { return picture_; }
-    const CameraStream& stream() const { return *stream_; }
+    const CameraFeed& stream() const { return *stream_; }
     const PanTiltSender& panTiltSender() const { return *panTilt_; }
 
     // ---- The control's methods ----
@@ -121,7 +127,7 @@ private:
     PlanObject& owner_;
     const int controlId_;
     ConditionsSource conditions_;
-    std::shared_ptr<CameraStream> stream_;
+    std::shared_ptr<CameraFeed> stream_;
     std::shared_ptr<PanTiltSender> panTilt_;
     std::vector<std::unique_ptr<CameraThreadHandle>> threads_;  // picture, then pan-tilt
     bool threadsEnding_ = false;

@@ -5,11 +5,13 @@
 
 #include "config/AppSettings.h"
 #include "devices/camera/CameraEventRouter.h"
+#include "devices/camera/CameraFeed.h"
 #include "devices/camera/CameraFileNames.h"
 #include "devices/camera/CameraGestures.h"
+#include "devices/camera/CameraModule.h"
+#include "devices/camera/CameraModuleLoader.h"
 #include "devices/camera/CameraWidget.h"
 #include "devices/camera/CameraWorkers.h"
-#include "devices/camera/FfmpegSupport.h"
 #include "devices/camera/RecordingHousekeeper.h"
 #include "devices/camera/SnapshotLoop.h"
 #include "devices/camera/WorkerPacing.h"
@@ -49,8 +51,11 @@ CameraWidget::Conditions conditionsOf(const DeviceHost& host) {
 
 }  // namespace
 
-FfmpegCameraDevices::FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing)
-    : host_(host), timing_(timing) {}
+FfmpegCameraDevices::FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing,
+                                         CameraModuleLoader* loader)
+    : host_(host),
+      timing_(timing),
+      loader_(loader != nullptr ? *loader : CameraModuleLoader::instance()) {}
 
 FfmpegCameraDevices::~FfmpegCameraDevices() = default;
 
@@ -59,14 +64,16 @@ std::unique_ptr<CameraWindow> FfmpegCameraDevices::createCameraWindow(QWidget& v
                                                                       int controlId,
                                                                       const QString& name,
                                                                       const AppSettings& settings) {
-    if (!cameraComponentReady()) {
+    // The first camera loads the camera module; without it no camera window is made.
+    if (!loader_.ready()) {
         return nullptr;
     }
     if (!router_) {
         router_ = std::make_unique<CameraEventRouter>(host_);
     }
     auto camera = std::make_unique<CameraWidget>(
-        &view, object, controlId, name, [host = &host_] { return conditionsOf(*host); }, timing_,
+        &view, object, controlId, name, [host = &host_] { return conditionsOf(*host); },
+        loader_.module()->createFeed(timing_),
         [this](const QString& threadName, CameraWidget::ThreadBody body) {
             return threads_.start(threadName, std::move(body));
         });

@@ -23,12 +23,16 @@
 namespace vespin {
 
 class CameraEventRouter;
+class CameraModuleLoader;
 class CameraWidget;
 class DeviceHost;
 
 class FfmpegCameraDevices : public CameraDevices {
 public:
-    explicit FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing = {});
+    // The cameras come from the loader's module (the process's by default), loaded
+    // when the first camera window is made.
+    explicit FfmpegCameraDevices(DeviceHost& host, CameraStream::Timing timing = {},
+                                 CameraModuleLoader* loader = nullptr);
     ~FfmpegCameraDevices() override;
 
     std::unique_ptr<CameraWindow> createCameraWindow(QWidget& view, PlanObject& object,
@@ -41,6 +45,7 @@ public:
 private:
     DeviceHost& host_;
     CameraStream::Timing timing_;
+    CameraModuleLoader& loader_;
     std::unique_ptr<CameraEventRouter> router_;
     // The windows made here (null once destroyed), for the recording restart.
     std::vector<QPointer<CameraWidget>> widgets_;
