@@ -52,6 +52,8 @@ public:
     virtual uint64_t picturesDecoded() const = 0;
     virtual uint64_t sessionsOpened() const = 0;
     virtual int64_t packetsRecorded() const = 0;
+    // The size the last picture was decoded at (reduced for a small window).
+    virtual QSize decodedSize() const = 0;
 
     // ---- Camera thread ----
     virtual void run(std::stop_token stop) = 0;

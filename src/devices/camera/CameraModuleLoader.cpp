@@ -37,6 +37,7 @@ public:
     uint64_t picturesDecoded() const override { return 0; }
     uint64_t sessionsOpened() const override { return 0; }
     int64_t packetsRecorded() const override { return 0; }
+    QSize decodedSize() const override { return {}; }
     void run(std::stop_token) override {}
 };
 

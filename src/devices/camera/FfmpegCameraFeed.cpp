@@ -27,6 +27,7 @@ public:
     uint64_t picturesDecoded() const override { return stream_.picturesDecoded(); }
     uint64_t sessionsOpened() const override { return stream_.sessionsOpened(); }
     int64_t packetsRecorded() const override { return stream_.packetsRecorded(); }
+    QSize decodedSize() const override { return stream_.decodedSize(); }
 
     void run(std::stop_token stop) override { stream_.run(std::move(stop)); }
 
