@@ -125,7 +125,7 @@ void JsonWriter::indent() {
 }
 
 void JsonWriter::appendLatin1(const char* data, qsizetype size) {
-    out_->append(data, size);
+    std::memcpy(grow(*out_, size), data, size_t(size));
 }
 
 void JsonWriter::append(QAnyStringView text, Quotes quotes) {
