@@ -1,22 +1,31 @@
 // Load and save of a generated Trans.Cfg of 200 plans and 5,000 objects. The load is
 // set beside the JSON reader alone going through both files (and beside reading
-// their bytes), the save beside writing the same bytes back durably (write, fsync,
-// rename, as the save does). Prints the ratios at the end.
+// their bytes), the save beside its durability floor: the same writes, renames,
+// links and fsyncs as a save into a folder with full backups, on bytes prepared
+// beforehand. Then `vespin-cfg check` of a 50-plan folder, beside the start of a
+// bare Qt program (QtCore alone, a QCoreApplication made and left). Prints the
+// ratios at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "config/ConfigSaver.h"
 #include "config/Configuration.h"
 #include "config/JsonTokenizer.h"
+#include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 
@@ -125,46 +134,213 @@ void BM_ReaderAlone(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
+// Into a folder that keeps nine backups of each file after the first saves.
 void BM_Save(benchmark::State& state) {
     Fixture& f = fixture();
+    for (int i = 0; i < 10; ++i) {
+        saveConfiguration(f.target.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
+    }
     for (auto _ : state) {
         saveConfiguration(f.target.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
     }
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
-void writeDurably(const QString& folder, const char* name, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(folder + "/" + name);
-    const QByteArray temp = target + ".tmp";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return;
-    }
-    if (::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()) {
-        ::fsync(fd);
-    }
-    ::close(fd);
-    ::rename(temp.constData(), target.constData());
-}
+// The durable steps of a save, as the save takes them, on bytes prepared beforehand.
+class DurableSteps {
+public:
+    explicit DurableSteps(const QString& folder) : dir_(QFile::encodeName(folder) + '/') {}
 
-void BM_WriteFloor(benchmark::State& state) {
+    // Written whole under a temporary name, flushed to the disk.
+    void writeTemporary(const char* name, const QByteArray& bytes) {
+        const QByteArray temp = dir_ + name + ".tmp";
+        ::unlink(temp.constData());
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            return;
+        }
+        if (::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()) {
+            ::fsync(fd);
+        }
+        ::close(fd);
+    }
+    void rename(const QByteArray& from, const QByteArray& to) {
+        ::rename((dir_ + from).constData(), (dir_ + to).constData());
+    }
+    // Backups 1 to 8 move up one place, the file becomes backup 1 too (a link).
+    void rotate(const char* stem, const char* extension) {
+        const QByteArray base = dir_ + stem;
+        ::unlink((base + ".ba9").constData());
+        for (int k = 8; k >= 1; --k) {
+            ::rename((base + ".ba" + QByteArray::number(k)).constData(),
+                     (base + ".ba" + QByteArray::number(k + 1)).constData());
+        }
+        [[maybe_unused]] const int linked =
+            ::link((base + extension).constData(), (base + ".ba1").constData());
+    }
+    void syncFolder() {
+        const int fd = ::open(dir_.constData(), O_RDONLY | O_DIRECTORY);
+        ::fsync(fd);
+        ::close(fd);
+    }
+
+private:
+    QByteArray dir_;
+};
+
+// The folder starts with both files and nine backups of each, as after ten saves.
+void BM_SaveDurabilityFloor(benchmark::State& state) {
     Fixture& f = fixture();
     QTemporaryDir out;
+    DurableSteps steps(out.path());
+    for (int i = 0; i < 10; ++i) {
+        saveConfiguration(out.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
+    }
     for (auto _ : state) {
-        writeDurably(out.path(), "Trans.Cfg", f.transBytes);
-        writeDurably(out.path(), "Run.Cfg", f.runBytes);
-        const int dir = ::open(QFile::encodeName(out.path()).constData(), O_RDONLY | O_DIRECTORY);
-        ::fsync(dir);
-        ::close(dir);
+        steps.writeTemporary("Trans.Cfg", f.transBytes);
+        steps.writeTemporary("Run.Cfg", f.runBytes);
+        steps.rename("Trans.Cfg.tmp", "Trans.Cfg.pending");
+        steps.syncFolder();
+        steps.rename("Run.Cfg.tmp", "Run.Cfg.pending");
+        steps.syncFolder();
+        steps.rotate("Trans", ".Cfg");
+        steps.syncFolder();
+        steps.rename("Trans.Cfg.pending", "Trans.Cfg");
+        steps.rotate("Run", ".Cfg");
+        steps.syncFolder();
+        steps.rename("Run.Cfg.pending", "Run.Cfg");
+    }
+    state.counters["fsyncs"] = 6;
+    state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
+}
+
+// What a save spends before it touches the disk: both files made in memory.
+void BM_SaveInMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        QByteArray run;
+        QByteArray trans;
+        SecretBox secrets;
+        ConfigSaver saver(f.settings, Rect{0, 0, 1024, 768}, secrets);
+        saver.writeFiles(*f.root, run, trans);
+        benchmark::DoNotOptimize(trans.data());
     }
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
+}
+
+// A folder of 50 plans and 500 objects (the start-up benchmark's installation,
+// without its pictures, which the check does not read).
+QString checkFolder() {
+    static QTemporaryDir dir;
+    static bool made = false;
+    if (made) {
+        return dir.path();
+    }
+    made = true;
+    const ObjectNature natures[] = {
+        ObjectNature::Eedomus, ObjectNature::Image,  ObjectNature::Date,    ObjectNature::Eedomus,
+        ObjectNature::Time,    ObjectNature::Image,  ObjectNature::Eedomus, ObjectNature::Eedomus,
+        ObjectNature::Image,   ObjectNature::Eedomus};
+    int number = 0;
+    const auto fill = [&](Plan& plan, int index) {
+        plan.imagePath = dir.filePath(QStringLiteral("pictures/plan%1.png").arg(index));
+        for (int i = 0; i < 10; ++i, ++number) {
+            PlanObject* o = plan.addObject(std::make_unique<PlanObject>());
+            o->nature = natures[i];
+            o->label = QStringLiteral("Objet %1").arg(number + 1);
+            const int x = 40 + (i % 5) * 240;
+            const int y = 200 + (i / 5) * 260;
+            o->rect = Rect{x, y, x + 200, y + 120};
+            if (o->nature == ObjectNature::Image) {
+                o->imagePath = dir.filePath(QStringLiteral("pictures/icon%1.png").arg(number % 10));
+            }
+            if (o->nature == ObjectNature::Eedomus) {
+                o->eedomusPeriphId = 1000 + number;
+            }
+        }
+    };
+    Plan root;
+    fill(root, 0);
+    for (int p = 1; p < 50; ++p) {
+        Plan* child = root.addChild(std::make_unique<Plan>());
+        child->label = QStringLiteral("Pièce %1").arg(p);
+        child->number = p;
+        fill(*child, p);
+    }
+    saveConfiguration(dir.path(), AppSettings{}, Rect{0, 0, 1280, 800}, root, {}, {});
+    return dir.path();
+}
+
+QString besideThis(const char* relative) {
+    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QLatin1String(relative));
+}
+
+// User and system time of the children waited for so far, in milliseconds.
+double childrenCpuMs() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall time of one run of a program to its end, in seconds; negative on failure.
+double runOnce(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    process.readAllStandardOutput();
+    return seconds;
+}
+
+void runProgram(benchmark::State& state, const QString& program, const QStringList& arguments) {
+    if (!QFile::exists(program)) {
+        state.SkipWithError("the program is not built");
+        return;
+    }
+    double childCpuMs = 0;
+    for (auto _ : state) {
+        const double before = childrenCpuMs();
+        const double seconds = runOnce(program, arguments);
+        if (seconds < 0) {
+            state.SkipWithError("the program failed");
+            return;
+        }
+        childCpuMs += childrenCpuMs() - before;
+        state.SetIterationTime(seconds);
+    }
+    // The machine may be shared: the program's own CPU time says more than the wall.
+    state.counters["child_cpu_ms"] = childCpuMs / double(state.iterations());
+}
+
+void BM_CfgCheck(benchmark::State& state) {
+    runProgram(state, besideThis("../tools/vespin-cfg/vespin-cfg"),
+               {QStringLiteral("check"), checkFolder()});
+}
+
+// The floor of any Qt tool: the loading of QtCore and a QCoreApplication.
+void BM_QtStartFloor(benchmark::State& state) {
+    runProgram(state, besideThis("bench-qt-start"), {});
 }
 
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDurabilityFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CfgCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_QtStartFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Keeps each benchmark's time per iteration to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -173,7 +349,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            msPerIteration[run.benchmark_name()] =
+            msPerIteration[run.run_name.function_name] =
                 run.GetAdjustedRealTime() / (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
         }
     }
@@ -182,6 +358,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();
     std::printf("Trans.Cfg: %lld bytes, %d plans, %d objects\n",
@@ -195,12 +372,21 @@ int main(int argc, char** argv) {
                     t["BM_ReadFloor"], t["BM_Load"] / t["BM_ReadFloor"]);
     }
     if (t.count("BM_Load") && t.count("BM_ReaderAlone") && t["BM_ReaderAlone"] > 0) {
-        std::printf("load %.3f ms, reader alone %.3f ms, ratio %.1f (goal: at most 3)\n",
+        std::printf("load %.3f ms, reader alone %.3f ms, ratio %.2f (goal: at most 2)\n",
                     t["BM_Load"], t["BM_ReaderAlone"], t["BM_Load"] / t["BM_ReaderAlone"]);
     }
-    if (t.count("BM_Save") && t.count("BM_WriteFloor") && t["BM_WriteFloor"] > 0) {
-        std::printf("save %.3f ms, durable write floor %.3f ms, ratio %.1f (goal: at most 3)\n",
-                    t["BM_Save"], t["BM_WriteFloor"], t["BM_Save"] / t["BM_WriteFloor"]);
+    if (t.count("BM_Save") && t.count("BM_SaveDurabilityFloor") &&
+        t["BM_SaveDurabilityFloor"] > 0) {
+        std::printf(
+            "save %.3f ms, durability floor %.3f ms (6 fsyncs), ratio %.2f (goal: at most "
+            "1.5)\n",
+            t["BM_Save"], t["BM_SaveDurabilityFloor"], t["BM_Save"] / t["BM_SaveDurabilityFloor"]);
+    }
+    if (t.count("BM_CfgCheck") && t.count("BM_QtStartFloor")) {
+        std::printf(
+            "vespin-cfg check %.1f ms wall, bare Qt start %.1f ms wall (goal: at most "
+            "20 ms)\n",
+            t["BM_CfgCheck"], t["BM_QtStartFloor"]);
     }
     benchmark::Shutdown();
     return 0;

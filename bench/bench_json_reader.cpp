@@ -146,7 +146,7 @@ public:
         for (const char* name : {"BM_ReaderMemory", "BM_ReaderStream"}) {
             const auto it = secondsPerIteration_.find(name);
             if (it != secondsPerIteration_.end()) {
-                std::printf("ratio %s / BM_RapidJsonSax: %.2f (goal: at most 2)\n", name,
+                std::printf("ratio %s / BM_RapidJsonSax: %.2f (goal: at most 1.5)\n", name,
                             it->second / reference->second);
             }
         }

@@ -1,6 +1,8 @@
 #include "config/ConfigLoader.h"
 
-#include <QHash>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -77,14 +79,95 @@ enum class Key {
     TargetPlan,
 };
 
-using KeyTable = QHash<QString, Key>;
+// Keys by their folded name. Every key is ASCII, so a name matches only when its
+// folded form is ASCII too; lookups fold into a small buffer and build no text.
+// Open addressing over a table far larger than the few dozen keys.
+class KeyTable {
+public:
+    KeyTable(std::initializer_list<std::pair<const char*, Key>> entries) {
+        for (const auto& [name, key] : entries) {
+            insert(name, key);
+        }
+    }
+
+    void insert(const char* name, Key key) {
+        const QString folded = foldLower(QLatin1String(name));
+        Slot entry;
+        if (!fold(folded, entry)) {
+            return;  // never: every key is short and ASCII
+        }
+        entry.key = key;
+        entry.used = true;
+        for (std::size_t i = hash(entry);; i = (i + 1) % kSlots) {
+            if (!slots_[i].used || slots_[i].same(entry)) {
+                slots_[i] = entry;
+                return;
+            }
+        }
+    }
+
+    bool find(const QString& name, Key& key) const {
+        Slot wanted;
+        if (!fold(name, wanted)) {
+            return false;
+        }
+        for (std::size_t i = hash(wanted); slots_[i].used; i = (i + 1) % kSlots) {
+            if (slots_[i].same(wanted)) {
+                key = slots_[i].key;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr qsizetype kMaxKeyChars = 40;  // longer than every key
+    static constexpr std::size_t kSlots = 256;
+
+    struct Slot {
+        char text[kMaxKeyChars];
+        qsizetype size = 0;
+        Key key = Key::Label;
+        bool used = false;
+        bool same(const Slot& other) const {
+            return size == other.size && std::memcmp(text, other.text, size_t(size)) == 0;
+        }
+    };
+
+    // The folded name in ASCII; false when it cannot be a key.
+    static bool fold(const QString& name, Slot& out) {
+        if (name.size() > kMaxKeyChars) {
+            return false;
+        }
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            char16_t c = name[i].unicode();
+            if (c >= u'A' && c <= u'Z') {
+                c += u'a' - u'A';
+            } else if (c >= 0x80) {
+                c = foldLowerChar(QChar(c)).unicode();
+                if (c >= 0x80) {
+                    return false;
+                }
+            }
+            out.text[i] = char(c);
+        }
+        out.size = name.size();
+        return true;
+    }
+
+    static std::size_t hash(const Slot& slot) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (qsizetype i = 0; i < slot.size; ++i) {
+            h = (h ^ std::uint8_t(slot.text[i])) * 16777619u;
+        }
+        return h % kSlots;
+    }
+
+    std::array<Slot, kSlots> slots_{};
+};
 
 KeyTable makeTable(std::initializer_list<std::pair<const char*, Key>> entries) {
-    KeyTable table;
-    for (const auto& [name, key] : entries) {
-        table.insert(foldLower(QLatin1String(name)), key);
-    }
-    return table;
+    return KeyTable(entries);
 }
 
 const KeyTable& runKeys() {
@@ -171,9 +254,9 @@ const KeyTable& objectKeys() {
             {kImage, Key::Image},
         });
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            t.insert(foldLower(QLatin1String(kScenario[slot])), Key(int(Key::Scenario0) + slot));
-            t.insert(foldLower(QLatin1String(kAction[slot])), Key(int(Key::Action0) + slot));
-            t.insert(foldLower(QLatin1String(kIpxRelay[slot])), Key(int(Key::IpxRelay0) + slot));
+            t.insert(kScenario[slot], Key(int(Key::Scenario0) + slot));
+            t.insert(kAction[slot], Key(int(Key::Action0) + slot));
+            t.insert(kIpxRelay[slot], Key(int(Key::IpxRelay0) + slot));
         }
         return t;
     }();
@@ -181,12 +264,7 @@ const KeyTable& objectKeys() {
 }
 
 bool lookUp(const KeyTable& table, const QString& name, Key& key) {
-    const auto it = table.constFind(foldLower(name));
-    if (it == table.constEnd()) {
-        return false;
-    }
-    key = it.value();
-    return true;
+    return table.find(name, key);
 }
 
 // The reader can give nothing more: the input is exhausted, or it stalled on
@@ -258,9 +336,10 @@ QString cloudRoot(const QString& value, const char* fallback) {
 }
 
 Rect rectFrom(const QString& text) {
-    const QString comma = QStringLiteral(",");
-    return Rect{textToInt(fieldOf(text, 1, comma)), textToInt(fieldOf(text, 2, comma)),
-                textToInt(fieldOf(text, 3, comma)), textToInt(fieldOf(text, 4, comma))};
+    int sides[4] = {};
+    splitFields(text, u',', 4,
+                [&sides](int n, QStringView field) { sides[n - 1] = textToInt(field); });
+    return Rect{sides[0], sides[1], sides[2], sides[3]};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "config/ConfigSaver.h"
 
+#include <charconv>
+
 #include "config/ConfigKeys.h"
 #include "config/FontText.h"
 #include "config/JsonWriter.h"
@@ -12,18 +14,18 @@ namespace vespin {
 
 namespace {
 
-QString key(const char* name) {
-    return QLatin1String(name);
+QLatin1StringView key(const char* name) {
+    return QLatin1StringView(name);
 }
 
-QString yesNo(int flag) {
-    return formatYesNo(flag != 0);
+QLatin1StringView yesNo(int flag) {
+    return flag != 0 ? QLatin1StringView("O") : QLatin1StringView("N");
 }
 
 // Whether the reader would give back something else than value read unquoted: it
 // ends an unquoted value at a comma, "}" or "]", trims its spaces, skips blanks
 // before it and takes a leading "[" or "{" as the start of an array or object.
-bool needsQuotes(const QString& value) {
+bool needsQuotes(QStringView value) {
     if (value.isEmpty()) {
         return false;
     }
@@ -39,19 +41,38 @@ bool needsQuotes(const QString& value) {
 
 }  // namespace
 
-void writeUnquotedPair(JsonWriter& writer, const QString& name, const QString& value) {
-    QString safe = value;
-    safe.replace(QLatin1Char('"'), QLatin1Char('\''));
-    if (needsQuotes(safe)) {
-        writer.writePair(name, safe);
-    } else {
+Digits::Digits(int value) {
+    append(value);
+}
+
+Digits::Digits(const Rect& rect) {
+    for (const int value : {rect.left, rect.top, rect.right, rect.bottom}) {
+        if (size_ > 0) {
+            text_[size_++] = ',';
+        }
+        append(value);
+    }
+}
+
+void Digits::append(int value) {
+    size_ = std::to_chars(text_ + size_, text_ + sizeof text_, value).ptr - text_;
+}
+
+void writeUnquotedPair(JsonWriter& writer, QAnyStringView name, const QString& value) {
+    // Double quotes become apostrophes either way; neither counts for needsQuotes.
+    if (needsQuotes(value)) {
+        writer.writePair(name, value);
+    } else if (value.contains(u'"')) {
+        QString safe = value;
+        safe.replace(QLatin1Char('"'), QLatin1Char('\''));
         writer.writeRawPair(name, safe);
+    } else {
+        writer.writeRawPair(name, value);
     }
 }
 
 QString rectText(const Rect& rect) {
-    return intToText(rect.left) + u',' + intToText(rect.top) + u',' + intToText(rect.right) + u',' +
-           intToText(rect.bottom);
+    return Digits(rect).view();
 }
 
 ConfigSaver::ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets)
@@ -67,11 +88,11 @@ void ConfigSaver::writeRun(JsonWriter& w) {
     w.writePair(key(kRecordingFolder), s.recordingFolder);
     w.writeRawPair(key(kResident), yesNo(s.resident));
     w.writeRawPair(key(kSleepAllowed), yesNo(s.sleepAllowed));
-    w.writeRawPair(key(kSleepDelay1), intToText(s.sleepDelay1));
-    w.writeRawPair(key(kSleepDelay2), intToText(s.sleepDelay2));
-    w.writeRawPair(key(kSleepDelay3), intToText(s.sleepDelay3));
-    w.writeRawPair(key(kCameraMinThreshold), intToText(s.cameraMinThreshold));
-    w.writeRawPair(key(kCameraMargin), intToText(s.cameraMargin));
+    w.writeIntPair(key(kSleepDelay1), s.sleepDelay1);
+    w.writeIntPair(key(kSleepDelay2), s.sleepDelay2);
+    w.writeIntPair(key(kSleepDelay3), s.sleepDelay3);
+    w.writeIntPair(key(kCameraMinThreshold), s.cameraMinThreshold);
+    w.writeIntPair(key(kCameraMargin), s.cameraMargin);
     if (s.eedomusCloudUrl != QLatin1String(kDefaultEedomusCloudUrl)) {
         w.writePair(key(kEedomusCloudUrl), s.eedomusCloudUrl);
     }
@@ -106,12 +127,12 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
     w.beginObject();
     w.writePair(key(kLabel), plan.label);
     w.writePair(key(kImage), plan.imagePath);
-    w.writeRawPair(key(kNumber), intToText(plan.number));
+    w.writeIntPair(key(kNumber), plan.number);
     if (isRoot) {
-        w.writePair(key(kScreen), rectText(clientRect_));
+        w.writePair(key(kScreen), Digits(clientRect_).view());
         writeUnquotedPair(w, key(kEedomusLan), s.eedomusLanAddress);
         writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
-        w.writeRawPair(key(kEedomusWanPort), intToText(s.eedomusWanPort));
+        w.writeIntPair(key(kEedomusWanPort), s.eedomusWanPort);
         writeUnquotedPair(w, key(kApiUser), s.apiUser);
         writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret, s.apiSecretUnopened));
         w.writePair(key(kSleepImage), s.sleepImage);
@@ -119,10 +140,10 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
         for (int number = 1; number <= 2; ++number) {
             const Ipx800Board& board = s.ipx800Boards[size_t(number)];
             w.beginObject();
-            w.writeRawPair(key(kNumber), intToText(number));
+            w.writeIntPair(key(kNumber), number);
             writeUnquotedPair(w, key(kBoardLan), board.lanAddress);
             writeUnquotedPair(w, key(kBoardWan), board.wanAddress);
-            w.writeRawPair(key(kBoardWanPort), intToText(board.wanPort));
+            w.writeIntPair(key(kBoardWanPort), board.wanPort);
             w.endObject();
         }
         w.endArray();
@@ -159,20 +180,20 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     using namespace keys;
     w.beginObject();
     w.writePair(key(kLabel), o.label);
-    w.writeRawPair(key(kNature), intToText(int(o.nature)));
+    w.writeIntPair(key(kNature), int(o.nature));
     w.writeRawPair(key(kDetection), yesNo(o.detection));
-    w.writePair(key(kScreen), rectText(o.rect));
+    w.writePair(key(kScreen), Digits(o.rect).view());
     w.writeRawPair(key(kResizable), yesNo(o.resizable));
     w.writeRawPair(key(kKeepAspect), yesNo(o.keepAspect));
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         w.writePair(key(kScenario[slot]), o.scenario[size_t(slot)]);
     }
     for (int slot = 0; slot < kGestureSlots; ++slot) {
-        w.writeRawPair(key(kAction[slot]), intToText(o.action[size_t(slot)]));
+        w.writeIntPair(key(kAction[slot]), o.action[size_t(slot)]);
     }
     w.writePair(key(kFont), fontToText(o.font, o.textColor));
     if (o.eedomusPeriphId != 0) {
-        w.writeRawPair(key(kEedomusPeriph), intToText(o.eedomusPeriphId));
+        w.writeIntPair(key(kEedomusPeriph), o.eedomusPeriphId);
     }
     // The IPX800 page edits the display flags too: they are kept for its objects.
     if (o.eedomusPeriphId != 0 || o.ipxBoard != 0) {
@@ -181,23 +202,23 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
         w.writeRawPair(key(kShowTitle), yesNo(o.showTitle));
     }
     if (o.ipxBoard != 0) {
-        w.writeRawPair(key(kIpxBoard), intToText(o.ipxBoard));
+        w.writeIntPair(key(kIpxBoard), o.ipxBoard);
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            w.writeRawPair(key(kIpxRelay[slot]), intToText(o.ipxRelay[size_t(slot)]));
+            w.writeIntPair(key(kIpxRelay[slot]), o.ipxRelay[size_t(slot)]);
         }
     }
     if (o.nature == ObjectNature::IpCamera) {
         w.writePair(key(kCameraLanHost), o.cameraLanHost);
         w.writePair(key(kCameraWanHost), o.cameraWanHost);
-        w.writePair(key(kCameraLanPort), intToText(o.cameraLanPort));
-        w.writePair(key(kCameraWanPort), intToText(o.cameraWanPort));
+        w.writePair(key(kCameraLanPort), Digits(o.cameraLanPort).view());
+        w.writePair(key(kCameraWanPort), Digits(o.cameraWanPort).view());
         w.writePair(key(kCameraUser), o.cameraUser);
         w.writePair(key(kCameraPassword),
                     protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
         w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
     }
     if (o.nature == ObjectNature::PlanAccess) {
-        w.writeRawPair(key(kTargetPlan), intToText(o.targetPlanNumber));
+        w.writeIntPair(key(kTargetPlan), o.targetPlanNumber);
     }
     if (o.nature == ObjectNature::Image) {
         w.writePair(key(kImage), o.imagePath);

@@ -9,6 +9,7 @@
 // the file order the loader read them in, so a save keeps the stacking.
 // User-interface thread.
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 
@@ -52,7 +53,22 @@ private:
 };
 
 // Writes name and value unquoted when the value reads back so, else quoted.
-void writeUnquotedPair(JsonWriter& writer, const QString& name, const QString& value);
+void writeUnquotedPair(JsonWriter& writer, QAnyStringView name, const QString& value);
+
+// The decimal text of a number, or of a rectangle's four numbers joined by commas
+// without spaces, held in place (no allocation).
+class Digits {
+public:
+    explicit Digits(int value);
+    explicit Digits(const Rect& rect);
+    QLatin1StringView view() const { return QLatin1StringView(text_, size_); }
+
+private:
+    void append(int value);
+
+    char text_[48];
+    qsizetype size_ = 0;
+};
 
 // The four numbers of a rectangle joined by commas, without spaces.
 QString rectText(const Rect& rect);

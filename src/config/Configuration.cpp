@@ -296,6 +296,12 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
         }
     }
     SaveResult result = SaveResult::Saved;
+    // The folder is flushed only where order matters: a rotation is on the disk
+    // before its file is replaced, and Trans.Cfg is in place on the disk before
+    // Run.Cfg.pending, which says the save is not finished, goes. Run.Cfg's own
+    // rename needs no flush: until it reaches the disk Run.Cfg.pending stays, and
+    // the next load installs it again.
+    bool unflushed = false;
     for (const QString& target : {transPath, runPath}) {
         const QString pending = pendingPath(target);
         if (!fileExists(pending)) {
@@ -318,9 +324,13 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
                                  .arg(target, moved ? aside : pending));
                 continue;
             }
+            unflushed = true;
+        }
+        if (unflushed) {
             syncFolder(dir);
         }
-        if (!renameDurably(pending, target, dir)) {
+        if (::rename(QFile::encodeName(pending).constData(),
+                     QFile::encodeName(target).constData()) != 0) {
             // Run.Cfg.pending stays: the next load or save tries again.
             const QString error = lastError();
             tell(notify, QStringLiteral("La configuration n'a pas pu être mise en place : "
@@ -329,6 +339,7 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
                              .arg(pending, target, error));
             return SaveResult::Failed;
         }
+        unflushed = true;
     }
     return result;
 }

@@ -102,29 +102,34 @@ QString relativePath(const QString& folder, const QString& filePath) {
     return u"./"_qs + relative;
 }
 
+namespace detail {
+
+QStringView trimmedSpaces(QStringView text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ') {
+        ++first;
+    }
+    while (last > first && text[last - 1] == u' ') {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+}  // namespace detail
+
 QString fieldOf(const QString& text, int n, const QString& separator) {
     if (n < 1) {
         return {};
     }
     const QChar sep = separator.isEmpty() ? QChar(u'\t') : separator[0];
-    const bool quotesGroup = sep != u'\t';
-    qsizetype pos = 0;
     QString field;
-    for (int index = 1; index <= n; ++index) {
-        field.clear();
-        bool insideQuotes = false;
-        while (pos < text.size()) {
-            const QChar c = text[pos++];
-            if (c == u'"' && quotesGroup) {
-                insideQuotes = !insideQuotes;
-            } else if (c == sep && !insideQuotes) {
-                break;
-            } else {
-                field.append(c);
-            }
+    splitFields(text, sep, n, [&](int index, QStringView value) {
+        if (index == n) {
+            field = value.toString();
         }
-    }
-    return trimSpaces(field);
+    });
+    return field;
 }
 
 }  // namespace vespin

@@ -4,6 +4,7 @@
 // program. They keep no state and may be called from any thread.
 
 #include <QString>
+#include <QStringView>
 
 namespace vespin {
 
@@ -27,5 +28,47 @@ QString relativePath(const QString& folder, const QString& filePath);
 // with tabs, double quotes group text holding separators and are dropped. A missing
 // field, or n below 1, gives an empty text.
 QString fieldOf(const QString& text, int n, const QString& separator);
+
+// Fields 1 to count of text as fieldOf gives them, in one pass: take(n, field) is
+// called for each in turn, a missing field handed as empty. A field is a view into
+// text, or into a scratch text when double quotes had to be dropped from it; it is
+// valid during the call only.
+template <typename Take>
+void splitFields(QStringView text, QChar separator, int count, Take take);
+
+namespace detail {
+QStringView trimmedSpaces(QStringView text);
+}  // namespace detail
+
+template <typename Take>
+void splitFields(QStringView text, QChar separator, int count, Take take) {
+    const bool quotesGroup = separator != u'\t';
+    QString scratch;  // a field that held double quotes, without them
+    qsizetype pos = 0;
+    for (int n = 1; n <= count; ++n) {
+        const qsizetype start = pos;
+        bool quoted = false;
+        bool insideQuotes = false;
+        qsizetype end = text.size();
+        while (pos < text.size()) {
+            const QChar c = text[pos];
+            if (c == u'"' && quotesGroup) {
+                if (!quoted) {
+                    quoted = true;
+                    scratch = text.mid(start, pos - start).toString();
+                }
+                insideQuotes = !insideQuotes;
+            } else if (c == separator && !insideQuotes) {
+                end = pos++;
+                break;
+            } else if (quoted) {
+                scratch.append(c);
+            }
+            ++pos;
+        }
+        take(n,
+             detail::trimmedSpaces(quoted ? QStringView(scratch) : text.mid(start, end - start)));
+    }
+}
 
 }  // namespace vespin

@@ -1,5 +1,6 @@
 #include "config/FontText.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "config/FileUtils.h"
@@ -24,48 +25,67 @@ QString fontToText(const FontDescriptor& font, uint32_t color) {
     if (font.faceName.isEmpty()) {
         return {};
     }
-    const QChar sep = u';';
-    QString text = font.faceName;
+    QString text;
+    text.reserve(font.faceName.size() + 5 * (kWideWidth + 1) + 8 * (kByteWidth + 1) +
+                 3 * (kColorWidth + 1));
+    text += font.faceName;
+    // ";" then the number right-aligned on width characters (wider when it needs).
+    const auto field = [&text](int value, int width) {
+        char digits[16];
+        const qsizetype size = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
+        text += u';';
+        if (size < width) {
+            text += QLatin1StringView("        ", width - size);  // width is at most 8
+        }
+        text += QLatin1StringView(digits, size);
+    };
     for (const int value :
          {font.height, font.width, font.escapement, font.orientation, font.weight}) {
-        text += sep + formatIntRight(value, kWideWidth);
+        field(value, kWideWidth);
     }
     for (const uint8_t value :
          {font.italic, font.underline, font.strikeOut, font.charSet, font.outPrecision,
           font.clipPrecision, font.quality, font.pitchAndFamily}) {
-        text += sep + formatIntRight(value, kByteWidth);
+        field(value, kByteWidth);
     }
     for (const int shift : {0, 8, 16}) {
-        text += sep + formatIntRight(static_cast<int>((color >> shift) & 0xFF), kColorWidth);
+        field(static_cast<int>((color >> shift) & 0xFF), kColorWidth);
     }
     return text;
 }
 
 bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color) {
     font = FontDescriptor{};
-    const QString sep = QStringLiteral(";");
-    const QString face = fieldOf(text, 1, sep);
+    constexpr int kFields = 17;  // the face, 13 font numbers, 3 colour components
+    QString face;
+    int numbers[kFields + 1] = {};
+    splitFields(text, u';', kFields, [&](int n, QStringView field) {
+        if (n == 1) {
+            face = field.toString();
+        } else {
+            numbers[n] = textToInt(field);
+        }
+    });
     if (face.isEmpty()) {
         return false;
     }
-    const auto number = [&](int n) { return textToInt(fieldOf(text, n, sep)); };
     font.faceName = face.left(kMaxFaceName);
-    font.height = number(2);
-    font.width = number(3);
-    font.escapement = number(4);
-    font.orientation = number(5);
-    font.weight = number(6);
-    font.italic = lowByte(number(7));
-    font.underline = lowByte(number(8));
-    font.strikeOut = lowByte(number(9));
-    font.charSet = lowByte(number(10));
-    font.outPrecision = lowByte(number(11));
-    font.clipPrecision = lowByte(number(12));
-    font.quality = lowByte(number(13));
-    font.pitchAndFamily = lowByte(number(14));
-    color = static_cast<uint32_t>(lowByte(number(15))) |
-            static_cast<uint32_t>(lowByte(number(16))) << 8 |
-            static_cast<uint32_t>(lowByte(number(17))) << 16;
+    font.height = numbers[2];
+    font.width = numbers[3];
+    font.escapement = numbers[4];
+    font.orientation = numbers[5];
+    font.weight = numbers[6];
+    font.italic = lowByte(numbers[7]);
+    font.underline = lowByte(numbers[8]);
+    font.strikeOut = lowByte(numbers[9]);
+    font.charSet = lowByte(numbers[10]);
+    font.outPrecision = lowByte(numbers[11]);
+    font.clipPrecision = lowByte(numbers[12]);
+    font.quality = lowByte(numbers[13]);
+    font.pitchAndFamily = lowByte(numbers[14]);
+    color = static_cast<uint32_t>(lowByte(numbers[15])) |
+            static_cast<uint32_t>(lowByte(numbers[16])) << 8 |
+            static_cast<uint32_t>(lowByte(numbers[17])) << 16;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "config/JsonTokenizer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vespin {
 
@@ -8,6 +9,36 @@ namespace {
 
 // The look-ahead value that means no input is left.
 constexpr int kEndMarker = 0xFFFF;
+
+// out = the ISO-8859-1 text, in out's own storage when no one else holds it: a
+// caller that only looks at the symbol costs no allocation per symbol.
+void assignLatin1(QString& out, const char* text, qsizetype size) {
+    if (!out.isDetached()) {
+        out = QString::fromLatin1(text, size);
+        return;
+    }
+    out.resize(size);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        d[i] = static_cast<unsigned char>(text[i]);
+    }
+}
+
+// Bytes that end a run of ordinary characters inside double quotes.
+constexpr std::array<bool, 256> kEndsQuotedRun = [] {
+    std::array<bool, 256> table{};
+    table['"'] = table['\n'] = table['\r'] = true;
+    return table;
+}();
+
+// out = an empty text, keeping its storage when no one else holds it.
+void assignEmpty(QString& out) {
+    if (out.isDetached()) {
+        out.resize(0);
+    } else {
+        out.clear();
+    }
+}
 
 }  // namespace
 
@@ -91,6 +122,12 @@ void JsonTokenizer::skipBlanks(bool keepComma) {
             default:
                 return;
         }
+        // Runs of blanks (the indentation) are passed at once; fetch() then
+        // handles the end of the block.
+        while (pos_ != limit_ && (*pos_ == ' ' || *pos_ == '\n' || *pos_ == '\r' || *pos_ == '\t' ||
+                                  *pos_ == '\0' || (*pos_ == ',' && !keepComma))) {
+            ++pos_;
+        }
         advance();
     }
 }
@@ -124,39 +161,53 @@ void JsonTokenizer::next() {
     skipBlanks(false);
 }
 
-// Appends characters up to the closing double quote (or the end of the input),
-// which is consumed. Carriage returns are kept only when asked.
-void JsonTokenizer::readQuoted(std::string& out, bool keepCarriageReturn) {
-    out.clear();
+// Reads the characters up to the closing double quote (or the end of the input),
+// which is consumed, into out. Carriage returns are kept only when asked.
+void JsonTokenizer::readQuoted(QString& out, bool keepCarriageReturn) {
+    // The usual text lies whole in the current block, without line ends: it goes
+    // straight from the input to out.
+    const unsigned char* run = pos_;
+    while (run != limit_ && !kEndsQuotedRun[*run]) {
+        ++run;
+    }
+    if (run != limit_ && *run == '"') {
+        assignLatin1(out, reinterpret_cast<const char*>(pos_),
+                     qsizetype(std::min(std::size_t(run - pos_), kMaxValueChars)));
+        pos_ = run + 1;
+        current_ = '"';
+        return;
+    }
+    std::string& text = scratch_;
+    text.clear();
     for (;;) {
         // Copy runs of ordinary bytes at once; fetch() handles block ends and
         // line feeds.
-        const unsigned char* run = pos_;
-        while (run != limit_ && *run != '"' && *run != '\n' && *run != '\r') {
+        run = pos_;
+        while (run != limit_ && !kEndsQuotedRun[*run]) {
             ++run;
         }
         if (run != pos_) {
-            const std::size_t room = kMaxValueChars - std::min(out.size(), kMaxValueChars);
-            out.append(reinterpret_cast<const char*>(pos_),
-                       std::min(std::size_t(run - pos_), room));
+            const std::size_t room = kMaxValueChars - std::min(text.size(), kMaxValueChars);
+            text.append(reinterpret_cast<const char*>(pos_),
+                        std::min(std::size_t(run - pos_), room));
             pos_ = run;
         }
         const int c = fetch();
         if (c == '"' || c == kEndMarker) {
             current_ = c;
-            return;
+            break;
         }
-        if ((c != '\r' || keepCarriageReturn) && out.size() < kMaxValueChars) {
-            out.push_back(static_cast<char>(c));
+        if ((c != '\r' || keepCarriageReturn) && text.size() < kMaxValueChars) {
+            text.push_back(static_cast<char>(c));
         }
     }
+    assignLatin1(out, text.data(), qsizetype(text.size()));
 }
 
 void JsonTokenizer::readPair() {
     symbol_.kind = SymbolKind::Pair;
-    readQuoted(scratch_, true);
-    symbol_.name = QString::fromLatin1(scratch_.data(), qsizetype(scratch_.size()));
-    symbol_.value.clear();
+    readQuoted(symbol_.name, true);
+    assignEmpty(symbol_.value);
     if (current_ == kEndMarker) {
         return;
     }
@@ -184,8 +235,7 @@ void JsonTokenizer::readPair() {
             advance();
             break;
         case '"':
-            readQuoted(scratch_, false);
-            symbol_.value = QString::fromLatin1(scratch_.data(), qsizetype(scratch_.size()));
+            readQuoted(symbol_.value, false);
             if (current_ != kEndMarker) {
                 advance();
             }
@@ -203,6 +253,29 @@ void JsonTokenizer::readPair() {
 // input; carriage returns dropped, surrounding spaces trimmed. A double quote is
 // an ordinary character here.
 void JsonTokenizer::readUnquoted() {
+    // The usual value (a number, O or N) ends in the current block before any line
+    // end: it goes straight from the input to the symbol.
+    const unsigned char* run = pos_;
+    while (run != limit_ && *run != ',' && *run != '}' && *run != ']' && *run != '\n' &&
+           *run != '\r') {
+        ++run;
+    }
+    if (run != limit_ && (*run == ',' || *run == '}' || *run == ']') &&
+        std::size_t(run - pos_) < kMaxValueChars) {
+        // current_ is the value's first character, just before pos_.
+        const unsigned char* first = pos_ - 1;
+        const unsigned char* last = run;
+        while (first != last && *first == ' ') {
+            ++first;
+        }
+        while (last != first && last[-1] == ' ') {
+            --last;
+        }
+        assignLatin1(symbol_.value, reinterpret_cast<const char*>(first), qsizetype(last - first));
+        pos_ = run + 1;
+        current_ = *run;
+        return;
+    }
     scratch_.clear();
     int c = current_;
     for (;;) {
@@ -217,11 +290,11 @@ void JsonTokenizer::readUnquoted() {
     current_ = c;
     std::size_t first = scratch_.find_first_not_of(' ');
     if (first == std::string::npos) {
-        symbol_.value.clear();
+        assignEmpty(symbol_.value);
         return;
     }
     const std::size_t last = scratch_.find_last_not_of(' ');
-    symbol_.value = QString::fromLatin1(scratch_.data() + first, qsizetype(last - first + 1));
+    assignLatin1(symbol_.value, scratch_.data() + first, qsizetype(last - first + 1));
 }
 
 }  // namespace vespin

@@ -62,7 +62,7 @@ private:
     void advance() { current_ = fetch(); }
     void skipBlanks(bool keepComma);
     void readPair();
-    void readQuoted(std::string& out, bool keepCarriageReturn);
+    void readQuoted(QString& out, bool keepCarriageReturn);
     void readUnquoted();
     void startInput();
 

@@ -1,11 +1,33 @@
 #include "config/JsonWriter.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace vespin {
 
 namespace {
 
-const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
-constexpr char kIndentUnit[] = "  ";
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kIndentUnit = ' ';
+constexpr int kIndentWidth = 2;
+
+// Room at the end of out for size more bytes; returns where they go.
+char* grow(QByteArray& out, qsizetype size) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    return out.data() + at;
+}
+
+// UTF-16 to ISO-8859-1, "?" for what it cannot hold (the rule of QString::toLatin1).
+void narrow(QByteArray& out, QStringView text, bool apostrophes) {
+    char* d = grow(out, text.size());
+    const char16_t* s = text.utf16();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = s[i];
+        const char b = c > 0xFF ? '?' : char(c);
+        d[i] = apostrophes && b == '"' ? '\'' : b;
+    }
+}
 
 }  // namespace
 
@@ -28,6 +50,7 @@ bool JsonWriter::open(const QString& path) {
         return false;
     }
     device_ = &file_;
+    out_ = &staging_;
     fileOpen_ = true;
     reset();
     return true;
@@ -39,6 +62,7 @@ bool JsonWriter::openDevice(QIODevice* device) {
         return false;
     }
     device_ = device;
+    out_ = &staging_;
     fileOpen_ = true;
     reset();
     return true;
@@ -46,7 +70,7 @@ bool JsonWriter::openDevice(QIODevice* device) {
 
 void JsonWriter::openBuffer(QByteArray* out) {
     close();
-    buffer_ = out;
+    out_ = out;
     fileOpen_ = out != nullptr;
     reset();
 }
@@ -63,7 +87,8 @@ bool JsonWriter::close() {
         file_.close();
     }
     device_ = nullptr;
-    buffer_ = nullptr;
+    out_ = nullptr;
+    staging_.resize(0);
     return !failed_;
 }
 
@@ -81,92 +106,184 @@ int& JsonWriter::objectCount(int depth) {
     return objectCount_[depth];
 }
 
-void JsonWriter::put(const QByteArray& bytes) {
-    if (buffer_ != nullptr) {
-        buffer_->append(bytes);
-    } else if (device_ != nullptr && device_->write(bytes) != bytes.size()) {
+void JsonWriter::flush() {
+    if (device_ == nullptr || staging_.isEmpty()) {
+        return;
+    }
+    if (device_->write(staging_) != staging_.size()) {
         failed_ = true;
+    }
+    staging_.resize(0);  // keeps its room for the next call
+}
+
+void JsonWriter::indent() {
+    if (atLineStart_) {
+        std::memset(grow(*out_, qsizetype(depth_) * kIndentWidth), kIndentUnit,
+                    size_t(depth_) * kIndentWidth);
+        atLineStart_ = false;
     }
 }
 
-void JsonWriter::write(const QString& text) {
+void JsonWriter::appendLatin1(const char* data, qsizetype size) {
+    std::memcpy(grow(*out_, size), data, size_t(size));
+}
+
+void JsonWriter::append(QAnyStringView text, Quotes quotes) {
+    const bool apostrophes = quotes == Quotes::ToApostrophes;
+    text.visit([&](auto view) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QStringView>) {
+            narrow(*out_, view, apostrophes);
+        } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            char* d = grow(*out_, view.size());
+            std::memcpy(d, view.data(), size_t(view.size()));
+            if (apostrophes) {
+                for (qsizetype i = 0; i < view.size(); ++i) {
+                    d[i] = d[i] == '"' ? '\'' : d[i];
+                }
+            }
+        } else {
+            // UTF-8: plain ASCII is copied as it is, anything else decoded first.
+            const auto* s = reinterpret_cast<const unsigned char*>(view.data());
+            bool ascii = true;
+            for (qsizetype i = 0; i < view.size() && ascii; ++i) {
+                ascii = s[i] < 0x80;
+            }
+            if (ascii) {
+                append(QLatin1StringView(reinterpret_cast<const char*>(s), view.size()), quotes);
+            } else {
+                narrow(*out_, view.toString(), apostrophes);
+            }
+        }
+    });
+}
+
+void JsonWriter::write(QAnyStringView text) {
     if (!fileOpen_) {
         return;
     }
-    QByteArray bytes;
-    if (atLineStart_) {
-        bytes.reserve(depth_ * 2 + text.size());
-        for (int i = 0; i < depth_; ++i) {
-            bytes.append(kIndentUnit);
-        }
-    }
-    // toLatin1 turns what Latin-1 cannot hold into "?", which reads back.
-    bytes.append(text.toLatin1());
-    put(bytes);
+    indent();
+    append(text, Quotes::Keep);
     atLineStart_ = false;
+    flush();
 }
 
-void JsonWriter::writeLine(const QString& text) {
-    write(text);
+void JsonWriter::lineEnd() {
     if (fileOpen_) {
-        put(kLineEnd);
+        appendLatin1(kLineEnd, 2);
     }
     atLineStart_ = true;
 }
 
-void JsonWriter::beginObject() {
-    if (objectCount(depth_) > 0) {
-        writeLine(QStringLiteral(","));
+void JsonWriter::writeLine(QAnyStringView text) {
+    if (fileOpen_) {
+        indent();
+        append(text, Quotes::Keep);
     }
-    write(QStringLiteral("{"));
-    writeLine(QString());
+    lineEnd();
+    flush();
+}
+
+void JsonWriter::beginObject() {
+    if (fileOpen_) {
+        if (objectCount(depth_) > 0) {
+            indent();
+            appendLatin1(",", 1);
+            lineEnd();
+        }
+        indent();
+        appendLatin1("{", 1);
+    }
+    lineEnd();
     ++objectCount(depth_);
     ++depth_;
     pairCount(depth_) = 0;
     objectCount(depth_) = 0;
+    flush();
 }
 
 void JsonWriter::endObject() {
     if (depth_ > 0) {
         --depth_;
     }
-    writeLine(QString());
-    write(QStringLiteral("}"));
+    if (fileOpen_) {
+        indent();
+        lineEnd();
+        indent();
+        appendLatin1("}", 1);
+    }
+    atLineStart_ = false;
+    flush();
 }
 
-void JsonWriter::beginArray(const QString& name) {
-    writeRawPair(name, QStringLiteral("["));
-    writeLine(QString());
+void JsonWriter::beginArray(QAnyStringView name) {
+    if (fileOpen_) {
+        startPair(name);
+        appendLatin1("[", 1);
+        lineEnd();
+    }
+    atLineStart_ = true;
+    ++pairCount(depth_);
     ++depth_;
     pairCount(depth_) = 0;
     objectCount(depth_) = 0;
+    flush();
 }
 
 void JsonWriter::endArray() {
     if (depth_ > 0) {
         --depth_;
     }
-    writeLine(QString());
-    write(QStringLiteral("]"));
+    if (fileOpen_) {
+        indent();
+        lineEnd();
+        indent();
+        appendLatin1("]", 1);
+    }
+    atLineStart_ = false;
+    flush();
 }
 
-void JsonWriter::writePair(const QString& name, const QString& value) {
+// The comma ending the pair before, the indentation, then "name" : (with its blank).
+void JsonWriter::startPair(QAnyStringView name) {
     if (pairCount(depth_) > 0) {
-        writeLine(QStringLiteral(","));
+        indent();
+        appendLatin1(",", 1);
+        lineEnd();
     }
-    // The reader has no escapes: a double quote would end the value early.
-    QString safe = value;
-    safe.replace(QLatin1Char('"'), QLatin1Char('\''));
-    write(QLatin1Char('"') + name + QLatin1String("\" : \"") + safe + QLatin1Char('"'));
-    ++pairCount(depth_);
+    indent();
+    appendLatin1("\"", 1);
+    append(name, Quotes::Keep);
+    appendLatin1("\" : ", 4);
 }
 
-void JsonWriter::writeRawPair(const QString& name, const QString& value) {
-    if (pairCount(depth_) > 0) {
-        writeLine(QStringLiteral(","));
+void JsonWriter::writePair(QAnyStringView name, QAnyStringView value) {
+    if (fileOpen_) {
+        startPair(name);
+        appendLatin1("\"", 1);
+        // The reader has no escapes: a double quote would end the value early.
+        append(value, Quotes::ToApostrophes);
+        appendLatin1("\"", 1);
     }
-    write(QLatin1Char('"') + name + QLatin1String("\" : ") + value);
+    atLineStart_ = false;
     ++pairCount(depth_);
+    flush();
+}
+
+void JsonWriter::writeRawPair(QAnyStringView name, QAnyStringView value) {
+    if (fileOpen_) {
+        startPair(name);
+        append(value, Quotes::Keep);
+    }
+    atLineStart_ = false;
+    ++pairCount(depth_);
+    flush();
+}
+
+void JsonWriter::writeIntPair(QAnyStringView name, int value) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    writeRawPair(name, QLatin1StringView(digits, ec == std::errc() ? end - digits : 0));
 }
 
 }  // namespace vespin

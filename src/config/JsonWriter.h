@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -20,10 +21,12 @@ namespace vespin {
 //     ]
 //   }            <- no line end after the last brace
 //
-// Texts are written as ISO-8859-1; a character above 255 becomes "?". A double
-// quote inside a quoted value becomes an apostrophe, since the reader knows no
-// escapes and would stop the value there. Unquoted values are written unchanged.
-// Any depth is supported.
+// Texts are written as ISO-8859-1; a character above 255 (each UTF-16 unit of
+// it) becomes "?". A double quote inside a quoted value becomes an apostrophe,
+// since the reader knows no escapes and would stop the value there. Unquoted
+// values are written unchanged. Any depth is supported. Texts are taken as views
+// (a QString, a QLatin1String, UTF-8 bytes) and converted straight into the output:
+// nothing is built per pair.
 //
 // Writes before a successful open are skipped. A writer belongs to one thread.
 class JsonWriter {
@@ -40,16 +43,18 @@ public:
     // Appends to a byte array the caller owns.
     void openBuffer(QByteArray* out);
 
-    void write(const QString& text);
-    void writeLine(const QString& text);
+    void write(QAnyStringView text);
+    void writeLine(QAnyStringView text);
     void beginObject();
     void endObject();
-    void beginArray(const QString& name);
+    void beginArray(QAnyStringView name);
     void endArray();
     // "name" : "value"
-    void writePair(const QString& name, const QString& value);
+    void writePair(QAnyStringView name, QAnyStringView value);
     // "name" : value
-    void writeRawPair(const QString& name, const QString& value);
+    void writeRawPair(QAnyStringView name, QAnyStringView value);
+    // "name" : value, the number in decimal
+    void writeIntPair(QAnyStringView name, int value);
 
     // Closes a file opened by path. False when the writer was never opened or
     // some write or the final flush failed.
@@ -58,15 +63,24 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    enum class Quotes { Keep, ToApostrophes };
+
     void reset();
-    void put(const QByteArray& bytes);
+    void indent();
+    void append(QAnyStringView text, Quotes quotes);
+    void appendLatin1(const char* data, qsizetype size);
+    void startPair(QAnyStringView name);
+    void lineEnd();
+    // Hands what the last call added to the device (device and file modes).
+    void flush();
     int& pairCount(int depth);
     int& objectCount(int depth);
 
     bool fileOpen_ = false;
     QFile file_;
     QIODevice* device_ = nullptr;
-    QByteArray* buffer_ = nullptr;
+    QByteArray* out_ = nullptr;  // the caller's buffer, or staging_ for a device
+    QByteArray staging_;
     int depth_ = 0;
     std::vector<int> pairCount_;
     std::vector<int> objectCount_;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "model/Rect.h"
+#include "model/SharedImage.h"
 
 class QPainter;
 
@@ -16,7 +17,7 @@ public:
     int loaded = 0;
     int width = 0;
     int height = 0;
-    QImage bitmap;
+    SharedImage bitmap;
 
     // The largest picture file read, and the most memory Qt may take to decode one
     // picture (in MiB).

@@ -102,23 +102,69 @@ void splitPath(const QString& path, QString* drive, QString* directory, QString*
 
 }  // namespace
 
+QChar foldLowerChar(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'A' && u <= u'Z') {
+        return QChar(u + (u'a' - u'A'));
+    }
+    if (u >= 0xE0 && u <= 0xFF && kLowerFold[u - 0xE0] != 0) {
+        return QChar(kLowerFold[u - 0xE0]);
+    }
+    return c;
+}
+
 QString foldLower(const QString& text) {
     QString result = text;
     for (QChar& c : result) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z') {
-            c = QChar(u + (u'a' - u'A'));
-        } else if (u >= 0xE0 && u <= 0xFF && kLowerFold[u - 0xE0] != 0) {
-            c = QChar(kLowerFold[u - 0xE0]);
-        }
+        c = foldLowerChar(c);
     }
     return result;
 }
 
-int textToInt(const QString& text) {
+namespace {
+
+// The common form of a number in the files, read without building any text:
+// spaces around, an optional "-", then 1 to 9 decimal digits without a leading
+// zero (or "0" alone). False for anything else, which takes the general path.
+bool plainInt(QStringView text, int& value) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == kSpace) {
+        ++first;
+    }
+    while (last > first && text[last - 1] == kSpace) {
+        --last;
+    }
+    const bool negative = first < last && text[first] == u'-';
+    if (negative) {
+        ++first;
+    }
+    const qsizetype digits = last - first;
+    if (digits < 1 || digits > 9 || (text[first] == u'0' && (digits > 1 || negative))) {
+        return false;
+    }
+    int n = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        n = n * 10 + (c - u'0');
+    }
+    value = negative ? -n : n;
+    return true;
+}
+
+}  // namespace
+
+int textToInt(QStringView text) {
+    int plain = 0;
+    if (plainInt(text, plain)) {
+        return plain;
+    }
     // Reads like the "%i" scan conversion: blanks, a sign, then decimal digits, or
     // octal after "0" and hexadecimal after "0x". Out-of-range values are clamped.
-    const QByteArray bytes = numberBytes(text);
+    const QByteArray bytes = numberBytes(text.toString());
     const char* begin = bytes.constData();
     char* end = nullptr;
     const long long value = std::strtoll(begin, &end, 0);
@@ -161,8 +207,8 @@ double textToDouble(const QString& text) {
     return value;
 }
 
-bool parseYesNo(const QString& text) {
-    return foldLower(text) == u"o";
+bool parseYesNo(QStringView text) {
+    return text.size() == 1 && foldLowerChar(text[0]) == u'o';
 }
 
 QString intToText(int value) {

@@ -6,17 +6,20 @@
 // a new text. Only U+0020 counts as a space.
 
 #include <QString>
+#include <QStringView>
 
 namespace vespin {
 
 // Folding: ASCII capitals become small letters, Latin-1 small accented letters
 // become their base letter.
 QString foldLower(const QString& text);
+// The same for one character.
+QChar foldLowerChar(QChar c);
 
 // Tolerant readers.
-int textToInt(const QString& text);
+int textToInt(QStringView text);
 double textToDouble(const QString& text);
-bool parseYesNo(const QString& text);
+bool parseYesNo(QStringView text);
 
 // Writers.
 QString intToText(int value);

@@ -88,6 +88,30 @@ TEST(ConfigTool, MissingDirectoryExitsWithTwo) {
     EXPECT_EQ(runTool({"save", "/nonexistent/vespin", "/tmp/x"}).exitCode, 2);
 }
 
+// The commands that only read and write files start with QtCore alone: the graphical
+// libraries (QtGui and everything it pulls in) are most of a start's cost. The
+// loader lists what it would load and stops (LD_TRACE_LOADED_OBJECTS). The render
+// command still draws, through its own program.
+TEST(ConfigTool, ReadingCommandsLoadNoGraphicalLibrary) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VESPIN_BINARY_DIR "/tools/vespin-cfg/vespin-cfg"),
+                  {QStringLiteral("check"), test::dataDir("reorder")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString loaded = QString::fromUtf8(process.readAllStandardOutput());
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
+    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libEGL"}) {
+        EXPECT_FALSE(loaded.contains(QLatin1String(library))) << library;
+    }
+
+    const ToolRun render = runTool({"render"});
+    EXPECT_EQ(render.exitCode, 2);
+    EXPECT_TRUE(render.err.contains(QStringLiteral("usage: render DIR OUT.png")))
+        << render.err.toStdString();
+}
+
 // Options come before the command; help and version answer on stdout, every
 // mistake exits 2 with the usage on stderr.
 TEST(ConfigTool, OptionsAndUsageMistakes) {

@@ -222,5 +222,37 @@ TEST(FieldOfTest, ExtractsTrimmedFields) {
     }
 }
 
+// splitFields hands every field in one pass, exactly as fieldOf gives it one by
+// one, a missing field as empty; a field that held double quotes comes without them.
+TEST(FieldOfTest, SplitFieldsGivesWhatFieldOfGives) {
+    const struct {
+        QString text;
+        QChar separator;
+        QStringList expected;
+    } cases[] = {
+        {u"0, 0 ,1024,768"_qs, u',', {"0", "0", "1024", "768", "", ""}},
+        {u"Arial;     -16;  0"_qs, u';', {"Arial", "-16", "0", ""}},
+        {u"a;\"b;c\";d"_qs, u';', {"a", "b;c", "d"}},
+        {u"x \"y\" z;\"\";w"_qs, u';', {"x y z", "", "w"}},
+        {u"\"unclosed;x"_qs, u';', {"unclosed;x", ""}},
+        {u"a\t\"b\tc\""_qs, u'\t', {"a", "\"b", "c\"", ""}},
+        {u";;"_qs, u';', {"", "", "", ""}},
+        {QString(), u',', {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QStringList fields;
+        splitFields(c.text, c.separator, int(c.expected.size()), [&](int n, QStringView field) {
+            EXPECT_EQ(n, fields.size() + 1);
+            fields << field.toString();
+        });
+        EXPECT_EQ(fields, c.expected);
+        const QString separator = c.separator == u'\t' ? QString() : QString(c.separator);
+        for (int n = 1; n <= int(c.expected.size()); ++n) {
+            EXPECT_EQ(fieldOf(c.text, n, separator), c.expected[n - 1]) << "field " << n;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vespin

@@ -318,4 +318,33 @@ TEST(JsonReader, OpenFile) {
     EXPECT_TRUE(missing.symbol().name.isEmpty());
 }
 
+// A caller that only looks at each symbol costs no allocation: name and value are
+// rewritten in their own storage. A caller that keeps a copy keeps it whole, the
+// reader then writing elsewhere.
+TEST(JsonReader, SymbolTextsReuseTheirStorageButNeverACopy) {
+    JsonTokenizer reader;
+    reader.openBytes(
+        "{\"first\" : \"alpha\", \"other\" : \"omega\", \"third\" : \"gamma\", "
+        "\"bare key\", \"fifth\" : plain }");
+    reader.next();
+    ASSERT_EQ(reader.symbol().name, QStringLiteral("first"));
+    const QChar* nameStorage = reader.symbol().name.constData();
+    const QChar* valueStorage = reader.symbol().value.constData();
+    reader.next();
+    ASSERT_EQ(reader.symbol().name, QStringLiteral("other"));
+    EXPECT_EQ(reader.symbol().name.constData(), nameStorage);
+    EXPECT_EQ(reader.symbol().value.constData(), valueStorage);
+
+    const QString keptName = reader.symbol().name;
+    const QString keptValue = reader.symbol().value;
+    const QStringList expected[] = {{"third", "gamma"}, {"bare key", ""}, {"fifth", "plain"}};
+    for (const QStringList& pair : expected) {
+        reader.next();
+        EXPECT_EQ(reader.symbol().name, pair[0]);
+        EXPECT_EQ(reader.symbol().value, pair[1]);
+    }
+    EXPECT_EQ(keptName, QStringLiteral("other"));
+    EXPECT_EQ(keptValue, QStringLiteral("omega"));
+}
+
 }  // namespace

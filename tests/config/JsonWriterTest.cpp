@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <ostream>
 
 #include "config/JsonTokenizer.h"
@@ -113,6 +114,21 @@ const LayoutCase kLayouts[] = {
      "{\r\n"
      "  \"Temp\xE9rature\" : \"\xE9t\xE9 \xFF ?\",\r\n"
      "  \"Label\" : \"say 'hi'\"\r\n"
+     "}"},
+    {"numbers, latin-1 views and UTF-8 literals written in place",
+     [](JsonWriter& w) {
+         w.beginObject();
+         w.writeIntPair("Min", std::numeric_limits<int>::min());
+         w.writeIntPair(QLatin1StringView("Port"), 8080);
+         w.writePair(QLatin1StringView("Latin"), QLatin1StringView("l'\"\xE9t\xE9\""));
+         w.writePair("Cl\xC3\xA9", "d\xC3\xA9j\xC3\xA0 \"vu\" \xE2\x82\xAC");
+         w.endObject();
+     },
+     "{\r\n"
+     "  \"Min\" : -2147483648,\r\n"
+     "  \"Port\" : 8080,\r\n"
+     "  \"Latin\" : \"l''\xE9t\xE9'\",\r\n"
+     "  \"Cl\xE9\" : \"d\xE9j\xE0 'vu' ?\"\r\n"
      "}"},
 };
 

@@ -1,12 +1,15 @@
 // vespin-cfg: looks into a Vespin configuration without the wall screen.
 
-#include <QApplication>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "Commands.h"
 #include "util/Version.h"
@@ -17,24 +20,18 @@ struct Command {
     const char* name;
     int (*run)(const QStringList& args);
     const char* usage;
-    bool widgets = false;  // draws: needs a widgets application (run without a screen)
 };
+
+// The render command draws: it is vespin-cfg-render's, run in this process's place.
+constexpr const char* kRenderName = "render";
+constexpr const char* kRenderUsage =
+    "render DIR OUT.png [--size WxH] [--plan 0/2]   draw the panel";
 
 const Command kCommands[] = {
     {"tokens", runTokens, "tokens FILE [--stream]   print the symbols the reader sees in FILE"},
     {"check", runCheck, "check DIR                print DIR's settings and plan tree"},
     {"save", runSave, "save DIR OUTDIR          load DIR and save it into OUTDIR"},
-    {"render", runRender, "render DIR OUT.png [--size WxH] [--plan 0/2]   draw the panel", true},
 };
-
-bool needsWidgets(const char* name) {
-    for (const Command& c : kCommands) {
-        if (std::strcmp(c.name, name) == 0) {
-            return c.widgets;
-        }
-    }
-    return false;
-}
 
 constexpr int kExitUsage = 2;
 
@@ -44,19 +41,37 @@ void printUsage(FILE* out) {
     for (const Command& c : kCommands) {
         std::fprintf(out, "  vespin-cfg %s\n", c.usage);
     }
+    std::fprintf(out, "  vespin-cfg %s\n", kRenderUsage);
+}
+
+// Runs vespin-cfg-render with the arguments after "render", in this process's
+// place; returns only when it cannot be run.
+int execRender(char** argv) {
+    const QString self = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("vespin-cfg-render");
+    const QString candidates[] = {
+        QDir(self).filePath(name),
+        QDir::cleanPath(QDir(self).filePath(QLatin1String(VESPIN_CFG_RENDER_FOLDER)) +
+                        QLatin1Char('/') + name),
+    };
+    for (const QString& candidate : candidates) {
+        const QByteArray path = QFile::encodeName(candidate);
+        argv[1] = const_cast<char*>(path.constData());  // its argv[0]
+        ::execv(path.constData(), argv + 1);
+    }
+    std::fprintf(stderr, "vespin-cfg: cannot run %s: %s\n", qPrintable(candidates[1]),
+                 std::strerror(errno));
+    return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && needsWidgets(argv[1])) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], kRenderName) == 0) {
+        return execRender(argv);
     }
-    app->setApplicationVersion(QLatin1String(vespin::kVespinVersion));
+    app.setApplicationVersion(QLatin1String(vespin::kVespinVersion));
 
     // Options before the command; everything from the command on is its own.
     QCommandLineParser parser;
@@ -64,7 +79,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({version, help});
-    if (!parser.parse(app->arguments())) {
+    if (!parser.parse(app.arguments())) {
         std::fprintf(stderr, "vespin-cfg: %s\n", qPrintable(parser.errorText()));
         printUsage(stderr);
         return kExitUsage;
