@@ -199,7 +199,7 @@ ObjectLook lookOf(const PlanObject& object, const ObjectRenderCache& cache,
                              : object.nature == ObjectNature::Eedomus ? listIcon(object)
                                                                       : nullptr;
     if (picture != nullptr) {
-        look.pictureKey = picture->bitmap.cacheKey();
+        look.pictureKey = picture->bitmap.image().cacheKey();
         look.pictureLoaded = picture->loaded != 0;
     }
     return look;
@@ -412,7 +412,7 @@ PicturesKey PlanRenderer::Impl::picturesKey() const {
     PicturesKey keys{};
     for (size_t i = 0; i < PanelPictures::kNumbers.size(); ++i) {
         if (PanelPictures::kNumbers[i] != PanelPictures::kSleep) {
-            keys[i] = pictures.picture(PanelPictures::kNumbers[i]).bitmap.cacheKey();
+            keys[i] = pictures.picture(PanelPictures::kNumbers[i]).bitmap.image().cacheKey();
         }
     }
     return keys;
