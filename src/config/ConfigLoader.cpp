@@ -1,5 +1,6 @@
 #include "config/ConfigLoader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -91,9 +92,8 @@ public:
     }
 
     void insert(const char* name, Key key) {
-        const QString folded = foldLower(QLatin1String(name));
         Slot entry;
-        if (!fold(folded, entry)) {
+        if (!fold(QLatin1String(name), entry)) {
             return;  // never: every key is short and ASCII
         }
         entry.key = key;
@@ -106,7 +106,7 @@ public:
         }
     }
 
-    bool find(const QString& name, Key& key) const {
+    bool find(QLatin1String name, Key& key) const {
         Slot wanted;
         if (!fold(name, wanted)) {
             return false;
@@ -135,12 +135,12 @@ private:
     };
 
     // The folded name in ASCII; false when it cannot be a key.
-    static bool fold(const QString& name, Slot& out) {
+    static bool fold(QLatin1String name, Slot& out) {
         if (name.size() > kMaxKeyChars) {
             return false;
         }
         for (qsizetype i = 0; i < name.size(); ++i) {
-            char16_t c = name[i].unicode();
+            char16_t c = static_cast<unsigned char>(name.data()[i]);
             if (c >= u'A' && c <= u'Z') {
                 c += u'a' - u'A';
             } else if (c >= 0x80) {
@@ -263,7 +263,7 @@ const KeyTable& objectKeys() {
     return table;
 }
 
-bool lookUp(const KeyTable& table, const QString& name, Key& key) {
+bool lookUp(const KeyTable& table, QLatin1String name, Key& key) {
     return table.find(name, key);
 }
 
@@ -335,10 +335,34 @@ QString cloudRoot(const QString& value, const char* fallback) {
     return root.isEmpty() ? QString::fromLatin1(fallback) : root;
 }
 
-Rect rectFrom(const QString& text) {
+Rect rectFrom(QLatin1String text) {
     int sides[4] = {};
-    splitFields(text, u',', 4,
-                [&sides](int n, QStringView field) { sides[n - 1] = textToInt(field); });
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (std::find(begin, end, '"') != end) {
+        // Double quotes group fields: the general splitter.
+        splitFields(QString(text), u',', 4,
+                    [&sides](int n, QStringView field) { sides[n - 1] = textToInt(field); });
+        return Rect{sides[0], sides[1], sides[2], sides[3]};
+    }
+    // Up to four fields between commas, each read on its own bytes without its
+    // surrounding spaces.
+    const char* start = begin;
+    bool more = true;
+    for (int n = 0; n < 4 && more; ++n) {
+        const char* stop = std::find(start, end, ',');
+        const char* first = start;
+        const char* last = stop;
+        while (first < last && *first == ' ') {
+            ++first;
+        }
+        while (last > first && last[-1] == ' ') {
+            --last;
+        }
+        sides[n] = textToInt(QLatin1String(first, qsizetype(last - first)));
+        more = stop != end;
+        start = more ? stop + 1 : end;
+    }
     return Rect{sides[0], sides[1], sides[2], sides[3]};
 }
 
@@ -517,7 +541,7 @@ void ConfigLoader::applyRunKey(const JsonSymbol& symbol) {
     if (!lookUp(runKeys(), symbol.name, key)) {
         return;
     }
-    const QString& v = symbol.value;
+    const QLatin1String v = symbol.value;
     switch (key) {
         case Key::ModeLanCamera:
             settings_.cameraLanMode = parseYesNo(v);
@@ -577,7 +601,7 @@ void ConfigLoader::applyPlanKey(Plan& plan, const JsonSymbol& symbol) {
     if (!lookUp(planKeys(), symbol.name, key)) {
         return;
     }
-    const QString& v = symbol.value;
+    const QLatin1String v = symbol.value;
     switch (key) {
         case Key::Label:
             plan.label = v;
@@ -619,7 +643,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
     if (!lookUp(objectKeys(), symbol.name, key)) {
         return;
     }
-    const QString& v = symbol.value;
+    const QLatin1String v = symbol.value;
     const int k = int(key);
     if (k >= int(Key::Scenario0) && k < int(Key::Scenario0) + kGestureSlots) {
         object.scenario[size_t(k - int(Key::Scenario0))] = v;
@@ -653,7 +677,11 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.keepAspect = parseYesNo(v);
             break;
         case Key::Font:
-            fontFromText(v, object.font, object.textColor);
+            if (v.isEmpty()) {
+                object.font = FontDescriptor{};  // what the reading of no text gives
+            } else {
+                fontFromText(QString(v), object.font, object.textColor);
+            }
             break;
         case Key::EedomusPeriph:
             object.eedomusPeriphId = textToInt(v);

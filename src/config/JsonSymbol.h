@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QLatin1String>
 
 #include "config/SymbolKind.h"
 
@@ -9,10 +9,16 @@ namespace vespin {
 // The reader's current symbol. Only a Pair read from a quoted key resets name and
 // value; the other kinds change kind only, so the name of the previous symbol is
 // still there after an ObjectStart, ObjectEnd, ArrayEnd or End.
+//
+// name and value are ISO-8859-1 bytes seen in the reader's own input or storage,
+// never a copy: comparing them with a key or reading a number from them costs no
+// conversion. They stay valid while the reader lives, until the pair after them
+// replaces them or the reader opens another input. A caller that keeps a text
+// longer keeps a QString of it (QString(symbol.value)).
 struct JsonSymbol {
-    QString name;  // key, array name, or the text of a bare string
+    QLatin1String name;  // key, array name, or the text of a bare string
     SymbolKind kind = SymbolKind::Pair;
-    QString value;  // plain value of a pair; empty otherwise
+    QLatin1String value;  // plain value of a pair; empty otherwise
 };
 
 }  // namespace vespin

@@ -10,18 +10,13 @@ namespace {
 // The look-ahead value that means no input is left.
 constexpr int kEndMarker = 0xFFFF;
 
-// out = the ISO-8859-1 text, in out's own storage when no one else holds it: a
-// caller that only looks at the symbol costs no allocation per symbol.
-void assignLatin1(QString& out, const char* text, qsizetype size) {
-    if (!out.isDetached()) {
-        out = QString::fromLatin1(text, size);
-        return;
-    }
-    out.resize(size);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0; i < size; ++i) {
-        d[i] = static_cast<unsigned char>(text[i]);
-    }
+// The text from first to last (exclusive).
+QLatin1String textBetween(const unsigned char* first, const unsigned char* last) {
+    return QLatin1String(reinterpret_cast<const char*>(first), qsizetype(last - first));
+}
+
+QLatin1String textOf(const std::string& store) {
+    return QLatin1String(store.data(), qsizetype(store.size()));
 }
 
 // Bytes that end a run of ordinary characters inside double quotes.
@@ -30,15 +25,6 @@ constexpr std::array<bool, 256> kEndsQuotedRun = [] {
     table['"'] = table['\n'] = table['\r'] = true;
     return table;
 }();
-
-// out = an empty text, keeping its storage when no one else holds it.
-void assignEmpty(QString& out) {
-    if (out.isDetached()) {
-        out.resize(0);
-    } else {
-        out.clear();
-    }
-}
 
 }  // namespace
 
@@ -69,6 +55,9 @@ void JsonTokenizer::attachStream(ByteStream* stream) {
 }
 
 void JsonTokenizer::startInput() {
+    // The texts of the previous input may be gone with it.
+    symbol_.name = QLatin1String();
+    symbol_.value = QLatin1String();
     pos_ = nullptr;
     limit_ = nullptr;
     exhausted_ = false;
@@ -81,6 +70,9 @@ bool JsonTokenizer::refill() {
         exhausted_ = true;
         return false;
     }
+    // The block is about to be replaced: a text still shown from it moves out.
+    keepOutsideBlock(symbol_.name, nameStore_);
+    keepOutsideBlock(symbol_.value, valueStore_);
     const qint64 n = stream_->read(block_, kBlockBytes);
     if (n <= 0) {
         // Never ask the stream again once it said the data are over.
@@ -90,6 +82,15 @@ bool JsonTokenizer::refill() {
     pos_ = reinterpret_cast<const unsigned char*>(block_);
     limit_ = pos_ + std::min<qint64>(n, kBlockBytes);
     return true;
+}
+
+void JsonTokenizer::keepOutsideBlock(QLatin1String& text, std::string& store) {
+    const char* data = text.data();
+    if (data == nullptr || data < block_ || data >= block_ + kBlockBytes) {
+        return;
+    }
+    store.assign(data, std::size_t(text.size()));
+    text = textOf(store);
 }
 
 // One character; line feeds are dropped wherever they stand.
@@ -162,23 +163,23 @@ void JsonTokenizer::next() {
 }
 
 // Reads the characters up to the closing double quote (or the end of the input),
-// which is consumed, into out. Carriage returns are kept only when asked.
-void JsonTokenizer::readQuoted(QString& out, bool keepCarriageReturn) {
-    // The usual text lies whole in the current block, without line ends: it goes
-    // straight from the input to out.
+// which is consumed, into out: a view of the input when the text stands whole in
+// the current block without line ends, else a copy in store. Carriage returns are
+// kept only when asked.
+void JsonTokenizer::readQuoted(QLatin1String& out, std::string& store, bool keepCarriageReturn) {
     const unsigned char* run = pos_;
     while (run != limit_ && !kEndsQuotedRun[*run]) {
         ++run;
     }
     if (run != limit_ && *run == '"') {
-        assignLatin1(out, reinterpret_cast<const char*>(pos_),
-                     qsizetype(std::min(std::size_t(run - pos_), kMaxValueChars)));
+        out = textBetween(pos_, pos_ + std::min(std::size_t(run - pos_), kMaxValueChars));
         pos_ = run + 1;
         current_ = '"';
         return;
     }
-    std::string& text = scratch_;
-    text.clear();
+    // out is empty meanwhile: a block change must not copy it into store.
+    out = QLatin1String();
+    store.clear();
     for (;;) {
         // Copy runs of ordinary bytes at once; fetch() handles block ends and
         // line feeds.
@@ -187,9 +188,9 @@ void JsonTokenizer::readQuoted(QString& out, bool keepCarriageReturn) {
             ++run;
         }
         if (run != pos_) {
-            const std::size_t room = kMaxValueChars - std::min(text.size(), kMaxValueChars);
-            text.append(reinterpret_cast<const char*>(pos_),
-                        std::min(std::size_t(run - pos_), room));
+            const std::size_t room = kMaxValueChars - std::min(store.size(), kMaxValueChars);
+            store.append(reinterpret_cast<const char*>(pos_),
+                         std::min(std::size_t(run - pos_), room));
             pos_ = run;
         }
         const int c = fetch();
@@ -197,17 +198,17 @@ void JsonTokenizer::readQuoted(QString& out, bool keepCarriageReturn) {
             current_ = c;
             break;
         }
-        if ((c != '\r' || keepCarriageReturn) && text.size() < kMaxValueChars) {
-            text.push_back(static_cast<char>(c));
+        if ((c != '\r' || keepCarriageReturn) && store.size() < kMaxValueChars) {
+            store.push_back(static_cast<char>(c));
         }
     }
-    assignLatin1(out, text.data(), qsizetype(text.size()));
+    out = textOf(store);
 }
 
 void JsonTokenizer::readPair() {
     symbol_.kind = SymbolKind::Pair;
-    readQuoted(symbol_.name, true);
-    assignEmpty(symbol_.value);
+    symbol_.value = QLatin1String();
+    readQuoted(symbol_.name, nameStore_, true);
     if (current_ == kEndMarker) {
         return;
     }
@@ -235,7 +236,7 @@ void JsonTokenizer::readPair() {
             advance();
             break;
         case '"':
-            readQuoted(symbol_.value, false);
+            readQuoted(symbol_.value, valueStore_, false);
             if (current_ != kEndMarker) {
                 advance();
             }
@@ -271,16 +272,17 @@ void JsonTokenizer::readUnquoted() {
         while (last != first && last[-1] == ' ') {
             --last;
         }
-        assignLatin1(symbol_.value, reinterpret_cast<const char*>(first), qsizetype(last - first));
+        symbol_.value = textBetween(first, last);
         pos_ = run + 1;
         current_ = *run;
         return;
     }
-    scratch_.clear();
+    std::string& text = valueStore_;
+    text.clear();
     int c = current_;
     for (;;) {
-        if (c != '\r' && scratch_.size() < kMaxValueChars) {
-            scratch_.push_back(static_cast<char>(c));
+        if (c != '\r' && text.size() < kMaxValueChars) {
+            text.push_back(static_cast<char>(c));
         }
         c = fetch();
         if (c == ',' || c == '}' || c == ']' || c == kEndMarker) {
@@ -288,13 +290,13 @@ void JsonTokenizer::readUnquoted() {
         }
     }
     current_ = c;
-    std::size_t first = scratch_.find_first_not_of(' ');
+    const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
-        assignEmpty(symbol_.value);
+        symbol_.value = QLatin1String();
         return;
     }
-    const std::size_t last = scratch_.find_last_not_of(' ');
-    assignLatin1(symbol_.value, scratch_.data() + first, qsizetype(last - first + 1));
+    const std::size_t last = text.find_last_not_of(' ');
+    symbol_.value = QLatin1String(text.data() + first, qsizetype(last - first + 1));
 }
 
 }  // namespace vespin

@@ -21,7 +21,10 @@ namespace vespin {
 //
 // Memory mode holds the whole input; stream mode pulls 1000-byte blocks from a
 // ByteStream. Bytes are ISO-8859-1 characters in both modes. A name or value longer
-// than kMaxValueChars is cut there; the rest of it is read and dropped.
+// than kMaxValueChars is cut there; the rest of it is read and dropped. The symbol's
+// texts are seen in the input where they stand whole in it; a text that a line end
+// or a block end splits, and a text still shown when its block is replaced, is
+// copied into the reader's storage first.
 //
 // A reader belongs to one thread and reads one input.
 class JsonTokenizer {
@@ -62,9 +65,10 @@ private:
     void advance() { current_ = fetch(); }
     void skipBlanks(bool keepComma);
     void readPair();
-    void readQuoted(QString& out, bool keepCarriageReturn);
+    void readQuoted(QLatin1String& out, std::string& store, bool keepCarriageReturn);
     void readUnquoted();
     void startInput();
+    void keepOutsideBlock(QLatin1String& text, std::string& store);
 
     JsonSymbol symbol_;
     ByteStream* stream_ = nullptr;
@@ -73,8 +77,10 @@ private:
     const unsigned char* pos_ = nullptr;
     const unsigned char* limit_ = nullptr;
     bool exhausted_ = false;
-    int current_ = 0;      // look-ahead character, or kEndMarker
-    std::string scratch_;  // text of the symbol being read, reused
+    int current_ = 0;  // look-ahead character, or kEndMarker
+    // The name and the value when they cannot be seen in the input; reused.
+    std::string nameStore_;
+    std::string valueStore_;
     bool stalled_ = false;
     FileReadStatus openStatus_ = FileReadStatus::Ok;
     QString openError_;

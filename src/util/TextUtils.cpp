@@ -113,6 +113,19 @@ QChar foldLowerChar(QChar c) {
     return c;
 }
 
+bool foldedEquals(QLatin1String text, QLatin1String lowerAscii) {
+    if (text.size() != lowerAscii.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c(static_cast<unsigned char>(text.data()[i]));
+        if (foldLowerChar(c).unicode() != static_cast<unsigned char>(lowerAscii.data()[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString foldLower(const QString& text) {
     QString result = text;
     for (QChar& c : result) {
@@ -126,26 +139,35 @@ namespace {
 // The common form of a number in the files, read without building any text:
 // spaces around, an optional "-", then 1 to 9 decimal digits without a leading
 // zero (or "0" alone). False for anything else, which takes the general path.
-bool plainInt(QStringView text, int& value) {
+char16_t unitAt(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+
+char16_t unitAt(QLatin1String text, qsizetype i) {
+    return static_cast<unsigned char>(text.data()[i]);
+}
+
+template <typename View>
+bool plainInt(View text, int& value) {
     qsizetype first = 0;
     qsizetype last = text.size();
-    while (first < last && text[first] == kSpace) {
+    while (first < last && unitAt(text, first) == u' ') {
         ++first;
     }
-    while (last > first && text[last - 1] == kSpace) {
+    while (last > first && unitAt(text, last - 1) == u' ') {
         --last;
     }
-    const bool negative = first < last && text[first] == u'-';
+    const bool negative = first < last && unitAt(text, first) == u'-';
     if (negative) {
         ++first;
     }
     const qsizetype digits = last - first;
-    if (digits < 1 || digits > 9 || (text[first] == u'0' && (digits > 1 || negative))) {
+    if (digits < 1 || digits > 9 || (unitAt(text, first) == u'0' && (digits > 1 || negative))) {
         return false;
     }
     int n = 0;
     for (qsizetype i = first; i < last; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9') {
             return false;
         }
@@ -161,6 +183,9 @@ int textToInt(QStringView text) {
     int plain = 0;
     if (plainInt(text, plain)) {
         return plain;
+    }
+    if (text.isEmpty()) {
+        return 0;
     }
     // Reads like the "%i" scan conversion: blanks, a sign, then decimal digits, or
     // octal after "0" and hexadecimal after "0x". Out-of-range values are clamped.
@@ -209,6 +234,19 @@ double textToDouble(const QString& text) {
 
 bool parseYesNo(QStringView text) {
     return text.size() == 1 && foldLowerChar(text[0]) == u'o';
+}
+
+int textToInt(QLatin1String text) {
+    int plain = 0;
+    if (plainInt(text, plain)) {
+        return plain;
+    }
+    return textToInt(QStringView(QString(text)));
+}
+
+bool parseYesNo(QLatin1String text) {
+    return text.size() == 1 &&
+           foldLowerChar(QChar(static_cast<unsigned char>(text.data()[0]))) == u'o';
 }
 
 QString intToText(int value) {

@@ -5,6 +5,7 @@
 // helpers for spaces and paths. None of them keeps state; each returns
 // a new text. Only U+0020 counts as a space.
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
@@ -15,11 +16,17 @@ namespace vespin {
 QString foldLower(const QString& text);
 // The same for one character.
 QChar foldLowerChar(QChar c);
+// foldLower(text) == lowerAscii, without making a text; lowerAscii is ASCII with no
+// capitals.
+bool foldedEquals(QLatin1String text, QLatin1String lowerAscii);
 
 // Tolerant readers.
 int textToInt(QStringView text);
 double textToDouble(const QString& text);
 bool parseYesNo(QStringView text);
+// The same on ISO-8859-1 bytes, such as the JSON reader's texts.
+int textToInt(QLatin1String text);
+bool parseYesNo(QLatin1String text);
 
 // Writers.
 QString intToText(int value);

@@ -177,6 +177,13 @@ const KeyCase kKeyCases[] = {
      [](const Loaded& c) { return test::rectDump(c.designRect); }, "0,0,1024,768"},
     {"trans", R"("Ecran" : "5, 6, 7")",
      [](const Loaded& c) { return test::rectDump(c.designRect); }, "5,6,7,0"},
+    // Rectangles: spaces, leading zeros, empty and extra fields, quotes grouping.
+    {"trans", R"("Ecran" : " 0x10 , -5,,007,9")",
+     [](const Loaded& c) { return test::rectDump(c.designRect); }, "0,-5,0,7"},
+    {"trans", R"("Ecran" : "")", [](const Loaded& c) { return test::rectDump(c.designRect); },
+     "0,0,0,0"},
+    {"trans", R"("Ecran" : 1"2 )", [](const Loaded& c) { return test::rectDump(c.designRect); },
+     "12,0,0,0"},
     {"trans", R"("LIBELLE" : "x")", [](const Loaded& c) { return c.root->label; }, "x"},
     // Installation keys count on any plan, the last one read wins.
     {"trans",
@@ -192,6 +199,14 @@ const KeyCase kKeyCases[] = {
                 num(o.font == FontDescriptor{}) + u' ' + num(int(o.textColor));
      },
      "h 3 1 0"},
+    // An empty font after a font clears it and keeps the colour read with it.
+    {"trans",
+     R"("Objets" : [ {"Police" : "Arial;-16;0;0;0;700;0;0;0;0;0;0;0;0;1;2;3", "Police" : ""} ])",
+     [](const Loaded& c) {
+         const PlanObject& o = *c.root->objects.at(0);
+         return num(o.font == FontDescriptor{}) + u' ' + num(int(o.textColor));
+     },
+     "1 197121"},
     {"trans",
      R"("IPX800" : [ {"Numero":0,"Lan":a}, {"Numero":1,"Lan":b}, {"Numero":2,"Lan":c,"WanPort":9}, {"Numero":3,"Lan":d} ])",
      [](const Loaded& c) {

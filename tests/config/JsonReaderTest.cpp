@@ -318,25 +318,27 @@ TEST(JsonReader, OpenFile) {
     EXPECT_TRUE(missing.symbol().name.isEmpty());
 }
 
-// A caller that only looks at each symbol costs no allocation: name and value are
-// rewritten in their own storage. A caller that keeps a copy keeps it whole, the
-// reader then writing elsewhere.
-TEST(JsonReader, SymbolTextsReuseTheirStorageButNeverACopy) {
-    JsonTokenizer reader;
-    reader.openBytes(
+// A caller that only looks at each symbol costs no copy: in memory mode name and
+// value are seen in the input itself. A caller that keeps a text keeps a QString of
+// it, whole whatever the reader reads next.
+TEST(JsonReader, SymbolTextsAreSeenInTheInputAndCopiesStayWhole) {
+    const QByteArray doc =
         "{\"first\" : \"alpha\", \"other\" : \"omega\", \"third\" : \"gamma\", "
-        "\"bare key\", \"fifth\" : plain }");
+        "\"bare key\", \"fifth\" : plain }";
+    const char* begin = doc.constData();
+    const char* end = begin + doc.size();
+    JsonTokenizer reader;
+    reader.openBytes(doc);
     reader.next();
     ASSERT_EQ(reader.symbol().name, QStringLiteral("first"));
-    const QChar* nameStorage = reader.symbol().name.constData();
-    const QChar* valueStorage = reader.symbol().value.constData();
+    for (const QLatin1String text : {reader.symbol().name, reader.symbol().value}) {
+        EXPECT_TRUE(text.data() >= begin && text.data() + text.size() <= end) << text.data();
+    }
     reader.next();
     ASSERT_EQ(reader.symbol().name, QStringLiteral("other"));
-    EXPECT_EQ(reader.symbol().name.constData(), nameStorage);
-    EXPECT_EQ(reader.symbol().value.constData(), valueStorage);
 
-    const QString keptName = reader.symbol().name;
-    const QString keptValue = reader.symbol().value;
+    const QString keptName(reader.symbol().name);
+    const QString keptValue(reader.symbol().value);
     const QStringList expected[] = {{"third", "gamma"}, {"bare key", ""}, {"fifth", "plain"}};
     for (const QStringList& pair : expected) {
         reader.next();
@@ -345,6 +347,28 @@ TEST(JsonReader, SymbolTextsReuseTheirStorageButNeverACopy) {
     }
     EXPECT_EQ(keptName, QStringLiteral("other"));
     EXPECT_EQ(keptValue, QStringLiteral("omega"));
+}
+
+// In stream mode a text seen in a block stays whole when the block is replaced:
+// the pair's name while its value arrives in the next block, and the name and value
+// still shown by the symbols after the pair. The block boundary falls at each place
+// around the pair's end; 1000-byte blocks, as the reader asks, and a block of
+// blanks after the brace, so that every byte of the pair's block is replaced.
+TEST(JsonReader, StreamTextsOutliveTheirBlock) {
+    const QByteArray head = "{\"pad\" : \"";
+    const QByteArray pair = "\"Nom\" : \"Valeur\"";
+    for (int pairEnd = 990; pairEnd <= 1010; ++pairEnd) {
+        QByteArray doc =
+            head + QByteArray(pairEnd - int(pair.size()) - head.size() - 2, 'x') + "\"," + pair;
+        ASSERT_EQ(doc.size(), pairEnd);
+        const QString padding(pairEnd - int(pair.size()) - head.size() - 2, u'x');
+        doc += " }" + QByteArray(1000, ' ') + "]";
+        const QStringList expected = {"ObjectStart||",       "Pair|pad|" + padding,
+                                      "Pair|Nom|Valeur",     "ObjectEnd|Nom|Valeur",
+                                      "ArrayEnd|Nom|Valeur", "End|Nom|Valeur"};
+        EXPECT_EQ(readStream(doc, 1000), expected) << pairEnd;
+        EXPECT_EQ(readMemory(doc), expected) << pairEnd;
+    }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ TEST(TextUtilsTest, TextToIntReadsTolerantly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
         EXPECT_EQ(textToInt(c.input), c.expected);
+        // The same text as ISO-8859-1 bytes, where it has that form.
+        const QByteArray latin1 = c.input.toLatin1();
+        if (QString::fromLatin1(latin1) == c.input) {
+            EXPECT_EQ(textToInt(QLatin1String(latin1)), c.expected) << "ISO-8859-1";
+        }
     }
 }
 
@@ -77,7 +82,35 @@ TEST(TextUtilsTest, TextToDoubleAcceptsCommasAsDecimalPoint) {
     }
 }
 
+// The name as the JSON reader hands it (ISO-8859-1) against a key, as foldLower
+// would compare them.
+TEST(TextUtilsTest, FoldedEqualsComparesAsFoldLowerDoes) {
+    const struct {
+        const char* text;
+        const char* key;
+        bool expected;
+    } cases[] = {
+        {"Periph_ID", "periph_id", true}, {"p\xE9riph", "periph", true},
+        {"P\xC9RIPH", "periph", false},  // capital accented letters are not folded
+        {"SUCCESS", "success", true},     {"succes", "success", false},
+        {"success ", "success", false},   {"", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(foldedEquals(QLatin1String(c.text), QLatin1String(c.key)), c.expected);
+        EXPECT_EQ(foldLower(QString::fromLatin1(c.text)) == QLatin1String(c.key), c.expected);
+    }
+}
+
 TEST(TextUtilsTest, YesNo) {
+    // ISO-8859-1 bytes read as their characters: a small o with an accent folds to o.
+    for (const char* yes : {"O", "o", "\xF3"}) {
+        EXPECT_TRUE(parseYesNo(QLatin1String(yes))) << yes;
+        EXPECT_TRUE(parseYesNo(QString::fromLatin1(yes))) << yes;
+    }
+    for (const char* no : {"Oui", " o", "N", "", "\xD3"}) {
+        EXPECT_FALSE(parseYesNo(QLatin1String(no))) << no;
+    }
     EXPECT_TRUE(parseYesNo(u"O"_qs));
     EXPECT_TRUE(parseYesNo(u"o"_qs));
     EXPECT_FALSE(parseYesNo(u"Oui"_qs));

@@ -20,18 +20,19 @@ constexpr int kExitStalled = 3;
 
 // The name and value stay after the pair (ObjectEnd, End), so every line is masked.
 QString shownValue(const vespin::JsonSymbol& symbol) {
-    const QString key = vespin::foldLower(symbol.name);
+    const QString key = vespin::foldLower(QString(symbol.name));
     const bool secret = key == vespin::foldLower(QLatin1String(vespin::keys::kApiSecret)) ||
                         key == vespin::foldLower(QLatin1String(vespin::keys::kCameraPassword));
     if (secret && !symbol.value.isEmpty() && !vespin::SecretBox::isProtected(symbol.value)) {
         return QStringLiteral("***");
     }
-    return symbol.value;
+    return QString(symbol.value);
 }
 
 void printSymbol(const vespin::JsonSymbol& symbol) {
     const QByteArray line = QByteArray(vespin::symbolKindName(symbol.kind)) + '\t' +
-                            symbol.name.toUtf8() + '\t' + shownValue(symbol).toUtf8() + '\n';
+                            QString(symbol.name).toUtf8() + '\t' + shownValue(symbol).toUtf8() +
+                            '\n';
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
 }
 

@@ -7,7 +7,7 @@ namespace vespin {
 
 EnvelopeFields::EnvelopeFields(std::initializer_list<const char*> names) {
     for (const char* name : names) {
-        names_.push_back(QString::fromLatin1(name));
+        names_.push_back(QByteArray(name));
     }
     values_.resize(names_.size());
     present_.resize(names_.size());
@@ -20,42 +20,10 @@ void EnvelopeFields::clear() {
     }
 }
 
-namespace {
-
-// foldLower(name) == lowerAscii for an ASCII name, without making a new text.
-bool asciiFoldedEquals(const QString& name, const QString& lowerAscii) {
-    if (name.size() != lowerAscii.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= u'A' && c <= u'Z') {
-            c = char16_t(c + (u'a' - u'A'));
-        }
-        if (c != lowerAscii[i].unicode()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isAscii(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void EnvelopeFields::take(const QString& name, const QString& value) {
-    // Names of the controller are ASCII; others (accented letters) take the full
-    // folding.
-    const QString folded = isAscii(name) ? name : foldLower(name);
+void EnvelopeFields::take(QLatin1String name, QLatin1String value) {
+    // Only a wanted name costs a text.
     for (size_t i = 0; i < names_.size(); ++i) {
-        if (asciiFoldedEquals(folded, names_[i])) {
+        if (foldedEquals(name, QLatin1String(names_[i]))) {
             values_[i] = value;
             present_[i] = true;
             return;
@@ -86,7 +54,7 @@ public:
         while (result.accepted && !halted() && kind() != SymbolKind::ObjectEnd) {
             switch (kind()) {
                 case SymbolKind::Pair:
-                    if (foldLower(reader_.symbol().name) == QLatin1String("success")) {
+                    if (foldedEquals(reader_.symbol().name, QLatin1String("success"))) {
                         result.accepted = reader_.symbol().value == QLatin1String("1");
                     }
                     reader_.next();

@@ -8,6 +8,8 @@
 // stops at the end of the input, never waiting for a symbol that will not come.
 // Belongs to the thread that reads the stream.
 
+#include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -37,10 +39,11 @@ public:
     const QString& value(int index) const { return values_[size_t(index)]; }
 
     void clear();
-    void take(const QString& name, const QString& value);
+    // Keeps value when name folds to one of the names; ISO-8859-1 texts.
+    void take(QLatin1String name, QLatin1String value);
 
 private:
-    std::vector<QString> names_;
+    std::vector<QByteArray> names_;  // as given: ASCII, no capitals
     std::vector<QString> values_;
     std::vector<bool> present_;
 };
