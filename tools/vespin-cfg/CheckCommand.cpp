@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "Commands.h"
@@ -29,7 +31,15 @@ const char* const kSlotNames[] = {"press", "up", "down", "left", "right"};
 // Control characters (C0, DEL, C1) are shown escaped: a label must not be able to
 // drive the terminal the listing is read in. A backslash is doubled so that the
 // escapes stay unambiguous.
+bool needsEscape(QChar c) {
+    const char16_t code = c.unicode();
+    return code == u'\\' || code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
 QString escaped(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), needsEscape)) {
+        return text;
+    }
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
@@ -46,13 +56,28 @@ QString escaped(const QString& text) {
 }
 
 QString quoted(const QString& text) {
-    return u'"' + escaped(text) + u'"';
+    const QString inside = escaped(text);
+    QString out;
+    out.reserve(inside.size() + 2);
+    out += u'"';
+    out += inside;
+    out += u'"';
+    return out;
 }
 QString hidden(const QString& secret) {
     return secret.isEmpty() ? QStringLiteral("\"\"") : QStringLiteral("***");
 }
+// The lines are put together by appending: a listing has a line per object.
 QString rectText(const Rect& r) {
-    return QStringLiteral("%1,%2,%3,%4").arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+    char text[4 * 12];
+    char* end = text;
+    for (const int side : {r.left, r.top, r.right, r.bottom}) {
+        if (end != text) {
+            *end++ = ',';
+        }
+        end = std::to_chars(end, text + sizeof text, side).ptr;
+    }
+    return QString::fromLatin1(text, end - text);
 }
 
 QString natureName(ObjectNature nature) {
@@ -67,17 +92,24 @@ void printLine(const QString& line) {
 }
 
 QString objectLine(const PlanObject& o) {
-    QString line = QStringLiteral("object %1 %2 %3")
-                       .arg(natureName(o.nature), quoted(o.label), rectText(o.rect));
+    QString line;
+    line.reserve(128);
+    line += QLatin1String("object ");
+    line += natureName(o.nature);
+    line += u' ';
+    line += quoted(o.label);
+    line += u' ';
+    line += rectText(o.rect);
     if (o.eedomusPeriphId != 0) {
-        line += QStringLiteral(" eedomus=%1").arg(o.eedomusPeriphId);
+        line += QStringLiteral(" eedomus=") + QString::number(o.eedomusPeriphId);
     }
     if (o.ipxBoard != 0) {
         QStringList relays;
         for (int relay : o.ipxRelay) {
             relays << QString::number(relay);
         }
-        line += QStringLiteral(" ipx=%1 relays=%2").arg(o.ipxBoard).arg(relays.join(u'/'));
+        line += QStringLiteral(" ipx=") + QString::number(o.ipxBoard) + QStringLiteral(" relays=") +
+                relays.join(u'/');
     }
     if (o.nature == ObjectNature::IpCamera) {
         line += QStringLiteral(" camera=%1:%2/%3:%4 user=%5 password=%6")
@@ -88,17 +120,17 @@ QString objectLine(const PlanObject& o) {
                     .arg(quoted(o.cameraUser), hidden(o.cameraPassword));
     }
     if (o.nature == ObjectNature::PlanAccess) {
-        line += QStringLiteral(" target=%1").arg(o.targetPlanNumber);
+        line += QStringLiteral(" target=") + QString::number(o.targetPlanNumber);
     }
     if (o.nature == ObjectNature::Image) {
-        line += QStringLiteral(" image=%1").arg(quoted(o.imagePath));
+        line += QStringLiteral(" image=") + quoted(o.imagePath);
     }
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         if (o.action[size_t(slot)] != 0 || !o.scenario[size_t(slot)].isEmpty()) {
-            line += QStringLiteral(" %1=%2:%3")
-                        .arg(QLatin1String(kSlotNames[slot]))
-                        .arg(o.action[size_t(slot)])
-                        .arg(quoted(o.scenario[size_t(slot)]));
+            line += u' ';
+            line += QLatin1String(kSlotNames[slot]);
+            line += u'=' + QString::number(o.action[size_t(slot)]) + u':' +
+                    quoted(o.scenario[size_t(slot)]);
         }
     }
     return line;
@@ -106,9 +138,8 @@ QString objectLine(const PlanObject& o) {
 
 void printPlan(const Plan& plan, int depth) {
     const QString indent(depth * 2, u' ');
-    printLine(indent + QStringLiteral("plan %1 %2 picture=%3")
-                           .arg(plan.number)
-                           .arg(quoted(plan.label), quoted(plan.imagePath)));
+    printLine(indent + QStringLiteral("plan ") + QString::number(plan.number) + u' ' +
+              quoted(plan.label) + QStringLiteral(" picture=") + quoted(plan.imagePath));
     for (const auto& object : plan.objects) {
         printLine(indent + QStringLiteral("  ") + objectLine(*object));
     }
