@@ -85,7 +85,10 @@ FileReadResult readBoundedFile(const QString& path, qint64 maxBytes) {
     bytes.reserve(qsizetype(std::clamp<qint64>(info.st_size + 1, 1, maxBytes + 1)));
     constexpr qint64 kChunk = 64 * 1024;
     for (;;) {
-        const qint64 room = std::min(kChunk, maxBytes + 1 - qint64(bytes.size()));
+        // The reserved space first: a file of the size it said needs no growing.
+        const qint64 reserved = qint64(bytes.capacity()) - qint64(bytes.size());
+        const qint64 room = std::min(
+            {kChunk, maxBytes + 1 - qint64(bytes.size()), reserved > 0 ? reserved : kChunk});
         const qsizetype before = bytes.size();
         bytes.resize(before + qsizetype(room));
         const ssize_t n = ::read(file.fd, bytes.data() + before, size_t(room));

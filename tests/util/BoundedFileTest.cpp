@@ -68,6 +68,23 @@ TEST_F(BoundedFileTest, OnlyRegularFilesWithinTheCapAreRead) {
     EXPECT_TRUE(proc.bytes.contains("Pid:"));
 }
 
+// A file read whole fills the room reserved for the size it said, without
+// growing the buffer past it, whatever the size is beside the read chunks.
+TEST_F(BoundedFileTest, AFileOfTheSizeItSaidIsReadWithoutGrowing) {
+    for (const int size : {0, 1000, 64 * 1024, 100 * 1000, 351 * 1000}) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, 'x');
+        for (int i = 0; i < size; i += 4096) {
+            bytes[i] = char('a' + i % 26);
+        }
+        write("sized", bytes);
+        const FileReadResult result = readBoundedFile(path("sized"), kMiB);
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.bytes, bytes);
+        EXPECT_LE(result.bytes.capacity(), size + 1);
+    }
+}
+
 TEST_F(BoundedFileTest, MessagesNameTheCap) {
     write("big", QByteArray(2 * 1024 + 1, 'x'));
     EXPECT_TRUE(readBoundedFile(path("big"), 2 * 1024).errorText.endsWith(u"2 Ko"));
