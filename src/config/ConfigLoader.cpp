@@ -134,32 +134,46 @@ private:
         }
     };
 
+    // Each ISO-8859-1 byte folded as foldLower folds it, or 0 when the folded
+    // character is not ASCII (then no key matches).
+    static const std::array<char, 256>& foldedBytes() {
+        static const std::array<char, 256> table = [] {
+            std::array<char, 256> t{};
+            for (int c = 1; c < 256; ++c) {
+                const char16_t folded = foldLowerChar(QChar(char16_t(c))).unicode();
+                t[std::size_t(c)] = folded < 0x80 ? char(folded) : '\0';
+            }
+            return t;
+        }();
+        return table;
+    }
+
     // The folded name in ASCII; false when it cannot be a key.
     static bool fold(QLatin1String name, Slot& out) {
         if (name.size() > kMaxKeyChars) {
             return false;
         }
+        const std::array<char, 256>& folded = foldedBytes();
         for (qsizetype i = 0; i < name.size(); ++i) {
-            char16_t c = static_cast<unsigned char>(name.data()[i]);
-            if (c >= u'A' && c <= u'Z') {
-                c += u'a' - u'A';
-            } else if (c >= 0x80) {
-                c = foldLowerChar(QChar(c)).unicode();
-                if (c >= 0x80) {
-                    return false;
-                }
+            const char c = folded[static_cast<unsigned char>(name.data()[i])];
+            if (c == '\0') {
+                return false;
             }
-            out.text[i] = char(c);
+            out.text[i] = c;
         }
         out.size = name.size();
         return true;
     }
 
+    // The size and three characters spread the few dozen keys well enough; a
+    // collision only costs a probe.
     static std::size_t hash(const Slot& slot) {
-        std::uint32_t h = 2166136261u;  // FNV-1a
-        for (qsizetype i = 0; i < slot.size; ++i) {
-            h = (h ^ std::uint8_t(slot.text[i])) * 16777619u;
+        if (slot.size == 0) {
+            return 0;
         }
+        const auto at = [&slot](qsizetype i) { return std::uint32_t(std::uint8_t(slot.text[i])); };
+        const std::uint32_t h = std::uint32_t(slot.size) * 131u + at(0) * 31u +
+                                at(slot.size / 2) * 7u + at(slot.size - 1);
         return h % kSlots;
     }
 
@@ -337,32 +351,8 @@ QString cloudRoot(const QString& value, const char* fallback) {
 
 Rect rectFrom(QLatin1String text) {
     int sides[4] = {};
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    if (std::find(begin, end, '"') != end) {
-        // Double quotes group fields: the general splitter.
-        splitFields(QString(text), u',', 4,
-                    [&sides](int n, QStringView field) { sides[n - 1] = textToInt(field); });
-        return Rect{sides[0], sides[1], sides[2], sides[3]};
-    }
-    // Up to four fields between commas, each read on its own bytes without its
-    // surrounding spaces.
-    const char* start = begin;
-    bool more = true;
-    for (int n = 0; n < 4 && more; ++n) {
-        const char* stop = std::find(start, end, ',');
-        const char* first = start;
-        const char* last = stop;
-        while (first < last && *first == ' ') {
-            ++first;
-        }
-        while (last > first && last[-1] == ' ') {
-            --last;
-        }
-        sides[n] = textToInt(QLatin1String(first, qsizetype(last - first)));
-        more = stop != end;
-        start = more ? stop + 1 : end;
-    }
+    splitLatin1Fields(text, ',', 4,
+                      [&sides](int n, QLatin1String field) { sides[n - 1] = textToInt(field); });
     return Rect{sides[0], sides[1], sides[2], sides[3]};
 }
 
@@ -677,11 +667,7 @@ void ConfigLoader::applyObjectKey(PlanObject& object, const JsonSymbol& symbol) 
             object.keepAspect = parseYesNo(v);
             break;
         case Key::Font:
-            if (v.isEmpty()) {
-                object.font = FontDescriptor{};  // what the reading of no text gives
-            } else {
-                fontFromText(QString(v), object.font, object.textColor);
-            }
+            fontFromText(v, object.font, object.textColor);
             break;
         case Key::EedomusPeriph:
             object.eedomusPeriphId = textToInt(v);

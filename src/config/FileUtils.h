@@ -3,8 +3,11 @@
 // Small file and text services shared by the configuration code and the rest of the
 // program. They keep no state and may be called from any thread.
 
+#include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 
 namespace vespin {
 
@@ -35,6 +38,12 @@ QString fieldOf(const QString& text, int n, const QString& separator);
 // valid during the call only.
 template <typename Take>
 void splitFields(QStringView text, QChar separator, int count, Take take);
+
+// The same on ISO-8859-1 bytes (the JSON reader's texts), separator not a tab: each
+// field is a view into text, or into a scratch copy when double quotes had to be
+// dropped from it; it is valid during the call only.
+template <typename Take>
+void splitLatin1Fields(QLatin1String text, char separator, int count, Take take);
 
 namespace detail {
 QStringView trimmedSpaces(QStringView text);
@@ -68,6 +77,37 @@ void splitFields(QStringView text, QChar separator, int count, Take take) {
         }
         take(n,
              detail::trimmedSpaces(quoted ? QStringView(scratch) : text.mid(start, end - start)));
+    }
+}
+
+template <typename Take>
+void splitLatin1Fields(QLatin1String text, char separator, int count, Take take) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (std::find(begin, end, '"') != end) {
+        // Double quotes group fields: the general splitter, each field back in bytes.
+        QByteArray scratch;
+        splitFields(QString(text), QLatin1Char(separator), count, [&](int n, QStringView field) {
+            scratch = field.toLatin1();
+            take(n, QLatin1String(scratch));
+        });
+        return;
+    }
+    const char* start = begin;
+    bool more = true;
+    for (int n = 1; n <= count; ++n) {
+        const char* stop = more ? std::find(start, end, separator) : end;
+        const char* first = start;
+        const char* last = stop;
+        while (first < last && *first == ' ') {
+            ++first;
+        }
+        while (last > first && last[-1] == ' ') {
+            --last;
+        }
+        take(n, QLatin1String(first, qsizetype(last - first)));
+        more = more && stop != end;
+        start = more ? stop + 1 : end;
     }
 }
 

@@ -54,22 +54,13 @@ QString fontToText(const FontDescriptor& font, uint32_t color) {
     return text;
 }
 
-bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color) {
-    font = FontDescriptor{};
-    constexpr int kFields = 17;  // the face, 13 font numbers, 3 colour components
-    QString face;
-    int numbers[kFields + 1] = {};
-    splitFields(text, u';', kFields, [&](int n, QStringView field) {
-        if (n == 1) {
-            face = field.toString();
-        } else {
-            numbers[n] = textToInt(field);
-        }
-    });
-    if (face.isEmpty()) {
-        return false;
-    }
-    font.faceName = face.left(kMaxFaceName);
+namespace {
+
+constexpr int kFontFields = 17;  // the face, 13 font numbers, 3 colour components
+
+// Fields 2 to 17 of the text form, read into font and color.
+void applyFontNumbers(const int (&numbers)[kFontFields + 1], FontDescriptor& font,
+                      uint32_t& color) {
     font.height = numbers[2];
     font.width = numbers[3];
     font.escapement = numbers[4];
@@ -86,6 +77,45 @@ bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color) {
     color = static_cast<uint32_t>(lowByte(numbers[15])) |
             static_cast<uint32_t>(lowByte(numbers[16])) << 8 |
             static_cast<uint32_t>(lowByte(numbers[17])) << 16;
+}
+
+}  // namespace
+
+bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color) {
+    font = FontDescriptor{};
+    QString face;
+    int numbers[kFontFields + 1] = {};
+    splitFields(text, u';', kFontFields, [&](int n, QStringView field) {
+        if (n == 1) {
+            face = field.toString();
+        } else {
+            numbers[n] = textToInt(field);
+        }
+    });
+    if (face.isEmpty()) {
+        return false;
+    }
+    font.faceName = face.left(kMaxFaceName);
+    applyFontNumbers(numbers, font, color);
+    return true;
+}
+
+bool fontFromText(QLatin1String text, FontDescriptor& font, uint32_t& color) {
+    font = FontDescriptor{};
+    QString face;
+    int numbers[kFontFields + 1] = {};
+    splitLatin1Fields(text, ';', kFontFields, [&](int n, QLatin1String field) {
+        if (n == 1) {
+            face = field.left(kMaxFaceName);
+        } else {
+            numbers[n] = textToInt(field);
+        }
+    });
+    if (face.isEmpty()) {
+        return false;
+    }
+    font.faceName = face;
+    applyFontNumbers(numbers, font, color);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // blue. Numbers are right-aligned with spaces to 8 characters (32-bit fields),
 // 2 (8-bit fields) or 3 (colour components).
 
+#include <QLatin1String>
 #include <QString>
 #include <cstdint>
 
@@ -25,6 +26,8 @@ QString fontToText(const FontDescriptor& font, uint32_t color);
 // its face name is empty (font stays cleared, color unchanged). Missing or
 // unreadable numbers read as 0; face names are cut to 31 characters.
 bool fontFromText(const QString& text, FontDescriptor& font, uint32_t& color);
+// The same on ISO-8859-1 bytes (the JSON reader's texts).
+bool fontFromText(QLatin1String text, FontDescriptor& font, uint32_t& color);
 
 // "Par défaut" for no font, else the face name followed by the size, "Gras",
 // "Italique" and "Souligné" where they apply.

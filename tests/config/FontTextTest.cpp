@@ -96,6 +96,36 @@ TEST(FontTextTest, EmptyTextGivesNoFontAndKeepsTheColour) {
     }
 }
 
+// The configuration's bytes are read without a text in between: the same fonts
+// and colours as from the text, for every shape of the form.
+TEST(FontTextTest, BytesReadAsTheTextReads) {
+    const QByteArray arial = fontToText(arialBold16(), 0x00102030u).toLatin1();
+    const QByteArray cases[] = {
+        arial,
+        "Verdana",
+        " Tahoma ;12;x;;4;700;257;-1; 0; 0; 0; 0; 0; 0;300;-1;7",
+        QByteArray(40, 'F') + ";-16",
+        "Lib\xE9ration Sans;-13;0;0;0;400;0;0;0;0;3;2;1;34;1;2;3;trailing;fields",
+        "\"Times; New\";-12;0;0;0;700",
+        "A\"r\"ial ;0x10; 010 ;-0",
+        "",
+        "   ",
+        ";  12; 0",
+        ";;;;",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        FontDescriptor fromText = arialBold16();
+        FontDescriptor fromBytes = arialBold16();
+        uint32_t textColor = 0x00123456;
+        uint32_t bytesColor = 0x00123456;
+        EXPECT_EQ(fontFromText(QLatin1String(bytes), fromBytes, bytesColor),
+                  fontFromText(QString::fromLatin1(bytes), fromText, textColor));
+        EXPECT_EQ(fromBytes, fromText);
+        EXPECT_EQ(bytesColor, textColor);
+    }
+}
+
 TEST(FontTextTest, Summary) {
     FontDescriptor font = arialBold16();
     font.italic = 1;
