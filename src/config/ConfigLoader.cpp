@@ -81,7 +81,7 @@ enum class Key {
 };
 
 // Keys by their folded name. Every key is ASCII, so a name matches only when its
-// folded form is ASCII too; lookups fold into a small buffer and build no text.
+// folded form is ASCII too; lookups fold the name byte by byte and build no text.
 // Open addressing over a table far larger than the few dozen keys.
 class KeyTable {
 public:
@@ -96,9 +96,12 @@ public:
         if (!fold(QLatin1String(name), entry)) {
             return;  // never: every key is short and ASCII
         }
+        std::memcpy(entry.spelled, name, std::size_t(entry.size));
         entry.key = key;
         entry.used = true;
-        for (std::size_t i = hash(entry);; i = (i + 1) % kSlots) {
+        const std::size_t start =
+            hash(entry.size, entry.text[0], entry.text[entry.size / 2], entry.text[entry.size - 1]);
+        for (std::size_t i = start;; i = (i + 1) % kSlots) {
             if (!slots_[i].used || slots_[i].same(entry)) {
                 slots_[i] = entry;
                 return;
@@ -106,14 +109,28 @@ public:
         }
     }
 
+    // The name is compared folded byte by byte, without a folded copy.
     bool find(QLatin1String name, Key& key) const {
-        Slot wanted;
-        if (!fold(name, wanted)) {
+        const qsizetype size = name.size();
+        if (size == 0 || size > kMaxKeyChars) {
             return false;
         }
-        for (std::size_t i = hash(wanted); slots_[i].used; i = (i + 1) % kSlots) {
-            if (slots_[i].same(wanted)) {
-                key = slots_[i].key;
+        const std::array<char, 256>& folded = foldedBytes();
+        const auto* text = reinterpret_cast<const unsigned char*>(name.data());
+        const std::size_t start =
+            hash(size, folded[text[0]], folded[text[size / 2]], folded[text[size - 1]]);
+        for (std::size_t i = start; slots_[i].used; i = (i + 1) % kSlots) {
+            const Slot& slot = slots_[i];
+            if (slot.size != size) {
+                continue;
+            }
+            // Files written by the panel spell every key as the table does.
+            qsizetype at = std::memcmp(text, slot.spelled, std::size_t(size)) == 0 ? size : 0;
+            while (at < size && folded[text[at]] == slot.text[at]) {
+                ++at;
+            }
+            if (at == size) {
+                key = slot.key;
                 return true;
             }
         }
@@ -125,7 +142,8 @@ private:
     static constexpr std::size_t kSlots = 256;
 
     struct Slot {
-        char text[kMaxKeyChars];
+        char text[kMaxKeyChars];     // folded
+        char spelled[kMaxKeyChars];  // as written in the key list
         qsizetype size = 0;
         Key key = Key::Label;
         bool used = false;
@@ -165,15 +183,11 @@ private:
         return true;
     }
 
-    // The size and three characters spread the few dozen keys well enough; a
-    // collision only costs a probe.
-    static std::size_t hash(const Slot& slot) {
-        if (slot.size == 0) {
-            return 0;
-        }
-        const auto at = [&slot](qsizetype i) { return std::uint32_t(std::uint8_t(slot.text[i])); };
-        const std::uint32_t h = std::uint32_t(slot.size) * 131u + at(0) * 31u +
-                                at(slot.size / 2) * 7u + at(slot.size - 1);
+    // The size and three folded characters spread the few dozen keys well enough;
+    // a collision only costs a probe.
+    static std::size_t hash(qsizetype size, char first, char middle, char last) {
+        const std::uint32_t h = std::uint32_t(size) * 131u + std::uint8_t(first) * 31u +
+                                std::uint8_t(middle) * 7u + std::uint8_t(last);
         return h % kSlots;
     }
 

@@ -241,6 +241,9 @@ int textToInt(QLatin1String text) {
     if (plainInt(text, plain)) {
         return plain;
     }
+    if (text.isEmpty()) {
+        return 0;
+    }
     return textToInt(QStringView(QString(text)));
 }
 
