@@ -191,7 +191,11 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         w.writeIntPair(key(kAction[slot]), o.action[size_t(slot)]);
     }
-    w.writePair(key(kFont), fontToText(o.font, o.textColor));
+    if (o.font.faceName.isEmpty()) {
+        w.writePair(key(kFont), QLatin1StringView());
+    } else {
+        w.writePair(key(kFont), o.font.faceName, FontNumbers(o.font, o.textColor).view());
+    }
     if (o.eedomusPeriphId != 0) {
         w.writeIntPair(key(kEedomusPeriph), o.eedomusPeriphId);
     }
