@@ -48,8 +48,9 @@ void FontNumbers::field(int value, int width) {
     char digits[16];
     const qsizetype size = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
     text_[size_++] = ';';
-    for (qsizetype pad = size; pad < width; ++pad) {
-        text_[size_++] = ' ';
+    if (size < width) {
+        std::memcpy(text_ + size_, "        ", kWideWidth);  // width is at most 8
+        size_ += width - size;
     }
     std::memcpy(text_ + size_, digits, size_t(size));
     size_ += size;

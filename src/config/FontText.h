@@ -32,7 +32,7 @@ private:
     // ";" and a number right-aligned on width characters (wider when it needs).
     void field(int value, int width);
 
-    char text_[128];  // at most 5 x 12 + 8 x 4 + 3 x 4
+    char text_[128];  // at most 5 x 12 + 8 x 4 + 3 x 4, and room for a padding's 8 spaces
     qsizetype size_ = 0;
 };
 

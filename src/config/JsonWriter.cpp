@@ -306,9 +306,21 @@ void JsonWriter::startPair(QAnyStringView name) {
         lineEnd();
     }
     indent();
-    appendFixed("\"");
-    append(name, Quotes::Keep);
-    appendFixed("\" : ");
+    name.visit([this](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            // The usual name: a key of the configuration, copied as it is.
+            const qsizetype n = view.size();
+            char* d = room(n);
+            *d = '"';
+            std::memcpy(d + 1, view.data(), size_t(n));
+            std::memcpy(d + 1 + n, "\" : ", 4);
+            used_ += n + 5;
+        } else {
+            appendFixed("\"");
+            append(view, Quotes::Keep);
+            appendFixed("\" : ");
+        }
+    });
 }
 
 void JsonWriter::writePair(QAnyStringView name, QAnyStringView value) {
