@@ -14,6 +14,9 @@
 
 #include "ConfigTestSupport.h"
 #include "config/BackupRotation.h"
+#include "config/ConfigSaver.h"
+#include "config/JsonWriter.h"
+#include "config/SecretBox.h"
 
 namespace vespin {
 namespace {
@@ -742,6 +745,27 @@ TEST_F(ConfigSave, EveryBranchIsWrittenAsTheReferenceFiles) {
             << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
                    got.begin();
     }
+}
+
+// A configuration larger than the pieces a save writes its files in: every piece
+// lands in its place, and the files hold what the saver makes in memory.
+TEST_F(ConfigSave, FilesLargerThanAPieceAreWrittenWhole) {
+    AppSettings settings;
+    Plan root;
+    fillEveryBranch(settings, root);
+    for (int i = 0; i < 20; ++i) {
+        AppSettings unused;
+        fillEveryBranch(unused, *root.addChild(std::make_unique<Plan>()));
+    }
+    Recorder r;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    QByteArray run;
+    QByteArray trans;
+    SecretBox secrets;
+    ConfigSaver(settings, Rect{0, 0, 1024, 768}, secrets).writeFiles(root, run, trans);
+    ASSERT_GT(trans.size(), 2 * JsonWriter::kDefaultPieceBytes);
+    EXPECT_TRUE(readBytes(path("Trans.Cfg")) == trans);
+    EXPECT_TRUE(readBytes(path("Run.Cfg")) == run);
 }
 
 }  // namespace
