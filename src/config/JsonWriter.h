@@ -38,7 +38,7 @@ class JsonWriter {
 public:
     // Takes the next piece of the output; false when it could not be kept.
     using Sink = std::function<bool(const char* data, qsizetype size)>;
-    static constexpr qsizetype kDefaultPieceBytes = 256 * 1024;
+    static constexpr qsizetype kDefaultPieceBytes = 1024 * 1024;
 
     JsonWriter() = default;
     JsonWriter(const JsonWriter&) = delete;

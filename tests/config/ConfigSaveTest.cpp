@@ -753,7 +753,7 @@ TEST_F(ConfigSave, FilesLargerThanAPieceAreWrittenWhole) {
     AppSettings settings;
     Plan root;
     fillEveryBranch(settings, root);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 90; ++i) {
         AppSettings unused;
         fillEveryBranch(unused, *root.addChild(std::make_unique<Plan>()));
     }
