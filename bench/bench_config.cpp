@@ -153,8 +153,7 @@ class DurableSteps {
 public:
     explicit DurableSteps(const QString& folder) : dir_(QFile::encodeName(folder) + '/') {}
 
-    // Written under a temporary name in the save's pieces, each sent on to the disk
-    // as it is written, then flushed to the disk.
+    // Written under a temporary name in the save's pieces, then flushed to the disk.
     void writeTemporary(const char* name, const QByteArray& bytes) {
         const QByteArray temp = dir_ + name + ".tmp";
         ::unlink(temp.constData());
@@ -166,7 +165,6 @@ public:
         for (qsizetype at = 0; at < bytes.size() && written; at += JsonWriter::kDefaultPieceBytes) {
             const qsizetype size = std::min(JsonWriter::kDefaultPieceBytes, bytes.size() - at);
             written = ::write(fd, bytes.constData() + at, size_t(size)) == size;
-            ::sync_file_range(fd, at, size, SYNC_FILE_RANGE_WRITE);
         }
         if (written) {
             ::fsync(fd);

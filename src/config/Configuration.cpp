@@ -95,19 +95,6 @@ QString asidePath(const QString& target) {
     return target + QStringLiteral(".new");
 }
 
-// Starts writing a range of the file to the disk without waiting for it, so that
-// the final fsync waits only for what was written last. Nothing where the system
-// has no such call: fsync then does all of it.
-void startWriteback(int fd, off_t offset, off_t size) {
-#ifdef __linux__
-    ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-    (void)offset;
-    (void)size;
-#endif
-}
-
 // Writes all of size bytes at data; false with errno set on failure.
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -129,8 +116,10 @@ bool writeAll(int fd, const char* data, size_t size) {
 
 // Writes durably to the temporary name of target what make writes (written whole,
 // flushed to the disk, closed); a leftover of that name is replaced. The file is
-// written piece by piece as make produces it, each piece sent on to the disk at
-// once. The file takes the permissions of target when target is a regular file.
+// written piece by piece as make produces it, from one buffer of a piece's size.
+// Starting each piece's writeback at once (sync_file_range) was measured: no
+// faster here, since the final flush dominates, and slower on a busy disk. The
+// file takes the permissions of target when target is a regular file.
 // On failure nothing is left behind and error says why. Only under the folder's
 // lock.
 bool writeTemporary(const QString& target, const std::function<void(JsonWriter&)>& make,
@@ -150,15 +139,12 @@ bool writeTemporary(const QString& target, const std::function<void(JsonWriter&)
     if (!ok) {
         error = lastError();
     } else {
-        off_t written = 0;
         JsonWriter writer;
         writer.openSink([&](const char* data, qsizetype size) {
             if (!writeAll(fd, data, size_t(size))) {
                 error = lastError();
                 return false;
             }
-            startWriteback(fd, written, off_t(size));
-            written += off_t(size);
             return true;
         });
         make(writer);
