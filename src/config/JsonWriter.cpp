@@ -139,7 +139,8 @@ void JsonWriter::appendFixed(const char (&text)[N]) {
     used_ += qsizetype(N - 1);
 }
 
-void JsonWriter::indent() {
+// Inlined into the pair writers: the time of a save goes to these few calls a pair.
+[[gnu::always_inline]] inline void JsonWriter::indent() {
     if (atLineStart_) {
         const qsizetype width = qsizetype(depth_) * kIndentWidth;
         char* d = room(width);
@@ -154,7 +155,7 @@ void JsonWriter::indent() {
 }
 
 // UTF-16 to ISO-8859-1, "?" for what it cannot hold (the rule of QString::toLatin1).
-void JsonWriter::appendNarrow(QStringView text, Quotes quotes) {
+[[gnu::always_inline]] inline void JsonWriter::appendNarrow(QStringView text, Quotes quotes) {
     const qsizetype n = text.size();
     char* d = room(n);
     const char16_t* s = text.utf16();
@@ -172,7 +173,7 @@ void JsonWriter::appendNarrow(QStringView text, Quotes quotes) {
     used_ += n;
 }
 
-void JsonWriter::appendLatin1(QLatin1StringView text, Quotes quotes) {
+[[gnu::always_inline]] inline void JsonWriter::appendLatin1(QLatin1StringView text, Quotes quotes) {
     const qsizetype n = text.size();
     char* d = room(n);
     if (n > 0) {
@@ -184,7 +185,7 @@ void JsonWriter::appendLatin1(QLatin1StringView text, Quotes quotes) {
     used_ += n;
 }
 
-void JsonWriter::append(QAnyStringView text, Quotes quotes) {
+[[gnu::always_inline]] inline void JsonWriter::append(QAnyStringView text, Quotes quotes) {
     text.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QStringView>) {
@@ -216,7 +217,7 @@ void JsonWriter::write(QAnyStringView text) {
     flush();
 }
 
-void JsonWriter::lineEnd() {
+[[gnu::always_inline]] inline void JsonWriter::lineEnd() {
     if (fileOpen_) {
         appendFixed("\r\n");
     }
@@ -299,7 +300,7 @@ void JsonWriter::endArray() {
 }
 
 // The comma ending the pair before, the indentation, then "name" : (with its blank).
-void JsonWriter::startPair(QAnyStringView name) {
+[[gnu::always_inline]] inline void JsonWriter::startPair(QAnyStringView name) {
     if (pairCount_[size_t(depth_)] > 0) {
         indent();
         appendFixed(",");
