@@ -1,10 +1,10 @@
 // Load and save of a generated Trans.Cfg of 200 plans and 5,000 objects. The load is
 // set beside the JSON reader alone going through both files (and beside reading
-// their bytes), the save beside its durability floor: the same writes, renames,
-// links and fsyncs as a save into a folder with full backups, on bytes prepared
-// beforehand. Then `vespin-cfg check` of a 50-plan folder, beside the start of a
-// bare Qt program (QtCore alone, a QCoreApplication made and left). Prints the
-// ratios at the end.
+// their bytes), the save beside its durability floor: the same writes (in the
+// same pieces), renames, links and fsyncs as a save into a folder with full
+// backups, on bytes prepared beforehand. Then `vespin-cfg check` of a 50-plan
+// folder, beside the start of a bare Qt program (QtCore alone, a QCoreApplication
+// made and left). Prints the ratios at the end.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "config/ConfigSaver.h"
 #include "config/Configuration.h"
 #include "config/JsonTokenizer.h"
+#include "config/JsonWriter.h"
 #include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
@@ -151,7 +153,7 @@ class DurableSteps {
 public:
     explicit DurableSteps(const QString& folder) : dir_(QFile::encodeName(folder) + '/') {}
 
-    // Written whole under a temporary name, flushed to the disk.
+    // Written under a temporary name in the save's pieces, then flushed to the disk.
     void writeTemporary(const char* name, const QByteArray& bytes) {
         const QByteArray temp = dir_ + name + ".tmp";
         ::unlink(temp.constData());
@@ -159,7 +161,12 @@ public:
         if (fd < 0) {
             return;
         }
-        if (::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()) {
+        bool written = true;
+        for (qsizetype at = 0; at < bytes.size() && written; at += JsonWriter::kDefaultPieceBytes) {
+            const qsizetype size = std::min(JsonWriter::kDefaultPieceBytes, bytes.size() - at);
+            written = ::write(fd, bytes.constData() + at, size_t(size)) == size;
+        }
+        if (written) {
             ::fsync(fd);
         }
         ::close(fd);
@@ -214,7 +221,7 @@ void BM_SaveDurabilityFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
-// What a save spends before it touches the disk: both files made in memory.
+// The making of both files alone, into memory (a save makes them as it writes).
 void BM_SaveInMemory(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {

@@ -39,6 +39,17 @@ bool needsQuotes(QStringView value) {
            first == QChar(0) || first == u'[' || first == u'{' || value.back() == u' ';
 }
 
+// Every object of the plan and of the plans under it.
+template <typename Visit>
+void forEachObject(const Plan& plan, const Visit& visit) {
+    for (const auto& object : plan.objects) {
+        visit(*object);
+    }
+    for (const auto& child : plan.children) {
+        forEachObject(*child, visit);
+    }
+}
+
 }  // namespace
 
 Digits::Digits(int value) {
@@ -111,7 +122,20 @@ void ConfigSaver::writeRun(JsonWriter& w) {
     w.endObject();
 }
 
+bool ConfigSaver::protectSecrets(const Plan& root) {
+    apiSecretForm_ = protectedForm(settings_.apiSecret, settings_.apiSecretUnopened);
+    passwordForms_.clear();
+    forEachObject(root, [this](const PlanObject& o) {
+        if (o.nature == ObjectNature::IpCamera) {
+            passwordForms_.emplace(&o, protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
+        }
+    });
+    protectedAhead_ = true;
+    return !secretFailed_;
+}
+
 void ConfigSaver::writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes) {
+    protectSecrets(root);
     JsonWriter writer;
     writer.openBuffer(&runBytes);
     writeRun(writer);
@@ -134,7 +158,9 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
         writeUnquotedPair(w, key(kEedomusWan), s.eedomusWanAddress);
         w.writeIntPair(key(kEedomusWanPort), s.eedomusWanPort);
         writeUnquotedPair(w, key(kApiUser), s.apiUser);
-        writeUnquotedPair(w, key(kApiSecret), protectedForm(s.apiSecret, s.apiSecretUnopened));
+        writeUnquotedPair(
+            w, key(kApiSecret),
+            protectedAhead_ ? apiSecretForm_ : protectedForm(s.apiSecret, s.apiSecretUnopened));
         w.writePair(key(kSleepImage), s.sleepImage);
         w.beginArray(key(kIpx800));
         for (int number = 1; number <= 2; ++number) {
@@ -191,7 +217,11 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     for (int slot = 0; slot < kGestureSlots; ++slot) {
         w.writeIntPair(key(kAction[slot]), o.action[size_t(slot)]);
     }
-    w.writePair(key(kFont), fontToText(o.font, o.textColor));
+    if (o.font.faceName.isEmpty()) {
+        w.writePair(key(kFont), QLatin1StringView());
+    } else {
+        w.writePair(key(kFont), o.font.faceName, FontNumbers(o.font, o.textColor).view());
+    }
     if (o.eedomusPeriphId != 0) {
         w.writeIntPair(key(kEedomusPeriph), o.eedomusPeriphId);
     }
@@ -213,8 +243,11 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
         w.writePair(key(kCameraLanPort), Digits(o.cameraLanPort).view());
         w.writePair(key(kCameraWanPort), Digits(o.cameraWanPort).view());
         w.writePair(key(kCameraUser), o.cameraUser);
+        const auto ahead = passwordForms_.find(&o);
         w.writePair(key(kCameraPassword),
-                    protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
+                    ahead != passwordForms_.end()
+                        ? ahead->second
+                        : protectedForm(o.cameraPassword, o.cameraPasswordUnopened));
         w.writeRawPair(key(kContinuousRecording), yesNo(o.continuousRecording));
     }
     if (o.nature == ObjectNature::PlanAccess) {

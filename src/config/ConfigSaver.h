@@ -12,6 +12,7 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
+#include <unordered_map>
 
 #include "config/AppSettings.h"
 #include "model/Rect.h"
@@ -28,9 +29,15 @@ public:
     // clientRect is written as the root's "Ecran".
     ConfigSaver(const AppSettings& settings, const Rect& clientRect, SecretBox& secrets);
 
+    // Protects every secret of the settings and of the tree under root at once, so
+    // that writing the files after it cannot fail on a secret: a save checks this
+    // before it touches the disk. False (secretFailed()) when one could not be.
+    bool protectSecrets(const Plan& root);
+
     // The whole Run.Cfg object.
     void writeRun(JsonWriter& writer);
-    // One plan object and, recursively, its children.
+    // One plan object and, recursively, its children. Secrets not protected
+    // beforehand are protected as they are written.
     void savePlan(const Plan& plan, JsonWriter& writer, bool isRoot);
     // Run.Cfg and Trans.Cfg (from the root plan down) appended to the two buffers.
     void writeFiles(const Plan& root, QByteArray& runBytes, QByteArray& transBytes);
@@ -50,6 +57,10 @@ private:
     SecretBox& secrets_;
     bool secretFailed_ = false;
     QString secretError_;
+    // What protectSecrets made: the API secret's form and each camera's.
+    bool protectedAhead_ = false;
+    QString apiSecretForm_;
+    std::unordered_map<const PlanObject*, QString> passwordForms_;
 };
 
 // Writes name and value unquoted when the value reads back so, else quoted.

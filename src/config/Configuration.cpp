@@ -16,6 +16,7 @@
 #include "config/ConfigSaver.h"
 #include "config/FileUtils.h"
 #include "config/JsonTokenizer.h"
+#include "config/JsonWriter.h"
 #include "config/SecretBox.h"
 #include "model/Plan.h"
 #include "util/BoundedFile.h"
@@ -94,11 +95,35 @@ QString asidePath(const QString& target) {
     return target + QStringLiteral(".new");
 }
 
-// Writes bytes durably to the temporary name of target (written whole, flushed
-// to the disk, closed); a leftover of that name is replaced. The file takes the
-// permissions of target when target is a regular file. On failure nothing is left
-// behind and error says why. Only under the folder's lock.
-bool writeTemporary(const QString& target, const QByteArray& bytes, QString& temp, QString& error) {
+// Writes all of size bytes at data; false with errno set on failure.
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Writes durably to the temporary name of target what make writes (written whole,
+// flushed to the disk, closed); a leftover of that name is replaced. The file is
+// written piece by piece as make produces it, from one buffer of a piece's size.
+// Starting each piece's writeback at once (sync_file_range) was measured: no
+// faster here, since the final flush dominates, and slower on a busy disk. The
+// file takes the permissions of target when target is a regular file.
+// On failure nothing is left behind and error says why. Only under the folder's
+// lock.
+bool writeTemporary(const QString& target, const std::function<void(JsonWriter&)>& make,
+                    QString& temp, QString& error) {
     const QByteArray native = QFile::encodeName(tempPath(target));
     ::unlink(native.constData());
     const int fd =
@@ -111,24 +136,23 @@ bool writeTemporary(const QString& target, const QByteArray& bytes, QString& tem
     const bool like =
         ::stat(QFile::encodeName(target).constData(), &info) == 0 && S_ISREG(info.st_mode);
     bool ok = ::fchmod(fd, like ? (info.st_mode & 07777) : newFileMode()) == 0;
-    const char* data = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        if (ok) {
-            data += n;
-            left -= size_t(n);
-        } else if (n == 0) {
-            errno = ENOSPC;
-        }
-    }
-    ok = ok && ::fsync(fd) == 0;
     if (!ok) {
         error = lastError();
+    } else {
+        JsonWriter writer;
+        writer.openSink([&](const char* data, qsizetype size) {
+            if (!writeAll(fd, data, size_t(size))) {
+                error = lastError();
+                return false;
+            }
+            return true;
+        });
+        make(writer);
+        ok = writer.close();
+        if (ok && ::fsync(fd) != 0) {
+            ok = false;
+            error = lastError();
+        }
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -213,7 +237,7 @@ void syncFolder(const QString& folder) {
 struct PendingFile {
     QString target;
     QString temp;
-    QByteArray bytes;
+    std::function<void(JsonWriter&)> make;
 };
 
 bool renameDurably(const QString& from, const QString& to, const QString& dir) {
@@ -411,14 +435,17 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
         top = top->parent;
     }
 
-    // Both files are made in memory first: nothing on disk changes until they are
-    // complete and their secrets protected.
+    // Every secret is protected first: nothing on disk changes unless the files
+    // can be made whole. They are then made as they are written.
     SecretBox secrets;
     ConfigSaver saver(settings, clientRect, secrets);
-    PendingFile trans{dir + QLatin1String(keys::kTransFile), {}, {}};
-    PendingFile run{dir + QLatin1String(keys::kRunFile), {}, {}};
-    saver.writeFiles(*top, run.bytes, trans.bytes);
-    if (saver.secretFailed()) {
+    PendingFile trans{dir + QLatin1String(keys::kTransFile), {}, [&](JsonWriter& writer) {
+                          saver.savePlan(*top, writer, true);
+                      }};
+    PendingFile run{dir + QLatin1String(keys::kRunFile), {}, [&](JsonWriter& writer) {
+                        saver.writeRun(writer);
+                    }};
+    if (!saver.protectSecrets(*top)) {
         tell(notify, QStringLiteral("La configuration n'a pas été sauvegardée : les secrets n'ont "
                                     "pas pu être protégés (%1).")
                              .arg(saver.secretError()) +
@@ -445,7 +472,7 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
     // anything else changes; a failure there leaves every file as it was.
     for (PendingFile* file : {&trans, &run}) {
         QString error;
-        if (!writeTemporary(file->target, file->bytes, file->temp, error)) {
+        if (!writeTemporary(file->target, file->make, file->temp, error)) {
             if (file == &run) {
                 removeFile(trans.temp);
             }

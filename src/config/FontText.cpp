@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/FileUtils.h"
 #include "util/TextUtils.h"
@@ -25,20 +26,10 @@ QString fontToText(const FontDescriptor& font, uint32_t color) {
     if (font.faceName.isEmpty()) {
         return {};
     }
-    QString text;
-    text.reserve(font.faceName.size() + 5 * (kWideWidth + 1) + 8 * (kByteWidth + 1) +
-                 3 * (kColorWidth + 1));
-    text += font.faceName;
-    // ";" then the number right-aligned on width characters (wider when it needs).
-    const auto field = [&text](int value, int width) {
-        char digits[16];
-        const qsizetype size = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
-        text += u';';
-        if (size < width) {
-            text += QLatin1StringView("        ", width - size);  // width is at most 8
-        }
-        text += QLatin1StringView(digits, size);
-    };
+    return font.faceName + FontNumbers(font, color).view();
+}
+
+FontNumbers::FontNumbers(const FontDescriptor& font, uint32_t color) {
     for (const int value :
          {font.height, font.width, font.escapement, font.orientation, font.weight}) {
         field(value, kWideWidth);
@@ -51,7 +42,18 @@ QString fontToText(const FontDescriptor& font, uint32_t color) {
     for (const int shift : {0, 8, 16}) {
         field(static_cast<int>((color >> shift) & 0xFF), kColorWidth);
     }
-    return text;
+}
+
+void FontNumbers::field(int value, int width) {
+    char digits[16];
+    const qsizetype size = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
+    text_[size_++] = ';';
+    if (size < width) {
+        std::memcpy(text_ + size_, "        ", kWideWidth);  // width is at most 8
+        size_ += width - size;
+    }
+    std::memcpy(text_ + size_, digits, size_t(size));
+    size_ += size;
 }
 
 namespace {

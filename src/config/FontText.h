@@ -22,6 +22,21 @@ namespace vespin {
 // The text form; empty when the face name is empty.
 QString fontToText(const FontDescriptor& font, uint32_t color);
 
+// The part of the text form after the face name (sixteen fields, each after its
+// ";"), held in place (no allocation).
+class FontNumbers {
+public:
+    FontNumbers(const FontDescriptor& font, uint32_t color);
+    QLatin1StringView view() const { return QLatin1StringView(text_, size_); }
+
+private:
+    // ";" and a number right-aligned on width characters (wider when it needs).
+    void field(int value, int width);
+
+    char text_[128];  // at most 5 x 12 + 8 x 4 + 3 x 4, and room for a padding's 8 spaces
+    qsizetype size_ = 0;
+};
+
 // Clears font, then reads the text form into it and color. False when the text or
 // its face name is empty (font stays cleared, color unchanged). Missing or
 // unreadable numbers read as 0; face names are cut to 31 characters.

@@ -1,5 +1,6 @@
 #include "config/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -7,27 +8,13 @@ namespace vespin {
 
 namespace {
 
-constexpr char kLineEnd[] = "\r\n";
-constexpr char kIndentUnit = ' ';
 constexpr int kIndentWidth = 2;
-
-// Room at the end of out for size more bytes; returns where they go.
-char* grow(QByteArray& out, qsizetype size) {
-    const qsizetype at = out.size();
-    out.resize(at + size);
-    return out.data() + at;
-}
-
-// UTF-16 to ISO-8859-1, "?" for what it cannot hold (the rule of QString::toLatin1).
-void narrow(QByteArray& out, QStringView text, bool apostrophes) {
-    char* d = grow(out, text.size());
-    const char16_t* s = text.utf16();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = s[i];
-        const char b = c > 0xFF ? '?' : char(c);
-        d[i] = apostrophes && b == '"' ? '\'' : b;
-    }
-}
+// The indentation of up to 16 levels, stored whole (the slack holds it).
+constexpr char kSpaces[] = "                                ";
+constexpr qsizetype kSpacesSize = sizeof kSpaces - 1;
+static_assert(kSpacesSize <= 64, "the spaces must fit in the writer's slack");
+// The first room of an output that grows.
+constexpr qsizetype kFirstRoom = 4096;
 
 }  // namespace
 
@@ -35,12 +22,17 @@ JsonWriter::~JsonWriter() {
     close();
 }
 
-void JsonWriter::reset() {
+void JsonWriter::reset(QByteArray* out, qsizetype used) {
+    out_ = out;
+    used_ = used;
+    capacity_ = out->size();
+    base_ = capacity_ > 0 ? out->data() : nullptr;
     depth_ = 0;
     pairCount_.assign(1, 0);
     objectCount_.assign(1, 0);
     atLineStart_ = true;
     failed_ = false;
+    fileOpen_ = true;
 }
 
 bool JsonWriter::open(const QString& path) {
@@ -50,9 +42,7 @@ bool JsonWriter::open(const QString& path) {
         return false;
     }
     device_ = &file_;
-    out_ = &staging_;
-    fileOpen_ = true;
-    reset();
+    reset(&staging_, 0);
     return true;
 }
 
@@ -62,17 +52,27 @@ bool JsonWriter::openDevice(QIODevice* device) {
         return false;
     }
     device_ = device;
-    out_ = &staging_;
-    fileOpen_ = true;
-    reset();
+    reset(&staging_, 0);
     return true;
 }
 
 void JsonWriter::openBuffer(QByteArray* out) {
     close();
-    out_ = out;
-    fileOpen_ = out != nullptr;
-    reset();
+    if (out != nullptr) {
+        reset(out, out->size());
+    }
+}
+
+void JsonWriter::openSink(Sink sink, qsizetype pieceBytes) {
+    close();
+    if (!sink) {
+        return;
+    }
+    sink_ = std::move(sink);
+    pieceBytes_ = std::max<qsizetype>(pieceBytes, 1);
+    // One piece and the slack: the room never grows unless one text is longer.
+    staging_.resize(pieceBytes_ + kSlack);
+    reset(&staging_, 0);
 }
 
 bool JsonWriter::close() {
@@ -80,79 +80,128 @@ bool JsonWriter::close() {
         return false;
     }
     fileOpen_ = false;
-    if (device_ == &file_) {
-        if (!file_.flush()) {
-            failed_ = true;
+    if (sink_) {
+        handOn();
+        sink_ = nullptr;
+    } else if (device_ != nullptr) {
+        flushDevice();
+        if (device_ == &file_) {
+            if (!file_.flush()) {
+                failed_ = true;
+            }
+            file_.close();
         }
-        file_.close();
+    } else {
+        out_->resize(used_);  // the caller's buffer: what was written, no more
     }
     device_ = nullptr;
     out_ = nullptr;
+    base_ = nullptr;
+    used_ = 0;
+    capacity_ = 0;
     staging_.resize(0);
     return !failed_;
 }
 
-int& JsonWriter::pairCount(int depth) {
-    if (std::size_t(depth) >= pairCount_.size()) {
-        pairCount_.resize(depth + 1, 0);
+void JsonWriter::makeRoom(qsizetype size) {
+    if (sink_ && used_ > 0) {
+        handOn();
+        if (size + kSlack <= capacity_) {
+            return;
+        }
     }
-    return pairCount_[depth];
+    // A sink's room grows only for a text longer than a piece; other outputs double.
+    const qsizetype wanted = sink_ ? used_ + size + kSlack
+                                   : std::max({used_ + size + kSlack, 2 * capacity_, kFirstRoom});
+    out_->resize(wanted);
+    base_ = out_->data();
+    capacity_ = wanted;
 }
 
-int& JsonWriter::objectCount(int depth) {
-    if (std::size_t(depth) >= objectCount_.size()) {
-        objectCount_.resize(depth + 1, 0);
-    }
-    return objectCount_[depth];
-}
-
-void JsonWriter::flush() {
-    if (device_ == nullptr || staging_.isEmpty()) {
-        return;
-    }
-    if (device_->write(staging_) != staging_.size()) {
+void JsonWriter::handOn() {
+    if (used_ > 0 && !failed_ && !sink_(base_, used_)) {
         failed_ = true;
     }
-    staging_.resize(0);  // keeps its room for the next call
+    used_ = 0;
 }
 
-void JsonWriter::indent() {
+void JsonWriter::flushDevice() {
+    if (used_ > 0 && device_->write(base_, used_) != used_) {
+        failed_ = true;
+    }
+    used_ = 0;  // keeps its room for the next call
+}
+
+template <std::size_t N>
+void JsonWriter::appendFixed(const char (&text)[N]) {
+    static_assert(N - 1 <= std::size_t(kSlack), "a fixed text must fit in the slack");
+    std::memcpy(room(0), text, N - 1);
+    used_ += qsizetype(N - 1);
+}
+
+// Inlined into the pair writers: the time of a save goes to these few calls a pair.
+[[gnu::always_inline]] inline void JsonWriter::indent() {
     if (atLineStart_) {
-        std::memset(grow(*out_, qsizetype(depth_) * kIndentWidth), kIndentUnit,
-                    size_t(depth_) * kIndentWidth);
+        const qsizetype width = qsizetype(depth_) * kIndentWidth;
+        char* d = room(width);
+        if (width <= kSpacesSize) {
+            std::memcpy(d, kSpaces, kSpacesSize);
+        } else {
+            std::memset(d, ' ', size_t(width));
+        }
+        used_ += width;
         atLineStart_ = false;
     }
 }
 
-void JsonWriter::appendLatin1(const char* data, qsizetype size) {
-    std::memcpy(grow(*out_, size), data, size_t(size));
+// UTF-16 to ISO-8859-1, "?" for what it cannot hold (the rule of QString::toLatin1).
+[[gnu::always_inline]] inline void JsonWriter::appendNarrow(QStringView text, Quotes quotes) {
+    const qsizetype n = text.size();
+    char* d = room(n);
+    const char16_t* s = text.utf16();
+    if (quotes == Quotes::ToApostrophes) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            d[i] = c > 0xFF ? '?' : c == u'"' ? '\'' : char(c);
+        }
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            d[i] = c > 0xFF ? '?' : char(c);
+        }
+    }
+    used_ += n;
 }
 
-void JsonWriter::append(QAnyStringView text, Quotes quotes) {
-    const bool apostrophes = quotes == Quotes::ToApostrophes;
+[[gnu::always_inline]] inline void JsonWriter::appendLatin1(QLatin1StringView text, Quotes quotes) {
+    const qsizetype n = text.size();
+    char* d = room(n);
+    if (n > 0) {
+        std::memcpy(d, text.data(), size_t(n));
+    }
+    if (quotes == Quotes::ToApostrophes) {
+        std::replace(d, d + n, '"', '\'');
+    }
+    used_ += n;
+}
+
+[[gnu::always_inline]] inline void JsonWriter::append(QAnyStringView text, Quotes quotes) {
     text.visit([&](auto view) {
         using View = decltype(view);
         if constexpr (std::is_same_v<View, QStringView>) {
-            narrow(*out_, view, apostrophes);
+            appendNarrow(view, quotes);
         } else if constexpr (std::is_same_v<View, QLatin1StringView>) {
-            char* d = grow(*out_, view.size());
-            std::memcpy(d, view.data(), size_t(view.size()));
-            if (apostrophes) {
-                for (qsizetype i = 0; i < view.size(); ++i) {
-                    d[i] = d[i] == '"' ? '\'' : d[i];
-                }
-            }
+            appendLatin1(view, quotes);
         } else {
             // UTF-8: plain ASCII is copied as it is, anything else decoded first.
             const auto* s = reinterpret_cast<const unsigned char*>(view.data());
-            bool ascii = true;
-            for (qsizetype i = 0; i < view.size() && ascii; ++i) {
-                ascii = s[i] < 0x80;
-            }
+            const bool ascii =
+                std::all_of(s, s + view.size(), [](unsigned char c) { return c < 0x80; });
             if (ascii) {
-                append(QLatin1StringView(reinterpret_cast<const char*>(s), view.size()), quotes);
+                appendLatin1(QLatin1StringView(reinterpret_cast<const char*>(s), view.size()),
+                             quotes);
             } else {
-                narrow(*out_, view.toString(), apostrophes);
+                appendNarrow(view.toString(), quotes);
             }
         }
     });
@@ -168,9 +217,9 @@ void JsonWriter::write(QAnyStringView text) {
     flush();
 }
 
-void JsonWriter::lineEnd() {
+[[gnu::always_inline]] inline void JsonWriter::lineEnd() {
     if (fileOpen_) {
-        appendLatin1(kLineEnd, 2);
+        appendFixed("\r\n");
     }
     atLineStart_ = true;
 }
@@ -184,21 +233,29 @@ void JsonWriter::writeLine(QAnyStringView text) {
     flush();
 }
 
+void JsonWriter::enter() {
+    ++depth_;
+    if (std::size_t(depth_) >= pairCount_.size()) {
+        pairCount_.resize(size_t(depth_) + 1, 0);
+        objectCount_.resize(size_t(depth_) + 1, 0);
+    }
+    pairCount_[size_t(depth_)] = 0;
+    objectCount_[size_t(depth_)] = 0;
+}
+
 void JsonWriter::beginObject() {
     if (fileOpen_) {
-        if (objectCount(depth_) > 0) {
+        if (objectCount_[size_t(depth_)] > 0) {
             indent();
-            appendLatin1(",", 1);
+            appendFixed(",");
             lineEnd();
         }
         indent();
-        appendLatin1("{", 1);
+        appendFixed("{");
     }
     lineEnd();
-    ++objectCount(depth_);
-    ++depth_;
-    pairCount(depth_) = 0;
-    objectCount(depth_) = 0;
+    ++objectCount_[size_t(depth_)];
+    enter();
     flush();
 }
 
@@ -210,7 +267,7 @@ void JsonWriter::endObject() {
         indent();
         lineEnd();
         indent();
-        appendLatin1("}", 1);
+        appendFixed("}");
     }
     atLineStart_ = false;
     flush();
@@ -219,14 +276,12 @@ void JsonWriter::endObject() {
 void JsonWriter::beginArray(QAnyStringView name) {
     if (fileOpen_) {
         startPair(name);
-        appendLatin1("[", 1);
+        appendFixed("[");
         lineEnd();
     }
     atLineStart_ = true;
-    ++pairCount(depth_);
-    ++depth_;
-    pairCount(depth_) = 0;
-    objectCount(depth_) = 0;
+    ++pairCount_[size_t(depth_)];
+    enter();
     flush();
 }
 
@@ -238,35 +293,60 @@ void JsonWriter::endArray() {
         indent();
         lineEnd();
         indent();
-        appendLatin1("]", 1);
+        appendFixed("]");
     }
     atLineStart_ = false;
     flush();
 }
 
 // The comma ending the pair before, the indentation, then "name" : (with its blank).
-void JsonWriter::startPair(QAnyStringView name) {
-    if (pairCount(depth_) > 0) {
+[[gnu::always_inline]] inline void JsonWriter::startPair(QAnyStringView name) {
+    if (pairCount_[size_t(depth_)] > 0) {
         indent();
-        appendLatin1(",", 1);
+        appendFixed(",");
         lineEnd();
     }
     indent();
-    appendLatin1("\"", 1);
-    append(name, Quotes::Keep);
-    appendLatin1("\" : ", 4);
+    name.visit([this](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QLatin1StringView>) {
+            // The usual name: a key of the configuration, copied as it is.
+            const qsizetype n = view.size();
+            char* d = room(n);
+            *d = '"';
+            std::memcpy(d + 1, view.data(), size_t(n));
+            std::memcpy(d + 1 + n, "\" : ", 4);
+            used_ += n + 5;
+        } else {
+            appendFixed("\"");
+            append(view, Quotes::Keep);
+            appendFixed("\" : ");
+        }
+    });
 }
 
 void JsonWriter::writePair(QAnyStringView name, QAnyStringView value) {
     if (fileOpen_) {
         startPair(name);
-        appendLatin1("\"", 1);
+        appendFixed("\"");
         // The reader has no escapes: a double quote would end the value early.
         append(value, Quotes::ToApostrophes);
-        appendLatin1("\"", 1);
+        appendFixed("\"");
     }
     atLineStart_ = false;
-    ++pairCount(depth_);
+    ++pairCount_[size_t(depth_)];
+    flush();
+}
+
+void JsonWriter::writePair(QAnyStringView name, QAnyStringView value, QAnyStringView more) {
+    if (fileOpen_) {
+        startPair(name);
+        appendFixed("\"");
+        append(value, Quotes::ToApostrophes);
+        append(more, Quotes::ToApostrophes);
+        appendFixed("\"");
+    }
+    atLineStart_ = false;
+    ++pairCount_[size_t(depth_)];
     flush();
 }
 
@@ -276,14 +356,19 @@ void JsonWriter::writeRawPair(QAnyStringView name, QAnyStringView value) {
         append(value, Quotes::Keep);
     }
     atLineStart_ = false;
-    ++pairCount(depth_);
+    ++pairCount_[size_t(depth_)];
     flush();
 }
 
 void JsonWriter::writeIntPair(QAnyStringView name, int value) {
-    char digits[16];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    writeRawPair(name, QLatin1StringView(digits, ec == std::errc() ? end - digits : 0));
+    if (fileOpen_) {
+        startPair(name);
+        char* d = room(16);
+        used_ += std::to_chars(d, d + 16, value).ptr - d;
+    }
+    atLineStart_ = false;
+    ++pairCount_[size_t(depth_)];
+    flush();
 }
 
 }  // namespace vespin

@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
 #include "ConfigTestSupport.h"
 #include "config/BackupRotation.h"
+#include "config/ConfigSaver.h"
+#include "config/JsonWriter.h"
+#include "config/SecretBox.h"
 
 namespace vespin {
 namespace {
@@ -634,6 +638,134 @@ TEST_F(ConfigSave, NoKeyNoSaveAndNothingTouched) {
     EXPECT_EQ(readBytes(path("Run.Cfg")), run);
     EXPECT_FALSE(QFileInfo::exists(path("Run.ba1")));
     EXPECT_FALSE(readBytes(path("Trans.Cfg")).contains("s3cret"));
+}
+
+// A tree that reaches every branch of the writer: nested plans, each nature with
+// the keys it brings, texts with quotes, commas, blanks, Latin-1 and wider
+// characters, fonts, secrets kept in their stored form, every optional setting.
+void fillEveryBranch(AppSettings& s, Plan& root) {
+    s.resident = 1;
+    s.sleepAllowed = 1;
+    s.sleepDelay1 = 15;
+    s.sleepImage = QStringLiteral("./veille.png");
+    s.apiUser = QStringLiteral("utilisateur");
+    s.apiSecretUnopened = QStringLiteral("vespin-secret:AAAAstockeBBBB");
+    s.eedomusLanAddress = QStringLiteral("http://192.168.1.60");
+    s.eedomusWanAddress = QStringLiteral(" a, b ");
+    s.eedomusWanPort = 8080;
+    s.ipx800Boards[1] = {QStringLiteral("192.168.1.10"), QStringLiteral("dit \"ipx\""), 80};
+    s.ipx800Boards[2] = {QStringLiteral("[x]"), QString(), -1};
+    s.recordingFolder = QStringLiteral("/var/enregistrements/caméras");
+    s.cameraLanMode = 1;
+    s.eedomusLanMode = 0;
+    s.ipx800LanMode = 1;
+    s.cameraMinThreshold = 0;
+    s.cameraMargin = -3;
+    s.eedomusCloudUrl = QStringLiteral("https://api.example.org");
+    s.eedomusIconServer = QStringLiteral("https://icons.example.org");
+    s.monitorOffCommand = QStringLiteral("xset dpms force off");
+    s.monitorOnCommand = QStringLiteral("xset dpms force on");
+    s.editCodeHash = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
+
+    root.label = QStringLiteral("Plan de synthèse");
+    root.imagePath = QStringLiteral("./fonds/accueil.png");
+    const QString texts[] = {QStringLiteral("Salon"), QStringLiteral("dit \"oui\", puis } et ]"),
+                             QStringLiteral("été ÿ € 日本"), QString(),
+                             QStringLiteral("  blancs  ")};
+    int n = 0;
+    const auto fill = [&](Plan& plan) {
+        for (int k = 0; k < kNatureCount; ++k, ++n) {
+            PlanObject* o = plan.addObject(std::make_unique<PlanObject>());
+            o->nature = ObjectNature(k);
+            o->label = texts[n % 5] + QString::number(n);
+            o->rect = Rect{n, -n, 100 + n, 2147483647};
+            o->detection = n % 2;
+            o->resizable = n % 3 == 0;
+            o->keepAspect = n % 2;
+            for (int slot = 0; slot < kGestureSlots; ++slot) {
+                o->scenario[size_t(slot)] =
+                    slot == n % kGestureSlots ? texts[(n + slot) % 5] : QString();
+                o->action[size_t(slot)] = n * 10 + slot;
+                o->ipxRelay[size_t(slot)] = slot + 1;
+            }
+            if (n % 4 != 3) {
+                o->font.faceName = n % 4 == 0 ? QStringLiteral("Arial") : QStringLiteral("Sans ΩÉ");
+                o->font.height = -16 - n;
+                o->font.width = n * 1000000;
+                o->font.weight = 700;
+                o->font.italic = uint8_t(n);
+                o->font.charSet = 255;
+                o->font.pitchAndFamily = 34;
+                o->textColor = uint32_t(0x00FF8001 + n);
+            }
+            o->eedomusPeriphId = o->nature == ObjectNature::Eedomus && n % 2 == 0 ? 100000 + n : 0;
+            o->ipxBoard = k >= int(ObjectNature::IpxLamp) ? 1 + n % 2 : 0;
+            o->showIcon = n % 2;
+            o->showValue = 1;
+            o->cameraLanHost = QStringLiteral("192.168.1.%1").arg(n);
+            o->cameraWanHost = texts[(n + 1) % 5];
+            o->cameraLanPort = 554;
+            o->cameraWanPort = 65535;
+            o->cameraUser = QStringLiteral("admin");
+            o->cameraPasswordUnopened = QStringLiteral("vespin-secret:CCCC%1DDDD").arg(n);
+            o->continuousRecording = n % 2;
+            o->targetPlanNumber = n % 3;
+            o->imagePath = QStringLiteral("./images/objet %1.png").arg(n);
+        }
+    };
+    fill(root);
+    Plan* child = root.addChild(std::make_unique<Plan>());
+    child->label = QStringLiteral("Étage \"haut\"");
+    child->number = 1;
+    fill(*child);
+    Plan* grandChild = child->addChild(std::make_unique<Plan>());
+    grandChild->label = QStringLiteral("Grenier");
+    grandChild->number = 2;
+    fill(*grandChild);
+    root.addChild(std::make_unique<Plan>())->label = QStringLiteral("Vide");
+}
+
+// The saved files are the reference bytes the panel has always written: the
+// layout other tools and older versions read. Any change to them is a change of
+// the file format, not of the writer's speed.
+TEST_F(ConfigSave, EveryBranchIsWrittenAsTheReferenceFiles) {
+    AppSettings settings;
+    Plan root;
+    fillEveryBranch(settings, root);
+    Recorder r;
+    ASSERT_EQ(save(settings, root, r, Rect{0, 0, 1920, 1080}), SaveResult::Saved);
+    EXPECT_TRUE(r.notices.isEmpty());
+    for (const char* name : {"Run.Cfg", "Trans.Cfg"}) {
+        const QByteArray expected = readBytes(test::dataDir("saved") + QLatin1String(name));
+        ASSERT_FALSE(expected.isEmpty()) << name;
+        const QByteArray got = readBytes(path(QLatin1String(name)));
+        EXPECT_EQ(got.size(), expected.size()) << name;
+        EXPECT_TRUE(got == expected)
+            << name << " differs from byte "
+            << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+                   got.begin();
+    }
+}
+
+// A configuration larger than the pieces a save writes its files in: every piece
+// lands in its place, and the files hold what the saver makes in memory.
+TEST_F(ConfigSave, FilesLargerThanAPieceAreWrittenWhole) {
+    AppSettings settings;
+    Plan root;
+    fillEveryBranch(settings, root);
+    for (int i = 0; i < 90; ++i) {
+        AppSettings unused;
+        fillEveryBranch(unused, *root.addChild(std::make_unique<Plan>()));
+    }
+    Recorder r;
+    ASSERT_EQ(save(settings, root, r), SaveResult::Saved);
+    QByteArray run;
+    QByteArray trans;
+    SecretBox secrets;
+    ConfigSaver(settings, Rect{0, 0, 1024, 768}, secrets).writeFiles(root, run, trans);
+    ASSERT_GT(trans.size(), 2 * JsonWriter::kDefaultPieceBytes);
+    EXPECT_TRUE(readBytes(path("Trans.Cfg")) == trans);
+    EXPECT_TRUE(readBytes(path("Run.Cfg")) == run);
 }
 
 }  // namespace

@@ -247,6 +247,68 @@ TEST(JsonWriter, FileAndDeviceGetTheSameBytes) {
     EXPECT_EQ(buffer.data(), expected);
 }
 
+// A sink gets the same bytes as a buffer, in pieces of about the size asked for
+// (one text longer than a piece comes whole), and a refused piece is reported.
+TEST(JsonWriter, SinkGetsTheBufferBytesInPieces) {
+    const QString longText(3000, QChar(0xE9));
+    auto calls = [&](JsonWriter& w) {
+        w.beginObject();
+        w.beginArray("Objets");
+        for (int i = 0; i < 200; ++i) {
+            w.beginObject();
+            w.writePair("Libelle", QStringLiteral("objet \"%1\" ÿ €").arg(i));
+            w.writeIntPair("Nature", i);
+            w.writePair("Police", QStringLiteral("Arial"), QLatin1StringView(";  -16; 0"));
+            w.endObject();
+        }
+        w.endArray();
+        w.writeRawPair("Long", longText);
+        w.endObject();
+    };
+    const QByteArray expected = written(calls);
+    ASSERT_GT(expected.size(), 3000 * 2);
+    for (const qsizetype pieceBytes :
+         {qsizetype(1), qsizetype(7), qsizetype(1000), qsizetype(1) << 20}) {
+        SCOPED_TRACE(pieceBytes);
+        QByteArray joined;
+        qsizetype largest = 0;
+        int pieces = 0;
+        JsonWriter writer;
+        writer.openSink(
+            [&](const char* data, qsizetype size) {
+                joined.append(data, size);
+                largest = std::max(largest, size);
+                ++pieces;
+                return true;
+            },
+            pieceBytes);
+        calls(writer);
+        EXPECT_TRUE(writer.close());
+        EXPECT_EQ(joined, expected);
+        // Pieces hold about pieceBytes (a writer's slack of 64 more at most), unless
+        // one text is longer.
+        EXPECT_LE(largest, std::max(pieceBytes, longText.size()) + 64);
+        if (pieceBytes >= expected.size()) {
+            EXPECT_EQ(pieces, 1);
+        } else {
+            EXPECT_GT(pieces, 1);
+        }
+    }
+
+    int offered = 0;
+    JsonWriter refusing;
+    refusing.openSink(
+        [&](const char*, qsizetype) {
+            ++offered;
+            return false;
+        },
+        100);
+    calls(refusing);
+    EXPECT_TRUE(refusing.failed());
+    EXPECT_FALSE(refusing.close());
+    EXPECT_EQ(offered, 1);  // nothing more after the refusal
+}
+
 TEST(JsonWriter, UnopenedWriterWritesNothing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
