@@ -16,6 +16,7 @@ namespace vespin {
 namespace {
 
 static_assert(crypto_secretbox_KEYBYTES == 32);
+static_assert(crypto_secretbox_NONCEBYTES == SecretBox::kNonceBytes);
 
 constexpr auto kBase64Options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
@@ -92,12 +93,24 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
                       Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    takeNonce(nonce);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, key_.data());
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
     return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64(kBase64Options));
+}
+
+// The random source costs a system call per request, and a save protects every camera
+// password: nonces are drawn a pool at a time. A nonce is public (it leads the
+// protected text), so keeping the unused ones in memory gives nothing away.
+void SecretBox::takeNonce(unsigned char* nonce) {
+    if (noncesUsed_ == noncePool_.size()) {
+        randombytes_buf(noncePool_.data(), noncePool_.size());
+        noncesUsed_ = 0;
+    }
+    std::memcpy(nonce, noncePool_.data() + noncesUsed_, kNonceBytes);
+    noncesUsed_ += kNonceBytes;
 }
 
 std::optional<QString> SecretBox::open(const QString& stored) {

@@ -20,6 +20,7 @@ class SecretBox {
 public:
     static constexpr const char* kProtectedPrefix = "vespin-secret:";
     static constexpr const char* kKeyFileName = "secret.key";
+    static constexpr size_t kNonceBytes = 24;
 
     // keyFolder: the folder of the key file; defaultKeyFolder() when empty.
     explicit SecretBox(const QString& keyFolder = {});
@@ -48,12 +49,17 @@ private:
     bool ensureKey(KeyUse use);
     bool readKey(const QString& path);
     bool createKey(const QString& folder, const QString& path);
+    // The next unused nonce of the pool, drawing a new pool when it is spent.
+    void takeNonce(unsigned char* nonce);
 
     QString folder_;
     std::array<unsigned char, 32> key_{};
     bool haveKey_ = false;
     bool keyMissing_ = false;  // looked for and not found (opening only)
     QString errorText_;
+    // Ten nonces: one request to the random source (it serves 256 bytes a call).
+    std::array<unsigned char, 10 * kNonceBytes> noncePool_{};
+    size_t noncesUsed_ = noncePool_.size();
 };
 
 }  // namespace vespin

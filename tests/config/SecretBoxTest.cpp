@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QFileInfo>
+#include <QSet>
 
 #include "ConfigTestSupport.h"
 #include "config/SecretBox.h"
@@ -32,6 +33,25 @@ TEST(SecretBox, ProtectsAndOpensWithAPrivateKey) {
     EXPECT_EQ(QFileInfo(keyFile).size(), 32);
     EXPECT_EQ(modeOf(keyFile), 0600u);
     EXPECT_EQ(modeOf(home.keyFolder()), 0700u);
+}
+
+// Nonces come from a pool drawn ahead: across several pools none repeats, and each
+// value opens with the nonce it carries.
+TEST(SecretBox, EveryProtectionHasANonceOfItsOwn) {
+    test::ScopedKeyHome home;
+    SecretBox box;
+    SecretBox opener;
+    QSet<QByteArray> nonces;
+    for (int i = 0; i < 35; ++i) {
+        const std::optional<QString> sealed = box.protect(QStringLiteral("secret"));
+        ASSERT_TRUE(sealed);
+        const QByteArray bytes = QByteArray::fromBase64(
+            sealed->mid(int(qstrlen(SecretBox::kProtectedPrefix))).toLatin1(),
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        nonces.insert(bytes.left(qsizetype(SecretBox::kNonceBytes)));
+        EXPECT_EQ(opener.open(*sealed), QStringLiteral("secret")) << i;
+    }
+    EXPECT_EQ(nonces.size(), 35);
 }
 
 TEST(SecretBox, PlainAndEmptyValuesPassThrough) {
