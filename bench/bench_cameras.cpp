@@ -8,12 +8,15 @@
 // under 150 ms). VESPIN_LATENCY_FRAMES sets the pictures measured (300).
 //
 // BM_FourCamerasCpu: CPU of this process showing four cameras of 640 x 480 at 15
-// frames per second, each figure beside its floor measured in the same run: the CPU
-// of `ffmpeg -i URL -f null -` decoding the same four streams.
+// frames per second, each figure beside its floor measured over the same seconds:
+// the CPU of `ffmpeg -i URL -f null -` decoding the same four streams, run beside
+// our cameras so that the load of a shared machine falls on both alike.
 // - MJPEG: ffmpeg's own test pattern served as multipart MJPEG on loopback (one ffmpeg
-//   server a camera), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
-//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio, goal: at most 1.1);
-//   decode_ratio is the same with the windows hidden.
+//   server a camera, and as many started with them for the floor's decoders: the
+//   same pictures), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
+//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio beside its own floor
+//   mjpeg_full_floor_cpu_s, goal: at most 1.1); decode_ratio is the same with the
+//   windows hidden.
 // - Recording the four MJPEG cameras shown in 320 x 240: recording_pct, the CPU a
 //   picture that recording adds (goal: under 3 %): the CPU a picture of the camera
 //   threads that record (the remux and its writes happen there, the rest of the
@@ -24,7 +27,7 @@
 // - H.264 over RTSP: bench/rtsp-server.py (GStreamer's RTSP server, x264) serving four
 //   moving test patterns, shown in windows of 320 x 240 (rtsp_ratio, goal: at most
 //   1.2); left out, with a message, when that server does not start. The floor's
-//   decoders run beside our cameras, on the same seconds of the same streams.
+//   decoders are clients of the same mounts: the very same stream.
 // rss_mb is the peak resident memory. On a loaded machine the sources may send fewer
 // pictures in one phase than in another: the CPU a picture of each phase is printed
 // too. VESPIN_BENCH_SECONDS sets the length of each phase (30 s).
@@ -483,15 +486,11 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// The floor alone, over the time.
-double measureFloor(const Servers& servers, int phaseMs) {
-    const FloorDecoders decoders(servers);
-    ::usleep(3000000);
-    const double before = decoders.cpu();
-    ::usleep(static_cast<useconds_t>(phaseMs) * 1000);
-    const double cpu = decoders.cpu() - before;
-    decoders.print(cpu);
-    return cpu;
+// The floor's start-up (connection, probing), left out as that of our cameras is.
+constexpr int kFloorStartMs = 3000;
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
 }
 
 int phaseMs() {
@@ -515,32 +514,41 @@ void BM_FourCamerasCpu(benchmark::State& state) {
     for (auto _ : state) {
         std::printf("4 cameras %dx%d at %d fps, %d s per phase\n", kStreamWidth, kStreamHeight,
                     kFps, ms / 1000);
+        // Each floor's decoders run beside our cameras, on servers of their own
+        // started at the same time (the same pictures), over the same seconds.
+        double hiddenFloor = 0;
         double mjpegFloor = 0;
-        {
-            Servers servers(Source::Mjpeg);
-            servers.start();
-            mjpegFloor = measureFloor(servers, ms);
-        }
         Measure hidden;
         Measure small;
         Measure recordingThreads;  // the camera threads while they record
         Measure showingThreads;    // the others at the same time
         {
             Servers servers(Source::Mjpeg);
+            Servers floorServers(Source::Mjpeg);
             servers.start();
+            floorServers.start();
+            const FloorDecoders floor(floorServers);
+            const QDeadlineTimer floorStarted(kFloorStartMs);
             CameraSet cameras(view, servers, kSmallWindow);
             if (!cameras.waitUntilShowing()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
+            pumpFor(remainingMs(floorStarted));
             cameras.setShown(false);
+            double floorBefore = floor.cpu();
             hidden = cameras.measure(ms);
+            hiddenFloor = floor.cpu() - floorBefore;
+            floor.print(hiddenFloor);
             hidden.print("MJPEG, windows hidden (decoding only)");
             cameras.setShown(true);
             pumpFor(1000);
             const Measure smallThreadsBefore = cameras.threads();
+            floorBefore = floor.cpu();
             small = cameras.measure(ms);
+            mjpegFloor = floor.cpu() - floorBefore;
             const Measure smallThreads = cameras.threads() - smallThreadsBefore;
+            floor.print(mjpegFloor);
             // What recording adds, on the threads that do the work: in each slice half
             // the cameras record and the other half do not, swapped every slice, and
             // each camera thread's CPU counts on its side. Both sides share the same
@@ -581,16 +589,25 @@ void BM_FourCamerasCpu(benchmark::State& state) {
             showingThreads.printThreads(
                 "MJPEG, 320x240 windows, threads of the cameras not recording");
         }
+        double fullFloor = 0;
         Measure full;
         {
             Servers servers(Source::Mjpeg);
+            Servers floorServers(Source::Mjpeg);
             servers.start();
+            floorServers.start();
+            const FloorDecoders floor(floorServers);
+            const QDeadlineTimer floorStarted(kFloorStartMs);
             CameraSet cameras(view, servers, kFullWindow);
             if (!cameras.waitUntilShowing()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
+            pumpFor(remainingMs(floorStarted));
+            const double floorBefore = floor.cpu();
             full = cameras.measure(ms);
+            fullFloor = floor.cpu() - floorBefore;
+            floor.print(fullFloor);
             full.print("MJPEG, 640x480 windows");
         }
         double rtspFloor = 0;  // 0: not measured
@@ -601,11 +618,11 @@ void BM_FourCamerasCpu(benchmark::State& state) {
                 // The floor runs beside our cameras: the server sends each camera's one
                 // stream to all its clients, so both decode the same seconds of the same
                 // pictures, and the load of a shared machine falls on both alike.
-                const QDeadlineTimer floorStarted(3000);
+                const QDeadlineTimer floorStarted(kFloorStartMs);
                 const FloorDecoders floor(servers);
                 CameraSet cameras(view, servers, kSmallWindow);
                 if (cameras.waitUntilShowing()) {
-                    pumpFor(static_cast<int>(std::max<qint64>(floorStarted.remainingTime(), 0)));
+                    pumpFor(remainingMs(floorStarted));
                     const double floorBefore = floor.cpu();
                     const Measure threadsBefore = cameras.threads();
                     rtsp = cameras.measure(ms);
@@ -627,9 +644,9 @@ void BM_FourCamerasCpu(benchmark::State& state) {
             small.msPerPicture();
         std::printf(
             "MJPEG in 320x240 windows: %.2f x the floor (goal <= 0.6); windows hidden: %.2f\n",
-            small.cpu / mjpegFloor, hidden.cpu / mjpegFloor);
+            small.cpu / mjpegFloor, hidden.cpu / hiddenFloor);
         std::printf("MJPEG in 640x480 windows: %.2f x the floor (goal <= 1.1)\n",
-                    full.cpu / mjpegFloor);
+                    full.cpu / fullFloor);
         std::printf("recording adds: %.1f %% a picture (goal < 3 %%)\n", recordingPct);
         if (rtspFloor > 0) {
             std::printf("RTSP H.264 in 320x240 windows: %.2f x the floor (goal <= 1.2)\n",
@@ -641,8 +658,9 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         state.counters["mjpeg_small_cpu_s"] = small.cpu;
         state.counters["mjpeg_full_cpu_s"] = full.cpu;
         state.counters["mjpeg_small_ratio"] = small.cpu / mjpegFloor;
-        state.counters["mjpeg_full_ratio"] = full.cpu / mjpegFloor;
-        state.counters["decode_ratio"] = hidden.cpu / mjpegFloor;
+        state.counters["mjpeg_full_floor_cpu_s"] = fullFloor;
+        state.counters["mjpeg_full_ratio"] = full.cpu / fullFloor;
+        state.counters["decode_ratio"] = hidden.cpu / hiddenFloor;
         state.counters["recording_pct"] = recordingPct;
         if (rtspFloor > 0) {
             state.counters["rtsp_floor_cpu_s"] = rtspFloor;
