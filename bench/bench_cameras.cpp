@@ -8,24 +8,32 @@
 // under 150 ms). VESPIN_LATENCY_FRAMES sets the pictures measured (300).
 //
 // BM_FourCamerasCpu: CPU of this process showing four cameras of 640 x 480 at 15
-// frames per second, each figure beside its floor measured in the same run: the CPU
-// of `ffmpeg -i URL -f null -` decoding the same four streams.
+// frames per second, each figure beside its floor measured over the same seconds:
+// the CPU of `ffmpeg -i URL -f null -` decoding the same four streams, run beside
+// our cameras so that the load of a shared machine falls on both alike.
 // - MJPEG: ffmpeg's own test pattern served as multipart MJPEG on loopback (one ffmpeg
-//   server a camera), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
-//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio, goal: at most 1.1);
-//   decode_ratio is the same with the windows hidden.
+//   server a camera, and as many started with them for the floor's decoders: the
+//   same pictures), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
+//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio beside its own floor
+//   mjpeg_full_floor_cpu_s, goal: at most 1.1); decode_ratio is the same with the
+//   windows hidden.
 // - Recording the four MJPEG cameras shown in 320 x 240: recording_pct, the CPU a
-//   picture that recording adds (goal: under 3 %). Showing alone and showing while
-//   recording alternate in slices on the same connections, so that the load of a
-//   shared machine falls on both alike.
+//   picture that recording adds (goal: under 3 %): the CPU a picture of the camera
+//   threads that record (the remux and its writes happen there, the rest of the
+//   process does the same work either way) less that of the camera threads that do
+//   not record over the same seconds, as a share of the whole process's CPU a
+//   picture showing alone. Half the cameras record at a time, swapped in six
+//   slices; the spread of the slices is printed.
 // - H.264 over RTSP: bench/rtsp-server.py (GStreamer's RTSP server, x264) serving four
 //   moving test patterns, shown in windows of 320 x 240 (rtsp_ratio, goal: at most
-//   1.2); left out, with a message, when that server does not start.
+//   1.2); left out, with a message, when that server does not start. The floor's
+//   decoders are clients of the same mounts: the very same stream.
 // rss_mb is the peak resident memory. On a loaded machine the sources may send fewer
 // pictures in one phase than in another: the CPU a picture of each phase is printed
 // too. VESPIN_BENCH_SECONDS sets the length of each phase (30 s).
 
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -48,7 +56,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,13 +78,52 @@ using namespace vespin;
 
 // The cameras' threads run as the panel runs them: workers of a control (of the
 // benchmark's own, whose sink takes nothing).
+// The CPU clock of a thread, readable from another thread while it runs.
+class ThreadClock {
+public:
+    void start() {
+        std::lock_guard lock(mutex_);
+        running_ = pthread_getcpuclockid(pthread_self(), &clock_) == 0;
+    }
+    void end() {
+        seconds_ = seconds();
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+    // CPU seconds the thread has used (user and kernel), its last reading once ended.
+    double seconds() {
+        std::lock_guard lock(mutex_);
+        timespec now{};
+        if (running_ && clock_gettime(clock_, &now) == 0) {
+            seconds_ = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+        }
+        return seconds_;
+    }
+
+private:
+    std::mutex mutex_;
+    clockid_t clock_{};
+    bool running_ = false;
+    double seconds_ = 0;
+};
+
+// The cameras' threads run as the panel runs them: workers of a control (of the
+// benchmark's own, whose sink takes nothing). Each thread's CPU clock is kept by its
+// name.
 struct BenchCameraThreads : WorkerSink {
     BenchCameraThreads() { workers.attach(control); }
     CameraWidget::ThreadStarter starter() {
         return [this](const QString& name, CameraWidget::ThreadBody body) {
-            return workers.start(name, std::move(body));
+            auto clock = std::make_shared<ThreadClock>();
+            clocks[name] = clock;
+            return workers.start(name, [clock, body = std::move(body)](std::stop_token stop) {
+                clock->start();
+                body(stop);
+                clock->end();
+            });
         };
     }
+    std::map<QString, std::shared_ptr<ThreadClock>> clocks;
     void post(ValueUpdate) override {}
     void post(RelayStateUpdate) override {}
     void requestSnapshots() override {}
@@ -240,6 +289,9 @@ struct Measure {
     double cpu = 0;
     double systemCpu = 0;
     uint64_t pictures = 0;
+    Measure operator-(const Measure& other) const {
+        return Measure{cpu - other.cpu, systemCpu - other.systemCpu, pictures - other.pictures};
+    }
     Measure& operator+=(const Measure& other) {
         cpu += other.cpu;
         systemCpu += other.systemCpu;
@@ -248,6 +300,11 @@ struct Measure {
     }
     double msPerPicture() const {
         return pictures > 0 ? 1000.0 * cpu / static_cast<double>(pictures) : 0.0;
+    }
+    // For the threads' own clocks, which do not tell the kernel's part.
+    void printThreads(const char* what) const {
+        std::printf("  %s: %.2f CPU s, %llu pictures decoded (%.2f ms of CPU a picture)\n", what,
+                    cpu, static_cast<unsigned long long>(pictures), msPerPicture());
     }
     void print(const char* what) const {
         std::printf(
@@ -305,15 +362,42 @@ public:
             shown ? c->showWindow() : c->hideWindow();
         }
     }
-    void recordTo(const QString& folder, int slice) {
-        for (auto& c : cameras_) {
-            c->recordTo(folder + c->objectName() + QStringLiteral("_%1.Avi").arg(slice));
-        }
+    int size() const { return static_cast<int>(cameras_.size()); }
+    void recordTo(int i, const QString& folder, int slice) {
+        CameraWidget& c = *cameras_[static_cast<size_t>(i)];
+        c.recordTo(folder + c.objectName() + QStringLiteral("_%1.Avi").arg(slice));
     }
     void closeVideos() {
         for (auto& c : cameras_) {
             c->closeVideo();
         }
+    }
+    // Until no camera records any more (its file closed with its index).
+    bool waitUntilClosed() {
+        const QDeadlineTimer closed(5000);
+        const auto noneRecording = [this] {
+            return std::none_of(cameras_.begin(), cameras_.end(),
+                                [](const auto& c) { return c->stream().isRecording(); });
+        };
+        while (!noneRecording() && !closed.hasExpired()) {
+            pumpFor(10);
+        }
+        return noneRecording();
+    }
+    // The CPU of the cameras' own threads and the pictures they decoded so far.
+    Measure threads() {
+        Measure sum;
+        for (int i = 0; i < size(); ++i) {
+            sum += thread(i);
+        }
+        return sum;
+    }
+    // The CPU of camera i's own thread and the pictures it decoded so far.
+    Measure thread(int i) {
+        const CameraWidget& c = *cameras_[static_cast<size_t>(i)];
+        const auto clock = threads_.clocks.find(c.objectName());
+        return Measure{clock != threads_.clocks.end() ? clock->second->seconds() : 0.0, 0,
+                       c.stream().picturesDecoded()};
     }
     Measure measure(int ms) {
         const uint64_t before = pictures();
@@ -360,35 +444,53 @@ double childCpu(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The floor: four `ffmpeg -i URL -f null -` decoders, their CPU over the same time
-// (their start-up left out, like that of our cameras).
-double measureFloor(const Servers& servers, int phaseMs) {
-    std::vector<pid_t> decoders;
-    for (int i = 0; i < kCameras; ++i) {
-        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "quiet"};
-        if (servers.source() == Source::Mjpeg) {
-            ::usleep(300000);  // the server's start
-            args.insert(args.end(), {"-f", "mpjpeg"});
-        } else {
-            args.insert(args.end(), {"-rtsp_transport", "tcp"});
+// The floor: four `ffmpeg -i URL -f null -` decoders, one a camera, and the CPU they
+// use (their start-up left out, like that of our cameras).
+class FloorDecoders {
+public:
+    explicit FloorDecoders(const Servers& servers) : source_(servers.source()) {
+        for (int i = 0; i < kCameras; ++i) {
+            std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "quiet"};
+            if (source_ == Source::Mjpeg) {
+                ::usleep(300000);  // the server's start
+                args.insert(args.end(), {"-f", "mpjpeg"});
+            } else {
+                args.insert(args.end(), {"-rtsp_transport", "tcp"});
+            }
+            args.insert(args.end(), {"-i", servers.url(i), "-f", "null", "-"});
+            pids_.push_back(spawn(args));
         }
-        args.insert(args.end(), {"-i", servers.url(i), "-f", "null", "-"});
-        decoders.push_back(spawn(args));
     }
-    ::usleep(3000000);
-    double before = 0;
-    for (pid_t pid : decoders) {
-        before += childCpu(pid);
+    ~FloorDecoders() {
+        for (const pid_t pid : pids_) {
+            endProcess(pid);
+        }
     }
-    ::usleep(static_cast<useconds_t>(phaseMs) * 1000);
-    double after = 0;
-    for (pid_t pid : decoders) {
-        after += childCpu(pid);
-        endProcess(pid);
+    FloorDecoders(const FloorDecoders&) = delete;
+    FloorDecoders& operator=(const FloorDecoders&) = delete;
+
+    // CPU seconds the decoders have used so far.
+    double cpu() const {
+        double sum = 0;
+        for (const pid_t pid : pids_) {
+            sum += childCpu(pid);
+        }
+        return sum;
     }
-    std::printf("  %s floor (ffmpeg -f null): %.2f CPU s\n", nameOf(servers.source()),
-                after - before);
-    return after - before;
+    void print(double cpu) const {
+        std::printf("  %s floor (ffmpeg -f null): %.2f CPU s\n", nameOf(source_), cpu);
+    }
+
+private:
+    Source source_;
+    std::vector<pid_t> pids_;
+};
+
+// The floor's start-up (connection, probing), left out as that of our cameras is.
+constexpr int kFloorStartMs = 3000;
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
 }
 
 int phaseMs() {
@@ -399,8 +501,8 @@ int phaseMs() {
 
 constexpr QSize kSmallWindow(320, 240);
 constexpr QSize kFullWindow(kStreamWidth, kStreamHeight);
-// Showing alone and showing while recording alternate this many times.
-constexpr int kRecordingSlices = 4;
+// The slices of the recording phase; each camera records in every other one.
+constexpr int kRecordingSlices = 6;
 
 void BM_FourCamerasCpu(benchmark::State& state) {
     QTemporaryDir dir;
@@ -412,48 +514,100 @@ void BM_FourCamerasCpu(benchmark::State& state) {
     for (auto _ : state) {
         std::printf("4 cameras %dx%d at %d fps, %d s per phase\n", kStreamWidth, kStreamHeight,
                     kFps, ms / 1000);
+        // Each floor's decoders run beside our cameras, on servers of their own
+        // started at the same time (the same pictures), over the same seconds.
+        double hiddenFloor = 0;
         double mjpegFloor = 0;
-        {
-            Servers servers(Source::Mjpeg);
-            servers.start();
-            mjpegFloor = measureFloor(servers, ms);
-        }
         Measure hidden;
         Measure small;
-        Measure recording;
+        Measure recordingThreads;  // the camera threads while they record
+        Measure showingThreads;    // the others at the same time
         {
             Servers servers(Source::Mjpeg);
+            Servers floorServers(Source::Mjpeg);
             servers.start();
+            floorServers.start();
+            const FloorDecoders floor(floorServers);
+            const QDeadlineTimer floorStarted(kFloorStartMs);
             CameraSet cameras(view, servers, kSmallWindow);
             if (!cameras.waitUntilShowing()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
+            pumpFor(remainingMs(floorStarted));
             cameras.setShown(false);
+            double floorBefore = floor.cpu();
             hidden = cameras.measure(ms);
+            hiddenFloor = floor.cpu() - floorBefore;
+            floor.print(hiddenFloor);
             hidden.print("MJPEG, windows hidden (decoding only)");
             cameras.setShown(true);
-            pumpFor(500);
+            pumpFor(1000);
+            const Measure smallThreadsBefore = cameras.threads();
+            floorBefore = floor.cpu();
+            small = cameras.measure(ms);
+            mjpegFloor = floor.cpu() - floorBefore;
+            const Measure smallThreads = cameras.threads() - smallThreadsBefore;
+            floor.print(mjpegFloor);
+            // What recording adds, on the threads that do the work: in each slice half
+            // the cameras record and the other half do not, swapped every slice, and
+            // each camera thread's CPU counts on its side. Both sides share the same
+            // seconds of the same machine; a slice ends once the files are closed, so
+            // the opening, the writes and the index are all counted.
             const int sliceMs = ms / kRecordingSlices;
-            for (int i = 0; i < kRecordingSlices; ++i) {
-                small += cameras.measure(sliceMs);
-                cameras.recordTo(folder, i);
-                recording += cameras.measure(sliceMs);
+            std::vector<double> slicePct;
+            for (int slice = 0; slice < kRecordingSlices; ++slice) {
+                const auto records = [slice](int i) { return (i + slice) % 2 == 0; };
+                std::vector<Measure> before;
+                for (int i = 0; i < cameras.size(); ++i) {
+                    before.push_back(cameras.thread(i));
+                    if (records(i)) {
+                        cameras.recordTo(i, folder, slice);
+                    }
+                }
+                pumpFor(sliceMs);
                 cameras.closeVideos();
+                cameras.waitUntilClosed();
+                Measure recorded;
+                Measure showing;
+                for (int i = 0; i < cameras.size(); ++i) {
+                    (records(i) ? recorded : showing) +=
+                        cameras.thread(i) - before[static_cast<size_t>(i)];
+                }
+                recordingThreads += recorded;
+                showingThreads += showing;
+                slicePct.push_back(100.0 * (recorded.msPerPicture() - showing.msPerPicture()) /
+                                   small.msPerPicture());
             }
+            std::sort(slicePct.begin(), slicePct.end());
+            std::printf("  recording adds, slice by slice: %.1f to %.1f %% (median %.1f %%)\n",
+                        slicePct.front(), slicePct.back(), slicePct[slicePct.size() / 2]);
             small.print("MJPEG, 320x240 windows");
-            recording.print("MJPEG, 320x240 windows, recording");
+            smallThreads.printThreads("MJPEG, 320x240 windows, the camera threads alone");
+            recordingThreads.printThreads(
+                "MJPEG, 320x240 windows, threads of the cameras recording");
+            showingThreads.printThreads(
+                "MJPEG, 320x240 windows, threads of the cameras not recording");
         }
+        double fullFloor = 0;
         Measure full;
         {
             Servers servers(Source::Mjpeg);
+            Servers floorServers(Source::Mjpeg);
             servers.start();
+            floorServers.start();
+            const FloorDecoders floor(floorServers);
+            const QDeadlineTimer floorStarted(kFloorStartMs);
             CameraSet cameras(view, servers, kFullWindow);
             if (!cameras.waitUntilShowing()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
+            pumpFor(remainingMs(floorStarted));
+            const double floorBefore = floor.cpu();
             full = cameras.measure(ms);
+            fullFloor = floor.cpu() - floorBefore;
+            floor.print(fullFloor);
             full.print("MJPEG, 640x480 windows");
         }
         double rtspFloor = 0;  // 0: not measured
@@ -461,26 +615,38 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         {
             Servers servers(Source::Rtsp);
             if (servers.start()) {
-                rtspFloor = measureFloor(servers, ms);
+                // The floor runs beside our cameras: the server sends each camera's one
+                // stream to all its clients, so both decode the same seconds of the same
+                // pictures, and the load of a shared machine falls on both alike.
+                const QDeadlineTimer floorStarted(kFloorStartMs);
+                const FloorDecoders floor(servers);
                 CameraSet cameras(view, servers, kSmallWindow);
                 if (cameras.waitUntilShowing()) {
+                    pumpFor(remainingMs(floorStarted));
+                    const double floorBefore = floor.cpu();
+                    const Measure threadsBefore = cameras.threads();
                     rtsp = cameras.measure(ms);
+                    rtspFloor = floor.cpu() - floorBefore;
+                    (cameras.threads() - threadsBefore)
+                        .printThreads("RTSP H.264, 320x240 windows, the camera threads alone");
+                    floor.print(rtspFloor);
                     rtsp.print("RTSP H.264, 320x240 windows");
                 } else {
                     std::printf("  the RTSP cameras did not show: RTSP left out\n");
-                    rtspFloor = 0;
                 }
             }
         }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double rssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        const double recordingPct = 100.0 * (recording.msPerPicture() / small.msPerPicture() - 1.0);
+        const double recordingPct =
+            100.0 * (recordingThreads.msPerPicture() - showingThreads.msPerPicture()) /
+            small.msPerPicture();
         std::printf(
             "MJPEG in 320x240 windows: %.2f x the floor (goal <= 0.6); windows hidden: %.2f\n",
-            small.cpu / mjpegFloor, hidden.cpu / mjpegFloor);
+            small.cpu / mjpegFloor, hidden.cpu / hiddenFloor);
         std::printf("MJPEG in 640x480 windows: %.2f x the floor (goal <= 1.1)\n",
-                    full.cpu / mjpegFloor);
+                    full.cpu / fullFloor);
         std::printf("recording adds: %.1f %% a picture (goal < 3 %%)\n", recordingPct);
         if (rtspFloor > 0) {
             std::printf("RTSP H.264 in 320x240 windows: %.2f x the floor (goal <= 1.2)\n",
@@ -492,8 +658,9 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         state.counters["mjpeg_small_cpu_s"] = small.cpu;
         state.counters["mjpeg_full_cpu_s"] = full.cpu;
         state.counters["mjpeg_small_ratio"] = small.cpu / mjpegFloor;
-        state.counters["mjpeg_full_ratio"] = full.cpu / mjpegFloor;
-        state.counters["decode_ratio"] = hidden.cpu / mjpegFloor;
+        state.counters["mjpeg_full_floor_cpu_s"] = fullFloor;
+        state.counters["mjpeg_full_ratio"] = full.cpu / fullFloor;
+        state.counters["decode_ratio"] = hidden.cpu / hiddenFloor;
         state.counters["recording_pct"] = recordingPct;
         if (rtspFloor > 0) {
             state.counters["rtsp_floor_cpu_s"] = rtspFloor;

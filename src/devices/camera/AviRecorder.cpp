@@ -39,6 +39,9 @@ bool AviRecorder::open(const std::string& path, const AVStream& input) {
     if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
         return false;
     }
+    // The file is written as its buffer fills, never flushed a packet at a time: the
+    // trailer's index is what makes the file whole either way.
+    output->flush_packets = 0;
     if (avformat_write_header(output.get(), nullptr) < 0) {
         return false;
     }
@@ -68,16 +71,19 @@ void AviRecorder::write(const AVPacket& packet, Clock::time_point arrival) {
         dts = lastDts_ + 1;
     }
     lastDts_ = dts;
-    if (av_packet_ref(packet_.get(), &packet) < 0) {
-        return;
-    }
+    // The packet's bytes, lent for the write: one stream has nothing to interleave,
+    // so the muxer writes them before av_write_frame returns and keeps no reference.
+    packet_->data = packet.data;
+    packet_->size = packet.size;
+    packet_->flags = packet.flags;
     packet_->stream_index = 0;
     packet_->pts = dts;
     packet_->dts = dts;
     packet_->duration = 1;
     packet_->pos = -1;
-    const ffmpeg::Error written(av_interleaved_write_frame(output_.get(), packet_.get()));
-    av_packet_unref(packet_.get());
+    const ffmpeg::Error written(av_write_frame(output_.get(), packet_.get()));
+    packet_->data = nullptr;
+    packet_->size = 0;
     if (written.failed()) {
         close();
         return;

@@ -10,6 +10,7 @@
 #include "devices/camera/AviRecorder.h"
 #include "devices/camera/FfmpegPtr.h"
 #include "devices/camera/FfmpegSupport.h"
+#include "devices/camera/PictureScaler.h"
 #include "devices/camera/SnapshotWriter.h"
 
 #if defined(__SANITIZE_THREAD__)
@@ -41,7 +42,7 @@ struct CameraStream::Session {
     // MJPEG: the packet of the newest picture, the camera's own JPEG (snapshots).
     ffmpeg::PacketPtr jpeg = ffmpeg::makePacket();
     bool hasPicture = false;
-    ffmpeg::SwsPtr scaler;
+    PictureScaler scaler;
     // An MJPEG picture decoded by Qt's reader at a reduced size that is not the
     // window's, and the scaler that takes it to the window's size.
     QImage reducedPicture;
@@ -594,21 +595,10 @@ void CameraStream::deliverPicture(Session& session, QSize size) {
     if (size.isEmpty()) {
         return;
     }
-    const AVFrame& frame = *session.newest;
-    session.scaler.reset(sws_getCachedContext(session.scaler.release(), frame.width, frame.height,
-                                              static_cast<AVPixelFormat>(frame.format),
-                                              size.width(), size.height(), AV_PIX_FMT_RGB32,
-                                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
-    if (!session.scaler) {
-        return;
-    }
     QImage& picture = freePicture(session, size);
-    if (picture.isNull()) {
+    if (picture.isNull() || !session.scaler.scale(*session.newest, picture)) {
         return;
     }
-    uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {static_cast<int>(picture.bytesPerLine()), 0, 0, 0};
-    sws_scale(session.scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
     handOver([&] {
         picture_ = picture;  // shared: the slot is free again once the window lets go of it
         return true;
