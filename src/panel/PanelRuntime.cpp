@@ -9,6 +9,7 @@
 #include "panel/contract/DeviceHooks.h"
 #include "panel/contract/PanelEvents.h"
 #include "platform/UiUtils.h"
+#include "util/MemoryTrim.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -106,6 +107,10 @@ void PanelRuntime::runLoadingSequence() {
 // work meanwhile (not ready).
 void PanelRuntime::load() {
     progress(QStringLiteral("Chargement en cours"));
+    // The pause leaves the thread idle: the root's background is prepared meanwhile.
+    if (screen_->drawsPlans()) {
+        preload_.start(configFolder_, clientRect_);
+    }
     wait(kLoadingPauseMs);
 
     clearTree();
@@ -137,6 +142,12 @@ void PanelRuntime::load() {
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = screen_->renderCache();
     refreshPlanTree(root.get(), context);
+    if (screen_->drawsPlans()) {
+        QImage surface = preload_.take(resolvePath(root->imagePath, configFolder_), clientRect_);
+        if (!surface.isNull()) {
+            screen_->backgroundPrepared(*root, clientRect_, std::move(surface));
+        }
+    }
 
     root_ = std::move(root);
     settings_ = std::move(settings);
@@ -161,6 +172,7 @@ void PanelRuntime::load() {
 
     screen_->activity();
     registry_->publish(settings_);
+    releaseFreedMemory();
 }
 
 void PanelRuntime::clearTree() {

@@ -162,6 +162,10 @@ void PanelView::startRecording() {
     recordTimer_.start(kRecordFirstMs);
 }
 
+void PanelView::backgroundPrepared(const Plan& root, const Rect& rect, QImage surface) {
+    renderer_->offerBackground(root, rect, std::move(surface));
+}
+
 void PanelView::showRoot(Plan& root) {
     preparePlan(root, clientRect());
     showPlan(&root);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include "PanelViewProbe.h"
 #include "model/Plan.h"
+#include "panel/BackgroundPreload.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
@@ -69,10 +71,16 @@ TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPrepara
     }
 
     renderer_.preparePlan(*child, kScreen);
-    EXPECT_EQ(child->background.loaded, 1);
-    EXPECT_FALSE(child->background.hasPendingFile());
     EXPECT_EQ(renderer_.surfacesOf(*child)->background.pixelColor(300, 200), kBlue);
     EXPECT_TRUE(root.background.hasPendingFile()) << "a plan not shown is not decoded";
+    // Once scaled, the picture at its file's size is not kept; another screen size
+    // decodes the file again.
+    EXPECT_EQ(child->background.loaded, 0);
+    EXPECT_TRUE(child->background.hasPendingFile());
+    constexpr Rect kLarger{0, 0, 400, 300};
+    renderer_.preparePlan(*child, kLarger);
+    EXPECT_EQ(renderer_.surfacesOf(*child)->background.size(), QSize(400, 300));
+    EXPECT_EQ(renderer_.surfacesOf(*child)->background.pixelColor(399, 299), kBlue);
 
     // The root looks exactly as with a background decoded before preparing.
     renderer_.preparePlan(root, kScreen);
@@ -155,6 +163,110 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
                   ->background.pixelColor(300, 200),
               kBlue);
     view.runtime().stopWorkersAndWait();
+}
+
+// A surface made ahead of time stands in for the decoding and scaling of the
+// plan's picture, for that plan at that rectangle only, and only once.
+TEST_F(BackgroundDecodingTest, AnOfferedSurfaceServesOnlyItsPlanAtItsRectangle) {
+    writePicture(QStringLiteral("rouge.png"), kRed);
+    QImage green(kScreen.width(), kScreen.height(), QImage::Format_RGB32);
+    green.fill(Qt::green);
+    Plan other;
+    struct Case {
+        const char* name;
+        const Plan* offeredFor;
+        Rect offeredAt;
+        QColor shown;
+    };
+    const Case cases[] = {
+        {"its plan and rectangle", nullptr, kScreen, Qt::green},
+        {"another plan", &other, kScreen, kRed},
+        {"another rectangle", nullptr, Rect{0, 0, 160, 120}, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plan plan;
+        plan.imagePath = QStringLiteral("rouge.png");
+        refreshPlanTree(&plan, context());
+        renderer_.offerBackground(c.offeredFor ? *c.offeredFor : plan, c.offeredAt,
+                                  green.copy(0, 0, c.offeredAt.width(), c.offeredAt.height()));
+        renderer_.preparePlan(plan, kScreen);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.pixelColor(300, 200), c.shown);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.size(), QSize(320, 240));
+        EXPECT_TRUE(plan.background.hasPendingFile());
+
+        // The offer served once at most: a new preparation decodes the file.
+        renderer_.forgetSurfaces(plan);
+        renderer_.preparePlan(plan, kScreen);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.pixelColor(300, 200), kRed);
+    }
+}
+
+// The preparation during the loading's pause gives exactly the surface the loading
+// would make, and nothing when the root it is asked for is not the one it read.
+TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSameRectangle) {
+    QImage gradient(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+        }
+    }
+    const QString picture = dir_.filePath(QStringLiteral("fond.png"));
+    ASSERT_TRUE(gradient.save(picture, "PNG"));
+    writeFile(QStringLiteral("Trans.Cfg"), R"({ "Libelle" : "Accueil", "Image" : "fond.png" })");
+    const QString folder = dir_.path() + '/';
+    Picture eager;
+    eager.loadFile(picture);
+    const QImage expected = PlanRenderer::backgroundSurface(eager, kScreen);
+
+    {
+        BackgroundPreload preload;
+        preload.start(folder, kScreen);
+        EXPECT_EQ(preload.take(picture, kScreen), expected);
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull()) << "taken once";
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        Rect rect;
+    };
+    const Case cases[] = {
+        {"another picture", dir_.filePath(QStringLiteral("autre.png")), kScreen},
+        {"no picture", QString(), kScreen},
+        {"another rectangle", picture, Rect{0, 0, 160, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackgroundPreload preload;
+        preload.start(folder, kScreen);
+        EXPECT_TRUE(preload.take(c.path, c.rect).isNull());
+    }
+
+    // The file changes once read: the loading decodes it again.
+    BackgroundPreload preload;
+    preload.start(folder, kScreen);
+    ASSERT_TRUE(preload.wait());
+    gradient.fill(kBlue);
+    ASSERT_TRUE(gradient.save(picture, "PNG"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+
+    // Nothing to prepare: no plan file, or a root without a usable picture.
+    writeFile(QStringLiteral("texte.png"), "not a picture");
+    for (const QByteArray& trans :
+         {QByteArray(), QByteArray(R"({ "Libelle" : "Accueil", "Image" : "texte.png" })")}) {
+        QFile::remove(dir_.filePath(QStringLiteral("Trans.Cfg")));
+        if (!trans.isEmpty()) {
+            writeFile(QStringLiteral("Trans.Cfg"), trans);
+        }
+        BackgroundPreload nothing;
+        nothing.start(folder, kScreen);
+        EXPECT_TRUE(nothing.take(dir_.filePath(QStringLiteral("texte.png")), kScreen).isNull());
+    }
 }
 
 }  // namespace
