@@ -29,12 +29,29 @@ QString resourcePath(int number) {
 
 void PanelPictures::load() {
     registerPanelResources();
+    awaitDecoding();
+    decoding_ = std::async(std::launch::async, [] {
+        Pictures decoded;
+        for (size_t i = 0; i < kNumbers.size(); ++i) {
+            if (kNumbers[i] != kSleep) {
+                decoded[i].loadResource(resourcePath(kNumbers[i]));
+            }
+        }
+        return decoded;
+    });
+    resetSleep();
+}
+
+void PanelPictures::awaitDecoding() const {
+    if (!decoding_.valid()) {
+        return;
+    }
+    Pictures decoded = decoding_.get();
     for (size_t i = 0; i < kNumbers.size(); ++i) {
         if (kNumbers[i] != kSleep) {
-            pictures_[i].loadResource(resourcePath(kNumbers[i]));
+            pictures_[i] = std::move(decoded[i]);
         }
     }
-    resetSleep();
 }
 
 bool PanelPictures::loadSleepFile(const QString& path) {
@@ -68,6 +85,7 @@ const Picture& PanelPictures::picture(int number) const {
     if (index < 0) {
         return none_;
     }
+    awaitDecoding();
     if (number == kSleep && sleepPending_) {
         sleepPending_ = false;
         pictures_[size_t(index)].loadResource(resourcePath(kSleep));

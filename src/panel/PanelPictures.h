@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <future>
 
 #include "model/Picture.h"
 
@@ -25,8 +26,9 @@ public:
     static constexpr std::array<int, 11> kNumbers = {314, 315, 316, 317, 319, 321,
                                                      322, 324, 325, 326, 327};
 
-    // Decodes the built-in pictures from the resources, but for the sleep picture,
-    // which is decoded when first asked for (a panel may never sleep).
+    // Decodes the built-in pictures from the resources, on a thread of its own so
+    // that the start goes on meanwhile; the first picture() waits for it. The sleep
+    // picture is decoded when first asked for (a panel may never sleep).
     void load();
 
     // The resource path of the program icon (128 x 128), for the window and the
@@ -50,8 +52,13 @@ public:
     bool sleepPending() const { return sleepPending_; }
 
 private:
+    using Pictures = std::array<Picture, kNumbers.size()>;
+    // Takes the decoding's pictures once it has ended (all but the sleep picture).
+    void awaitDecoding() const;
+
     // Decoded on the first picture(kSleep) while sleepPending_.
-    mutable std::array<Picture, kNumbers.size()> pictures_;
+    mutable Pictures pictures_;
+    mutable std::future<Pictures> decoding_;
     mutable bool sleepPending_ = false;
     Picture none_;
 };
