@@ -1,6 +1,9 @@
 #include "panel/BackgroundPreload.h"
 
 #include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "config/ConfigKeys.h"
@@ -14,34 +17,73 @@
 
 namespace vespin {
 
+// What the worker hands back, shared by the worker and its BackgroundPreload so
+// that either may go first.
+struct BackgroundPreload::Slot {
+    std::mutex mutex;
+    std::condition_variable endedChanged;
+    bool ended = false;  // guarded by mutex
+    Prepared prepared;   // guarded by mutex; set once ended
+    // Nobody takes the result any more: the worker ends at its next step.
+    std::atomic<bool> dropped{false};
+};
+
 BackgroundPreload::~BackgroundPreload() {
-    if (pending_.valid()) {
-        pending_.wait();
-    }
+    cancel();
 }
 
-void BackgroundPreload::start(const QString& configFolder, const Rect& rect) {
-    if (pending_.valid()) {
-        if (pending_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+void BackgroundPreload::start(WorkerControl& workers, const QString& configFolder, const Rect& rect,
+                              StepHook hook) {
+    if (slot_) {
+        const std::lock_guard lock(slot_->mutex);
+        if (!slot_->ended) {
             return;
         }
-        pending_.get();
     }
+    slot_.reset();
+    worker_ = WorkerId();
     if (rect.isEmpty()) {
         return;
     }
-    pending_ = std::async(std::launch::async, &BackgroundPreload::prepare, configFolder, rect);
+    auto slot = std::make_shared<Slot>();
+    worker_ = workers.start(QString::fromLatin1(kWorkerName),
+                            [slot, configFolder, rect, hook = std::move(hook)](
+                                std::stop_token stop, const WorkerContext&) {
+                                Prepared prepared = prepare(configFolder, rect, [&](Step step) {
+                                    if (hook) {
+                                        hook(step);
+                                    }
+                                    return !stop.stop_requested() && !slot->dropped.load();
+                                });
+                                const std::lock_guard lock(slot->mutex);
+                                slot->prepared = std::move(prepared);
+                                slot->ended = true;
+                                slot->endedChanged.notify_all();
+                            });
+    if (worker_.valid()) {
+        slot_ = std::move(slot);
+    }
 }
 
 bool BackgroundPreload::wait() const {
-    return !pending_.valid() || pending_.wait_for(kWaitBound) == std::future_status::ready;
+    if (!slot_) {
+        return true;
+    }
+    std::unique_lock lock(slot_->mutex);
+    return slot_->endedChanged.wait_for(lock, kWaitBound, [this] { return slot_->ended; });
 }
 
 QImage BackgroundPreload::take(const QString& path, const Rect& rect) {
-    if (!pending_.valid() || path.isEmpty() || !wait()) {
+    if (!slot_ || path.isEmpty() || !wait()) {
+        cancel();
         return QImage();
     }
-    Prepared prepared = pending_.get();
+    Prepared prepared;
+    {
+        const std::lock_guard lock(slot_->mutex);
+        prepared = std::move(slot_->prepared);
+    }
+    slot_.reset();
     if (prepared.surface.isNull() || prepared.path != path || prepared.rect != rect) {
         return QImage();
     }
@@ -53,8 +95,15 @@ QImage BackgroundPreload::take(const QString& path, const Rect& rect) {
     return std::move(prepared.surface);
 }
 
+void BackgroundPreload::cancel() {
+    if (slot_) {
+        slot_->dropped = true;
+        slot_.reset();
+    }
+}
+
 BackgroundPreload::Prepared BackgroundPreload::prepare(const QString& configFolder,
-                                                       const Rect& rect) {
+                                                       const Rect& rect, const GoOn& goOn) {
     Prepared prepared;
     prepared.rect = rect;
     // The plans are in the installation file; its root names the background.
@@ -67,19 +116,28 @@ BackgroundPreload::Prepared BackgroundPreload::prepare(const QString& configFold
     Rect designRect = rect;
     Plan root;
     loadConfigurationFromBytes(nullptr, &file.bytes, settings, designRect, root);
-    prepared.path = resolvePath(root.imagePath, configFolder);
-    if (prepared.path.isEmpty()) {
+    if (!goOn(Step::PlansRead)) {
+        return prepared;
+    }
+    const QString path = resolvePath(root.imagePath, configFolder);
+    if (path.isEmpty()) {
         return prepared;
     }
     // Read before the decoding: a file replaced meanwhile does not match.
-    const QFileInfo before(prepared.path);
+    const QFileInfo before(path);
     prepared.size = before.size();
     prepared.modified = before.lastModified();
     Picture picture;
-    picture.loadFile(prepared.path);
-    if (picture.loaded) {
-        prepared.surface = PlanRenderer::backgroundSurface(picture, rect);
+    picture.loadFile(path);
+    if (!goOn(Step::Decoded) || !picture.loaded) {
+        return prepared;
     }
+    QImage surface = PlanRenderer::backgroundSurface(picture, rect);
+    if (!goOn(Step::Scaled)) {
+        return prepared;
+    }
+    prepared.path = path;
+    prepared.surface = std::move(surface);
     return prepared;
 }
 

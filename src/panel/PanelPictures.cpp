@@ -29,41 +29,35 @@ QString resourcePath(int number) {
 
 void PanelPictures::load() {
     registerPanelResources();
-    awaitDecoding();
-    decoding_ = std::async(std::launch::async, [] {
-        Pictures decoded;
-        for (size_t i = 0; i < kNumbers.size(); ++i) {
-            if (kNumbers[i] != kSleep) {
-                decoded[i].loadResource(resourcePath(kNumbers[i]));
-            }
-        }
-        return decoded;
-    });
-    resetSleep();
+    for (size_t i = 0; i < kNumbers.size(); ++i) {
+        pictures_[i].clear();
+        pending_[i] = true;
+    }
 }
 
-void PanelPictures::awaitDecoding() const {
-    if (!decoding_.valid()) {
-        return;
-    }
-    Pictures decoded = decoding_.get();
+void PanelPictures::decodeAhead() {
     for (size_t i = 0; i < kNumbers.size(); ++i) {
-        if (kNumbers[i] != kSleep) {
-            pictures_[i] = std::move(decoded[i]);
+        if (i != kSleepIndex) {
+            picture(kNumbers[i]);
         }
     }
+}
+
+bool PanelPictures::pending(int number) const {
+    const int index = indexOf(number);
+    return index >= 0 && pending_[size_t(index)];
 }
 
 bool PanelPictures::loadSleepFile(const QString& path) {
-    sleepPending_ = false;
+    pending_[kSleepIndex] = false;
     Picture& sleeping = pictures_[size_t(indexOf(kSleep))];
     sleeping.loadFile(path);
     return sleeping.loaded != 0;
 }
 
 void PanelPictures::resetSleep() {
-    pictures_[size_t(indexOf(kSleep))].clear();
-    sleepPending_ = true;
+    pictures_[kSleepIndex].clear();
+    pending_[kSleepIndex] = true;
 }
 
 QString PanelPictures::programIconPath() {
@@ -85,10 +79,9 @@ const Picture& PanelPictures::picture(int number) const {
     if (index < 0) {
         return none_;
     }
-    awaitDecoding();
-    if (number == kSleep && sleepPending_) {
-        sleepPending_ = false;
-        pictures_[size_t(index)].loadResource(resourcePath(kSleep));
+    if (pending_[size_t(index)]) {
+        pending_[size_t(index)] = false;
+        pictures_[size_t(index)].loadResource(resourcePath(number));
     }
     return pictures_[size_t(index)];
 }

@@ -1,6 +1,8 @@
 #include "panel/PanelRuntime.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "config/FileUtils.h"
@@ -107,11 +109,16 @@ void PanelRuntime::runLoadingSequence() {
 // work meanwhile (not ready).
 void PanelRuntime::load() {
     progress(QStringLiteral("Chargement en cours"));
-    // The pause leaves the thread idle: the root's background is prepared meanwhile.
+    // The pause leaves the thread idle: a worker prepares the root's background
+    // meanwhile, and the screen does its own work ahead; the pause keeps its length.
+    const auto pauseStart = std::chrono::steady_clock::now();
     if (screen_->drawsPlans()) {
-        preload_.start(configFolder_, clientRect_);
+        preload_.start(*workers_, configFolder_, clientRect_);
     }
-    wait(kLoadingPauseMs);
+    screen_->loadingPaused();
+    const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pauseStart);
+    wait(std::max(0, kLoadingPauseMs - static_cast<int>(worked.count())));
 
     clearTree();
     // A new load: updates still on their way for the old objects are dropped.
@@ -142,7 +149,10 @@ void PanelRuntime::load() {
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = screen_->renderCache();
     refreshPlanTree(root.get(), context);
-    if (screen_->drawsPlans()) {
+    if (stopRequested_) {
+        // The stop follows the loading: it does not wait for the preparation.
+        preload_.cancel();
+    } else if (screen_->drawsPlans()) {
         QImage surface = preload_.take(resolvePath(root->imagePath, configFolder_), clientRect_);
         if (!surface.isNull()) {
             screen_->backgroundPrepared(*root, clientRect_, std::move(surface));

@@ -72,6 +72,9 @@ public:
         // loading pauses (BackgroundPreload), and is handed the surface before
         // showRoot when it matches the loaded root.
         virtual bool drawsPlans() const { return false; }
+        // The loading pauses: what the screen can do ahead of the loading, on this
+        // thread, is done now; the pause waits only what is left of its length.
+        virtual void loadingPaused() {}
         virtual void backgroundPrepared(const Plan& /*root*/, const Rect& /*rect*/,
                                         QImage /*surface*/) {}
         virtual void showRoot(Plan& /*root*/) {}

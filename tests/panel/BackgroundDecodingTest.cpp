@@ -9,19 +9,28 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include "FakeDevices.h"
 #include "PanelViewProbe.h"
 #include "model/Plan.h"
 #include "panel/BackgroundPreload.h"
+#include "panel/PanelPictures.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
+#include "panel/contract/PublishedState.h"
+#include "panel/contract/WorkerControl.h"
 
 namespace vespin {
 namespace {
 
 constexpr Rect kScreen{0, 0, 320, 240};
+constexpr int kWaitMs = 10000;
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
@@ -55,6 +64,9 @@ protected:
 
     QTemporaryDir dir_;
     PlanRenderer renderer_;
+    PublishedState published_;
+    CountingSink sink_;
+    WorkerControl workers_{published_, sink_};
 };
 
 TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPreparation) {
@@ -221,7 +233,7 @@ TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSame
 
     {
         BackgroundPreload preload;
-        preload.start(folder, kScreen);
+        preload.start(workers_, folder, kScreen);
         EXPECT_EQ(preload.take(picture, kScreen), expected);
         EXPECT_TRUE(preload.take(picture, kScreen).isNull()) << "taken once";
     }
@@ -238,13 +250,13 @@ TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSame
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BackgroundPreload preload;
-        preload.start(folder, kScreen);
+        preload.start(workers_, folder, kScreen);
         EXPECT_TRUE(preload.take(c.path, c.rect).isNull());
     }
 
     // The file changes once read: the loading decodes it again.
     BackgroundPreload preload;
-    preload.start(folder, kScreen);
+    preload.start(workers_, folder, kScreen);
     ASSERT_TRUE(preload.wait());
     gradient.fill(kBlue);
     ASSERT_TRUE(gradient.save(picture, "PNG"));
@@ -264,9 +276,128 @@ TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSame
             writeFile(QStringLiteral("Trans.Cfg"), trans);
         }
         BackgroundPreload nothing;
-        nothing.start(folder, kScreen);
+        nothing.start(workers_, folder, kScreen);
         EXPECT_TRUE(nothing.take(dir_.filePath(QStringLiteral("texte.png")), kScreen).isNull());
     }
+}
+
+// The preparation is a worker of the control it is given: a stop, or a loading
+// that no longer wants it, ends it at its next step with nothing handed back, and
+// the stop leaves no thread behind. Once the stop was requested nothing starts.
+TEST_F(BackgroundDecodingTest, AStopOrADropEndsThePreparationAtItsNextStep) {
+    writePicture(QStringLiteral("fond.png"), kRed);
+    writeFile(QStringLiteral("Trans.Cfg"), R"({ "Libelle" : "Accueil", "Image" : "fond.png" })");
+    const QString folder = dir_.path() + '/';
+    const QString picture = dir_.filePath(QStringLiteral("fond.png"));
+    using Step = BackgroundPreload::Step;
+    struct Case {
+        const char* name;
+        Step endsAfter;
+        bool dropped;  // the loading drops it instead of a stop
+    };
+    const Case cases[] = {
+        {"stop once the plans are read", Step::PlansRead, false},
+        {"stop once decoded", Step::Decoded, false},
+        {"stop once scaled", Step::Scaled, false},
+        {"dropped once the plans are read", Step::PlansRead, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishedState published;
+        CountingSink sink;
+        WorkerControl workers(published, sink);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Step> seen;
+        bool dropped = false;
+        BackgroundPreload preload;
+        preload.start(workers, folder, kScreen, [&](Step step) {
+            std::unique_lock lock(mutex);
+            seen.push_back(step);
+            if (step != c.endsAfter) {
+                return;
+            }
+            if (c.dropped) {
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return dropped; });
+            } else {
+                workers.requestStop();
+            }
+        });
+        ASSERT_TRUE(preload.worker().valid());
+        const WorkerId worker = preload.worker();
+        EXPECT_EQ(workers.name(worker), QString::fromLatin1(BackgroundPreload::kWorkerName));
+        if (c.dropped) {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                         [&] { return !seen.empty(); }));
+            preload.cancel();
+            dropped = true;
+            changed.notify_all();
+        }
+        // It ends on its own (a drop, or a stop its own step asked for); the orderly
+        // stop then has one ended thread to join.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !workers.isRunning(worker); }, kWaitMs));
+        EXPECT_TRUE(workers.stopAndJoin().empty());
+        EXPECT_EQ(workers.held(), 0);
+        EXPECT_TRUE(workers.isJoined(worker));
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+        std::vector<Step> expected;
+        for (Step step : {Step::PlansRead, Step::Decoded, Step::Scaled}) {
+            expected.push_back(step);
+            if (step == c.endsAfter) {
+                break;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, expected);
+
+        preload.start(workers, folder, kScreen);
+        EXPECT_FALSE(preload.worker().valid());
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+    }
+}
+
+// A stop asked for during the loading's pause: the loading does not wait for the
+// preparation, and the stop ends its worker with the others, leaving none. The
+// screen's own work ahead (the built-in pictures but the sleep one) is done before
+// the pause waits.
+TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
+    // Large enough for its decoding to outlast the pause.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x) {
+            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+        }
+    }
+    ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.jpg")), "JPEG"));
+    writeFile(QStringLiteral("Trans.Cfg"),
+              R"({ "Libelle" : "Accueil", "Image" : "fond.jpg", "Ecran" : "0,0,320,240" })");
+    PanelView* shown = nullptr;
+    std::vector<int> pendingInPause;  // the built-in pictures still to be decoded
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{}, [&](int) {
+        const PanelPictures& pictures = PanelViewProbe(*shown).renderer().pictures();
+        for (int number : PanelPictures::kNumbers) {
+            if (pictures.pending(number)) {
+                pendingInPause.push_back(number);
+            }
+        }
+        shown->runtime().requestShutdown();
+        QCoreApplication::processEvents();
+    });
+    shown = &view;
+    view.runtime().setNotifier([](const QString&) {});
+    view.resize(kScreen.width(), kScreen.height());
+    view.initialUpdate();
+
+    EXPECT_TRUE(view.runtime().isShutdownFinished());
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+    const WorkerControl& workers = view.runtime().workers();
+    EXPECT_EQ(workers.count(), 1) << "the preparation, and no device worker";
+    EXPECT_EQ(workers.held(), 0);
+    EXPECT_TRUE(workers.isJoined(WorkerId{0}));
+    EXPECT_EQ(pendingInPause, std::vector<int>{PanelPictures::kSleep});
 }
 
 }  // namespace
