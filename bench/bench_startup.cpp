@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -127,8 +128,10 @@ QProcessEnvironment childEnvironment(bool exitAfterFirstPaint) {
 }
 
 // Runs the program to its end; the wall time in seconds, or a negative value.
+// firstOutputMs, when given, receives the time from the launch to the first line
+// the program writes on stdout.
 double runToEnd(const QString& program, const QStringList& arguments, bool exitAfterFirstPaint,
-                QByteArray* output) {
+                QByteArray* output, double* firstOutputMs = nullptr) {
     QProcess process;
     process.setProcessEnvironment(childEnvironment(exitAfterFirstPaint));
     process.setWorkingDirectory(gFolder);
@@ -136,6 +139,17 @@ double runToEnd(const QString& program, const QStringList& arguments, bool exitA
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
+    if (firstOutputMs != nullptr) {
+        *firstOutputMs = -1;
+        QDeadlineTimer deadline(kTimeoutMs);
+        while (!deadline.hasExpired() && !process.canReadLine() &&
+               process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        }
+        if (process.canReadLine()) {
+            *firstOutputMs = timer.nsecsElapsed() / 1e6;
+        }
+    }
     if (!process.waitForFinished(kTimeoutMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
         process.kill();
@@ -156,10 +170,12 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
         return;
     }
     double paintMsTotal = 0;
+    double launchToPaintMsTotal = 0;
     double wallSeconds = 0;
     for (auto _ : state) {
         QByteArray output;
-        const double seconds = runToEnd(program, {}, true, &output);
+        double launchToPaintMs = -1;
+        const double seconds = runToEnd(program, {}, true, &output, &launchToPaintMs);
         const auto match = QRegularExpression(QStringLiteral("first paint after (\\d+) ms"))
                                .match(QString::fromUtf8(output));
         if (seconds < 0 || !match.hasMatch()) {
@@ -167,12 +183,18 @@ void BM_PanelToFirstPaint(benchmark::State& state) {
             return;
         }
         paintMsTotal += match.captured(1).toDouble();
+        launchToPaintMsTotal += launchToPaintMs;
         wallSeconds += seconds;
         state.SetIterationTime(seconds);
     }
     gPanelMs = wallSeconds * 1000 / static_cast<double>(state.iterations());
+    // From the application object's creation, as the panel reports it (what the
+    // report shows), and from the launch of the process, which adds the loader and
+    // the creation of the application object (the line is written at the paint).
     state.counters["first_paint_ms"] =
         benchmark::Counter(paintMsTotal / static_cast<double>(state.iterations()));
+    state.counters["launch_to_paint_ms"] =
+        benchmark::Counter(launchToPaintMsTotal / static_cast<double>(state.iterations()));
     // The fixed pause the loading starts with: the goal is this pause + 50 ms.
     state.counters["pause_ms"] = benchmark::Counter(vespin::PanelRuntime::kLoadingPauseMs);
 }

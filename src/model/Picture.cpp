@@ -59,8 +59,15 @@ QSize Picture::loadFile(const QString& path) {
         loaded = 1;
         width = bitmap.width();
         height = bitmap.height();
+        filePath_ = path;
     }
     return QSize(width, height);
+}
+
+void Picture::releaseDecoded() {
+    if (loaded && !filePath_.isEmpty()) {
+        setPendingFile(QString(filePath_));
+    }
 }
 
 void Picture::setPendingFile(const QString& path) {
@@ -120,6 +127,7 @@ void Picture::clear() {
     width = 0;
     height = 0;
     pendingPath_.clear();
+    filePath_.clear();
     errorText_.clear();
 }
 

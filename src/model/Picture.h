@@ -34,6 +34,9 @@ public:
     bool hasPendingFile() const { return !pendingPath_.isEmpty(); }
     // Decodes the remembered file, if any, as loadFile does. Returns loaded.
     bool loadPending();
+    // Forgets the pixels of a picture decoded from a file, which is remembered to be
+    // decoded again when next needed (loadPending). Any other picture is kept.
+    void releaseDecoded();
     // Decodes a picture embedded in the program's resources (a Qt resource path
     // such as ":/pictures/314.png").
     QSize loadResource(const QString& resourcePath);
@@ -47,6 +50,7 @@ public:
 
 private:
     QString pendingPath_;
+    QString filePath_;  // the file the pixels were decoded from
     QString errorText_;
 };
 

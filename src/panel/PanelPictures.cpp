@@ -30,23 +30,34 @@ QString resourcePath(int number) {
 void PanelPictures::load() {
     registerPanelResources();
     for (size_t i = 0; i < kNumbers.size(); ++i) {
-        if (kNumbers[i] != kSleep) {
-            pictures_[i].loadResource(resourcePath(kNumbers[i]));
+        pictures_[i].clear();
+        pending_[i] = true;
+    }
+}
+
+void PanelPictures::decodeAhead() {
+    for (size_t i = 0; i < kNumbers.size(); ++i) {
+        if (i != kSleepIndex) {
+            picture(kNumbers[i]);
         }
     }
-    resetSleep();
+}
+
+bool PanelPictures::pending(int number) const {
+    const int index = indexOf(number);
+    return index >= 0 && pending_[size_t(index)];
 }
 
 bool PanelPictures::loadSleepFile(const QString& path) {
-    sleepPending_ = false;
+    pending_[kSleepIndex] = false;
     Picture& sleeping = pictures_[size_t(indexOf(kSleep))];
     sleeping.loadFile(path);
     return sleeping.loaded != 0;
 }
 
 void PanelPictures::resetSleep() {
-    pictures_[size_t(indexOf(kSleep))].clear();
-    sleepPending_ = true;
+    pictures_[kSleepIndex].clear();
+    pending_[kSleepIndex] = true;
 }
 
 QString PanelPictures::programIconPath() {
@@ -68,9 +79,9 @@ const Picture& PanelPictures::picture(int number) const {
     if (index < 0) {
         return none_;
     }
-    if (number == kSleep && sleepPending_) {
-        sleepPending_ = false;
-        pictures_[size_t(index)].loadResource(resourcePath(kSleep));
+    if (pending_[size_t(index)]) {
+        pending_[size_t(index)] = false;
+        pictures_[size_t(index)].loadResource(resourcePath(number));
     }
     return pictures_[size_t(index)];
 }

@@ -25,9 +25,13 @@ public:
     static constexpr std::array<int, 11> kNumbers = {314, 315, 316, 317, 319, 321,
                                                      322, 324, 325, 326, 327};
 
-    // Decodes the built-in pictures from the resources, but for the sleep picture,
-    // which is decoded when first asked for (a panel may never sleep).
+    // Makes the built-in pictures ready to be decoded from the resources: each is
+    // decoded when first asked for, or by decodeAhead.
     void load();
+    // Decodes now the built-in pictures still to be decoded (idle time before they
+    // are needed, such as the loading's pause), but for the sleep picture, decoded
+    // when first asked for (a panel may never sleep).
+    void decodeAhead();
 
     // The resource path of the program icon (128 x 128), for the window and the
     // notification area; registers the resources first, so it can be used before
@@ -47,12 +51,18 @@ public:
     // Back to the built-in sleep picture, decoded when first asked for.
     void resetSleep();
     // Whether the built-in sleep picture is still to be decoded.
-    bool sleepPending() const { return sleepPending_; }
+    bool sleepPending() const { return pending_[kSleepIndex]; }
+    // Whether the built-in picture of that number is still to be decoded.
+    bool pending(int number) const;
 
 private:
-    // Decoded on the first picture(kSleep) while sleepPending_.
+    static constexpr size_t kSleepIndex = kNumbers.size() - 1;
+    static_assert(kNumbers[kSleepIndex] == kSleep);
+
+    // pictures_[i] is decoded from the resources on its first picture() while
+    // pending_[i].
     mutable std::array<Picture, kNumbers.size()> pictures_;
-    mutable bool sleepPending_ = false;
+    mutable std::array<bool, kNumbers.size()> pending_{};
     Picture none_;
 };
 

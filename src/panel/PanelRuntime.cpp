@@ -1,6 +1,8 @@
 #include "panel/PanelRuntime.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "config/FileUtils.h"
@@ -9,6 +11,7 @@
 #include "panel/contract/DeviceHooks.h"
 #include "panel/contract/PanelEvents.h"
 #include "platform/UiUtils.h"
+#include "util/MemoryTrim.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -106,7 +109,16 @@ void PanelRuntime::runLoadingSequence() {
 // work meanwhile (not ready).
 void PanelRuntime::load() {
     progress(QStringLiteral("Chargement en cours"));
-    wait(kLoadingPauseMs);
+    // The pause leaves the thread idle: a worker prepares the root's background
+    // meanwhile, and the screen does its own work ahead; the pause keeps its length.
+    const auto pauseStart = std::chrono::steady_clock::now();
+    if (screen_->drawsPlans()) {
+        preload_.start(*workers_, configFolder_, clientRect_);
+    }
+    screen_->loadingPaused();
+    const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - pauseStart);
+    wait(std::max(0, kLoadingPauseMs - static_cast<int>(worked.count())));
 
     clearTree();
     // A new load: updates still on their way for the old objects are dropped.
@@ -137,6 +149,15 @@ void PanelRuntime::load() {
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = screen_->renderCache();
     refreshPlanTree(root.get(), context);
+    if (stopRequested_) {
+        // The stop follows the loading: it does not wait for the preparation.
+        preload_.cancel();
+    } else if (screen_->drawsPlans()) {
+        QImage surface = preload_.take(resolvePath(root->imagePath, configFolder_), clientRect_);
+        if (!surface.isNull()) {
+            screen_->backgroundPrepared(*root, clientRect_, std::move(surface));
+        }
+    }
 
     root_ = std::move(root);
     settings_ = std::move(settings);
@@ -161,6 +182,7 @@ void PanelRuntime::load() {
 
     screen_->activity();
     registry_->publish(settings_);
+    releaseFreedMemory();
 }
 
 void PanelRuntime::clearTree() {

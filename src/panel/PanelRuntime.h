@@ -12,6 +12,7 @@
 #include "config/Shortcuts.h"
 #include "model/Plan.h"
 #include "model/Rect.h"
+#include "panel/BackgroundPreload.h"
 #include "panel/ObjectRegistry.h"
 #include "panel/ViewEventSink.h"
 #include "panel/contract/WorkerControl.h"
@@ -67,6 +68,15 @@ public:
         virtual void createCameraWindows(const std::vector<PlanObject*>& /*objects*/) {}
         // Recording is configured: the recordings start (timer 11).
         virtual void startRecording() {}
+        // A screen that draws plans has the root's background prepared while the
+        // loading pauses (BackgroundPreload), and is handed the surface before
+        // showRoot when it matches the loaded root.
+        virtual bool drawsPlans() const { return false; }
+        // The loading pauses: what the screen can do ahead of the loading, on this
+        // thread, is done now; the pause waits only what is left of its length.
+        virtual void loadingPaused() {}
+        virtual void backgroundPrepared(const Plan& /*root*/, const Rect& /*rect*/,
+                                        QImage /*surface*/) {}
         virtual void showRoot(Plan& /*root*/) {}
         virtual void loadingEnded() {}
         // The document title once loaded (the eedomus base address).
@@ -199,6 +209,7 @@ private:
     std::vector<ShortcutEntry> shortcuts_;
     QString shortcutError_;  // told at the start, once a notifier is in place
     std::unique_ptr<Plan> root_;
+    BackgroundPreload preload_;
     std::unique_ptr<DeviceHooks> devices_;
     bool editMode_ = false;
 

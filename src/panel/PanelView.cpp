@@ -14,6 +14,7 @@
 #include "panel/GestureDispatcher.h"
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelInput.h"
+#include "panel/PanelPictures.h"
 #include "panel/PlanNavigator.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
@@ -160,6 +161,14 @@ void PanelView::createCameraWindows(const std::vector<PlanObject*>& objects) {
 
 void PanelView::startRecording() {
     recordTimer_.start(kRecordFirstMs);
+}
+
+void PanelView::loadingPaused() {
+    renderer_->pictures().decodeAhead();
+}
+
+void PanelView::backgroundPrepared(const Plan& root, const Rect& rect, QImage surface) {
+    renderer_->offerBackground(root, rect, std::move(surface));
 }
 
 void PanelView::showRoot(Plan& root) {

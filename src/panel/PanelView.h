@@ -179,6 +179,9 @@ private:
     void treeLoaded(Plan& root, const QString& sleepImage) override;
     void createCameraWindows(const std::vector<PlanObject*>& objects) override;
     void startRecording() override;
+    bool drawsPlans() const override { return true; }
+    void loadingPaused() override;
+    void backgroundPrepared(const Plan& root, const Rect& rect, QImage surface) override;
     void showRoot(Plan& root) override;
     void loadingEnded() override { emit loadingFinished(); }
     void titleLoaded(const QString& title) override { emit documentTitleChanged(title); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/Picture.h"
@@ -18,6 +19,7 @@
 #include "panel/PanelPictures.h"
 #include "panel/ViewState.h"
 #include "util/Arithmetic.h"
+#include "util/MemoryTrim.h"
 #include "util/TextUtils.h"
 
 namespace vespin {
@@ -225,6 +227,14 @@ struct PlanRenderer::Impl {
     // What each plan's compose surface shows, for the plans painted outside edit
     // mode since their surfaces were made (by plan uid).
     mutable std::unordered_map<uint64_t, ShownPlan> shown;
+    // A background surface made ahead of time, for the plan of that uid at that
+    // rectangle.
+    struct OfferedBackground {
+        uint64_t planUid = 0;
+        Rect rect;
+        QImage surface;
+    };
+    mutable OfferedBackground offered;
     ObjectRenderCache objects;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 
@@ -307,21 +317,50 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
     impl_->shown.erase(plan.uid);
     PlanSurfaces& surfaces = impl_->surfaces[plan.uid];
     surfaces.rect = rect;
-    if (!rect.isEmpty()) {
-        // The refresh leaves the background's file to be decoded here, when the plan
-        // is first shown.
-        plan.background.loadPending();
-        surfaces.compose = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
-        surfaces.background = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
-        surfaces.compose.fill(kBlack);
-        QPainter painter(&surfaces.background);
-        painter.translate(-rect.left, -rect.top);
-        if (plan.background.loaded) {
-            plan.background.draw(painter, rect);
-        } else {
-            impl_->drawHintScreen(painter, rect);
-        }
+    if (rect.isEmpty()) {
+        return;
     }
+    surfaces.compose = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+    surfaces.compose.fill(kBlack);
+    Impl::OfferedBackground offered = std::exchange(impl_->offered, {});
+    if (offered.planUid == plan.uid && offered.rect == rect && plan.background.hasPendingFile()) {
+        surfaces.background = std::move(offered.surface);
+        return;
+    }
+    // The refresh leaves the background's file to be decoded here, when the plan
+    // is first shown.
+    plan.background.loadPending();
+    if (plan.background.loaded) {
+        surfaces.background = backgroundSurface(plan.background, rect);
+        // The picture at its file's size is not needed once scaled, and what its
+        // decoding took goes back to the system.
+        plan.background.releaseDecoded();
+        releaseFreedMemory();
+        return;
+    }
+    surfaces.background = QImage(rect.width(), rect.height(), QImage::Format_RGB32);
+    QPainter painter(&surfaces.background);
+    painter.translate(-rect.left, -rect.top);
+    impl_->drawHintScreen(painter, rect);
+}
+
+void PlanRenderer::offerBackground(const Plan& plan, const Rect& rect, QImage surface) {
+    if (surface.size() != QSize(rect.width(), rect.height())) {
+        impl_->offered = {};
+        return;
+    }
+    impl_->offered = {plan.uid, rect, std::move(surface)};
+}
+
+QImage PlanRenderer::backgroundSurface(const Picture& picture, const Rect& rect) {
+    QImage surface(rect.width(), rect.height(), QImage::Format_RGB32);
+    if (picture.bitmap.image().hasAlphaChannel()) {
+        surface.fill(kBlack);  // what shows through
+    }
+    QPainter painter(&surface);
+    painter.translate(-rect.left, -rect.top);
+    picture.draw(painter, rect);
+    return surface;
 }
 
 const PlanSurfaces* PlanRenderer::surfacesOf(const Plan& plan) const {

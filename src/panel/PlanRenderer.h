@@ -44,8 +44,17 @@ public:
 
     // Builds the plan's compose and background surfaces for a screen rectangle;
     // nothing happens when they already exist for that rectangle. The renderer keeps
-    // them, keyed by the plan's uid.
+    // them, keyed by the plan's uid. A background picture read from a file is not
+    // kept once scaled: its file is decoded again if the rectangle changes.
     void preparePlan(Plan& plan, const Rect& rect) const;
+    // A background surface made ahead of time for the plan at that rectangle (the
+    // loading's early decoding of the root): the next preparation takes it instead
+    // of decoding and scaling the plan's picture when it is for that plan at that
+    // rectangle, and drops it either way.
+    void offerBackground(const Plan& plan, const Rect& rect, QImage surface);
+    // The background surface of a plan whose picture is loaded: the picture scaled
+    // to the rectangle. Any thread may call it.
+    static QImage backgroundSurface(const Picture& picture, const Rect& rect);
     // The plan's surfaces, or null when it was not prepared.
     const PlanSurfaces* surfacesOf(const Plan& plan) const;
     // Drops the surfaces of one plan (its background changed, or it goes), or of

@@ -179,5 +179,34 @@ TEST_F(PictureTest, LoadsFromResourcesAndClears) {
     EXPECT_TRUE(image.bitmap.isNull());
 }
 
+// Releasing keeps only what a decoding from a file can make again.
+TEST_F(PictureTest, ReleasingForgetsOnlyPixelsThatItsFileCanGiveAgain) {
+    Picture fromFile;
+    ASSERT_EQ(fromFile.loadFile(pngPath_), QSize(4, 4));
+    const QImage decoded = fromFile.bitmap;
+    fromFile.releaseDecoded();
+    EXPECT_EQ(fromFile.loaded, 0);
+    EXPECT_TRUE(fromFile.bitmap.isNull());
+    EXPECT_TRUE(fromFile.hasPendingFile());
+    EXPECT_TRUE(fromFile.loadPending());
+    EXPECT_EQ(fromFile.bitmap.image(), decoded);
+
+    Picture fromBytes;
+    ASSERT_EQ(fromBytes.loadData(kRedGif), QSize(1, 1));
+    Picture fromResource;
+    ASSERT_EQ(fromResource.loadResource(QStringLiteral(":/test/swatch3x2.png")), QSize(3, 2));
+    Picture cleared;
+    ASSERT_EQ(cleared.loadFile(pngPath_), QSize(4, 4));
+    cleared.clear();
+    for (Picture* kept : {&fromBytes, &fromResource, &cleared}) {
+        const int loaded = kept->loaded;
+        const qint64 key = kept->bitmap.image().cacheKey();
+        kept->releaseDecoded();
+        EXPECT_EQ(kept->loaded, loaded);
+        EXPECT_EQ(kept->bitmap.image().cacheKey(), key);
+        EXPECT_FALSE(kept->hasPendingFile());
+    }
+}
+
 }  // namespace
 }  // namespace vespin

@@ -5,21 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
+#include "FakeDevices.h"
 #include "PanelViewProbe.h"
 #include "model/Plan.h"
+#include "panel/BackgroundPreload.h"
+#include "panel/PanelPictures.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
+#include "panel/contract/PublishedState.h"
+#include "panel/contract/WorkerControl.h"
 
 namespace vespin {
 namespace {
 
 constexpr Rect kScreen{0, 0, 320, 240};
+constexpr int kWaitMs = 10000;
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
@@ -53,6 +64,9 @@ protected:
 
     QTemporaryDir dir_;
     PlanRenderer renderer_;
+    PublishedState published_;
+    CountingSink sink_;
+    WorkerControl workers_{published_, sink_};
 };
 
 TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPreparation) {
@@ -69,10 +83,16 @@ TEST_F(BackgroundDecodingTest, RefreshLeavesEachBackgroundToItsPlansFirstPrepara
     }
 
     renderer_.preparePlan(*child, kScreen);
-    EXPECT_EQ(child->background.loaded, 1);
-    EXPECT_FALSE(child->background.hasPendingFile());
     EXPECT_EQ(renderer_.surfacesOf(*child)->background.pixelColor(300, 200), kBlue);
     EXPECT_TRUE(root.background.hasPendingFile()) << "a plan not shown is not decoded";
+    // Once scaled, the picture at its file's size is not kept; another screen size
+    // decodes the file again.
+    EXPECT_EQ(child->background.loaded, 0);
+    EXPECT_TRUE(child->background.hasPendingFile());
+    constexpr Rect kLarger{0, 0, 400, 300};
+    renderer_.preparePlan(*child, kLarger);
+    EXPECT_EQ(renderer_.surfacesOf(*child)->background.size(), QSize(400, 300));
+    EXPECT_EQ(renderer_.surfacesOf(*child)->background.pixelColor(399, 299), kBlue);
 
     // The root looks exactly as with a background decoded before preparing.
     renderer_.preparePlan(root, kScreen);
@@ -155,6 +175,229 @@ TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
                   ->background.pixelColor(300, 200),
               kBlue);
     view.runtime().stopWorkersAndWait();
+}
+
+// A surface made ahead of time stands in for the decoding and scaling of the
+// plan's picture, for that plan at that rectangle only, and only once.
+TEST_F(BackgroundDecodingTest, AnOfferedSurfaceServesOnlyItsPlanAtItsRectangle) {
+    writePicture(QStringLiteral("rouge.png"), kRed);
+    QImage green(kScreen.width(), kScreen.height(), QImage::Format_RGB32);
+    green.fill(Qt::green);
+    Plan other;
+    struct Case {
+        const char* name;
+        const Plan* offeredFor;
+        Rect offeredAt;
+        QColor shown;
+    };
+    const Case cases[] = {
+        {"its plan and rectangle", nullptr, kScreen, Qt::green},
+        {"another plan", &other, kScreen, kRed},
+        {"another rectangle", nullptr, Rect{0, 0, 160, 120}, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plan plan;
+        plan.imagePath = QStringLiteral("rouge.png");
+        refreshPlanTree(&plan, context());
+        renderer_.offerBackground(c.offeredFor ? *c.offeredFor : plan, c.offeredAt,
+                                  green.copy(0, 0, c.offeredAt.width(), c.offeredAt.height()));
+        renderer_.preparePlan(plan, kScreen);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.pixelColor(300, 200), c.shown);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.size(), QSize(320, 240));
+        EXPECT_TRUE(plan.background.hasPendingFile());
+
+        // The offer served once at most: a new preparation decodes the file.
+        renderer_.forgetSurfaces(plan);
+        renderer_.preparePlan(plan, kScreen);
+        EXPECT_EQ(renderer_.surfacesOf(plan)->background.pixelColor(300, 200), kRed);
+    }
+}
+
+// The preparation during the loading's pause gives exactly the surface the loading
+// would make, and nothing when the root it is asked for is not the one it read.
+TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSameRectangle) {
+    QImage gradient(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < gradient.height(); ++y) {
+        for (int x = 0; x < gradient.width(); ++x) {
+            gradient.setPixel(x, y, qRgb(x * 4, y * 5, 128));
+        }
+    }
+    const QString picture = dir_.filePath(QStringLiteral("fond.png"));
+    ASSERT_TRUE(gradient.save(picture, "PNG"));
+    writeFile(QStringLiteral("Trans.Cfg"), R"({ "Libelle" : "Accueil", "Image" : "fond.png" })");
+    const QString folder = dir_.path() + '/';
+    Picture eager;
+    eager.loadFile(picture);
+    const QImage expected = PlanRenderer::backgroundSurface(eager, kScreen);
+
+    {
+        BackgroundPreload preload;
+        preload.start(workers_, folder, kScreen);
+        EXPECT_EQ(preload.take(picture, kScreen), expected);
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull()) << "taken once";
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        Rect rect;
+    };
+    const Case cases[] = {
+        {"another picture", dir_.filePath(QStringLiteral("autre.png")), kScreen},
+        {"no picture", QString(), kScreen},
+        {"another rectangle", picture, Rect{0, 0, 160, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackgroundPreload preload;
+        preload.start(workers_, folder, kScreen);
+        EXPECT_TRUE(preload.take(c.path, c.rect).isNull());
+    }
+
+    // The file changes once read: the loading decodes it again.
+    BackgroundPreload preload;
+    preload.start(workers_, folder, kScreen);
+    ASSERT_TRUE(preload.wait());
+    gradient.fill(kBlue);
+    ASSERT_TRUE(gradient.save(picture, "PNG"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+
+    // Nothing to prepare: no plan file, or a root without a usable picture.
+    writeFile(QStringLiteral("texte.png"), "not a picture");
+    for (const QByteArray& trans :
+         {QByteArray(), QByteArray(R"({ "Libelle" : "Accueil", "Image" : "texte.png" })")}) {
+        QFile::remove(dir_.filePath(QStringLiteral("Trans.Cfg")));
+        if (!trans.isEmpty()) {
+            writeFile(QStringLiteral("Trans.Cfg"), trans);
+        }
+        BackgroundPreload nothing;
+        nothing.start(workers_, folder, kScreen);
+        EXPECT_TRUE(nothing.take(dir_.filePath(QStringLiteral("texte.png")), kScreen).isNull());
+    }
+}
+
+// The preparation is a worker of the control it is given: a stop, or a loading
+// that no longer wants it, ends it at its next step with nothing handed back, and
+// the stop leaves no thread behind. Once the stop was requested nothing starts.
+TEST_F(BackgroundDecodingTest, AStopOrADropEndsThePreparationAtItsNextStep) {
+    writePicture(QStringLiteral("fond.png"), kRed);
+    writeFile(QStringLiteral("Trans.Cfg"), R"({ "Libelle" : "Accueil", "Image" : "fond.png" })");
+    const QString folder = dir_.path() + '/';
+    const QString picture = dir_.filePath(QStringLiteral("fond.png"));
+    using Step = BackgroundPreload::Step;
+    struct Case {
+        const char* name;
+        Step endsAfter;
+        bool dropped;  // the loading drops it instead of a stop
+    };
+    const Case cases[] = {
+        {"stop once the plans are read", Step::PlansRead, false},
+        {"stop once decoded", Step::Decoded, false},
+        {"stop once scaled", Step::Scaled, false},
+        {"dropped once the plans are read", Step::PlansRead, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishedState published;
+        CountingSink sink;
+        WorkerControl workers(published, sink);
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<Step> seen;
+        bool dropped = false;
+        BackgroundPreload preload;
+        preload.start(workers, folder, kScreen, [&](Step step) {
+            std::unique_lock lock(mutex);
+            seen.push_back(step);
+            if (step != c.endsAfter) {
+                return;
+            }
+            if (c.dropped) {
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return dropped; });
+            } else {
+                workers.requestStop();
+            }
+        });
+        ASSERT_TRUE(preload.worker().valid());
+        const WorkerId worker = preload.worker();
+        EXPECT_EQ(workers.name(worker), QString::fromLatin1(BackgroundPreload::kWorkerName));
+        if (c.dropped) {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                         [&] { return !seen.empty(); }));
+            preload.cancel();
+            dropped = true;
+            changed.notify_all();
+        }
+        // It ends on its own (a drop, or a stop its own step asked for); the orderly
+        // stop then has one ended thread to join.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !workers.isRunning(worker); }, kWaitMs));
+        EXPECT_TRUE(workers.stopAndJoin().empty());
+        EXPECT_EQ(workers.held(), 0);
+        EXPECT_TRUE(workers.isJoined(worker));
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+        std::vector<Step> expected;
+        for (Step step : {Step::PlansRead, Step::Decoded, Step::Scaled}) {
+            expected.push_back(step);
+            if (step == c.endsAfter) {
+                break;
+            }
+        }
+        const std::lock_guard lock(mutex);
+        EXPECT_EQ(seen, expected);
+
+        preload.start(workers, folder, kScreen);
+        EXPECT_FALSE(preload.worker().valid());
+        EXPECT_TRUE(preload.take(picture, kScreen).isNull());
+    }
+}
+
+// A stop asked for during the loading's pause: the loading does not wait for the
+// preparation, and the stop ends its worker with the others, leaving none. The
+// screen's own work ahead (the built-in pictures but the sleep one) is done before
+// the pause waits.
+TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
+    // Large enough for its decoding to outlast the pause.
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x) {
+            line[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+        }
+    }
+    ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.jpg")), "JPEG"));
+    writeFile(QStringLiteral("Trans.Cfg"),
+              R"({ "Libelle" : "Accueil", "Image" : "fond.jpg", "Ecran" : "0,0,320,240" })");
+    PanelView* shown = nullptr;
+    std::vector<int> pendingInPause;  // the built-in pictures still to be decoded
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{}, [&](int) {
+        const PanelPictures& pictures = PanelViewProbe(*shown).renderer().pictures();
+        for (int number : PanelPictures::kNumbers) {
+            if (pictures.pending(number)) {
+                pendingInPause.push_back(number);
+            }
+        }
+        shown->runtime().requestShutdown();
+        QCoreApplication::processEvents();
+    });
+    shown = &view;
+    view.runtime().setNotifier([](const QString&) {});
+    view.resize(kScreen.width(), kScreen.height());
+    view.initialUpdate();
+
+    EXPECT_TRUE(view.runtime().isShutdownFinished());
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+    const WorkerControl& workers = view.runtime().workers();
+    EXPECT_EQ(workers.count(), 1) << "the preparation, and no device worker";
+    EXPECT_EQ(workers.held(), 0);
+    EXPECT_TRUE(workers.isJoined(WorkerId{0}));
+    EXPECT_EQ(pendingInPause, std::vector<int>{PanelPictures::kSleep});
 }
 
 }  // namespace

@@ -638,6 +638,35 @@ TEST_F(RendererTest, TheBuiltInSleepPictureWaitsForTheSleepScreen) {
     EXPECT_EQ(paintScreen(renderer_, state_, Qt::green), asleep);
 }
 
+// The other built-in pictures are decoded when first asked for, or all at once
+// ahead of their use (the loading's pause), but for the sleep picture; either way
+// they are the resources' pixels.
+TEST_F(RendererTest, BuiltInPicturesAreDecodedWhenAskedForOrAhead) {
+    PanelPictures onDemand;
+    onDemand.load();
+    for (int number : PanelPictures::kNumbers) {
+        EXPECT_TRUE(onDemand.pending(number)) << number;
+    }
+    const Picture& lamp = onDemand.picture(PanelPictures::kLampOn);
+    EXPECT_FALSE(onDemand.pending(PanelPictures::kLampOn));
+    EXPECT_TRUE(onDemand.pending(PanelPictures::kLampOff)) << "only the one asked for";
+    ASSERT_EQ(lamp.loaded, 1);
+    EXPECT_EQ(lamp.bitmap.image(),
+              QImage(QStringLiteral(":/pictures/%1.png").arg(PanelPictures::kLampOn))
+                  .convertToFormat(lamp.bitmap.image().format()));
+
+    PanelPictures ahead;
+    ahead.load();
+    ahead.decodeAhead();
+    for (int number : PanelPictures::kNumbers) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(ahead.pending(number), number == PanelPictures::kSleep);
+        const Picture& picture = ahead.picture(number);
+        EXPECT_EQ(picture.loaded, 1);
+        EXPECT_EQ(picture.bitmap.image(), onDemand.picture(number).bitmap.image());
+    }
+}
+
 TEST_F(RendererTest, UndecodableSleepPictureGivesAPlainWhiteScreen) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("veille.png"));

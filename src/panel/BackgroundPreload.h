@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "model/Rect.h"
+#include "panel/contract/WorkerControl.h"
+
+namespace vespin {
+
+// The root plan's background, decoded and scaled to the screen by a worker while
+// the loading pauses, so that the first paint of the root does not wait for its
+// picture. The worker finds the picture by reading the plan file's bytes alone
+// (nothing is written, nothing is told); the loading then reads the configuration
+// as ever, and the prepared surface serves only when the loaded root names the
+// same file, unchanged since it was read, for the same screen rectangle.
+//
+// Owned and called by the user-interface thread. The worker is started by the
+// WorkerControl given to start, which joins it like any other; it reads nothing
+// but its own copies and the files, checks its stop token between its steps and
+// hands its result back through a slot it shares with this object. Dropping the
+// preparation (take, cancel, the destructor) asks the worker to end early and
+// never waits for it.
+class BackgroundPreload {
+public:
+    // Gives up waiting for a decoding after this long: the loading decodes itself.
+    static constexpr std::chrono::milliseconds kWaitBound{10000};
+    // The worker's name in the logs.
+    static constexpr const char* kWorkerName = "background preload";
+
+    // The steps after which the worker looks whether it must end.
+    enum class Step { PlansRead, Decoded, Scaled };
+    // Called by the worker after each step, before it looks (tests).
+    using StepHook = std::function<void(Step)>;
+
+    BackgroundPreload() = default;
+    ~BackgroundPreload();
+    BackgroundPreload(const BackgroundPreload&) = delete;
+    BackgroundPreload& operator=(const BackgroundPreload&) = delete;
+
+    // Starts a worker of workers preparing the surface of the root plan that
+    // configFolder (ending with a separator) describes, for that screen rectangle.
+    // Does nothing while an earlier preparation still runs, for an empty rectangle,
+    // and once the workers' stop was requested.
+    void start(WorkerControl& workers, const QString& configFolder, const Rect& rect,
+               StepHook hook = {});
+    // Waits for the preparation to end, if one runs, at most kWaitBound. Returns
+    // whether none runs any more.
+    bool wait() const;
+    // The surface prepared for that picture file and rectangle, waiting for the
+    // worker (at most kWaitBound) when it still runs; a null image when none
+    // matches (then nothing is kept, and the next start begins afresh).
+    QImage take(const QString& path, const Rect& rect);
+    // Drops the preparation without waiting: its worker ends at its next step.
+    void cancel();
+    // The worker of the last start (invalid when none was started).
+    WorkerId worker() const { return worker_; }
+
+private:
+    struct Prepared {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        Rect rect;
+        QImage surface;
+    };
+    struct Slot;
+    // Whether the worker may go on after a step.
+    using GoOn = std::function<bool(Step)>;
+    static Prepared prepare(const QString& configFolder, const Rect& rect, const GoOn& goOn);
+
+    std::shared_ptr<Slot> slot_;
+    WorkerId worker_;
+};
+
+}  // namespace vespin
