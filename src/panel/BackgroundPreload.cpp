@@ -73,6 +73,14 @@ bool BackgroundPreload::wait() const {
     return slot_->endedChanged.wait_for(lock, kWaitBound, [this] { return slot_->ended; });
 }
 
+bool BackgroundPreload::ended() const {
+    if (!slot_) {
+        return true;
+    }
+    const std::lock_guard lock(slot_->mutex);
+    return slot_->ended;
+}
+
 QImage BackgroundPreload::take(const QString& path, const Rect& rect) {
     if (!slot_ || path.isEmpty() || !wait()) {
         cancel();

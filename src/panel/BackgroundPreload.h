@@ -51,6 +51,9 @@ public:
     // Waits for the preparation to end, if one runs, at most kWaitBound. Returns
     // whether none runs any more.
     bool wait() const;
+    // Whether no preparation runs any more (none started, or its worker has ended);
+    // never waits.
+    bool ended() const;
     // The surface prepared for that picture file and rectangle, waiting for the
     // worker (at most kWaitBound) when it still runs; a null image when none
     // matches (then nothing is kept, and the next start begins afresh).

@@ -149,6 +149,13 @@ void PanelRuntime::load() {
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = screen_->renderCache();
     refreshPlanTree(root.get(), context);
+    // The preparation has usually ended within the pause; when it has not, the wait
+    // for it keeps handling events, so that a stop is heard at once.
+    const auto preloadDeadline = std::chrono::steady_clock::now() + BackgroundPreload::kWaitBound;
+    while (!preload_.ended() && !stopRequested_ &&
+           std::chrono::steady_clock::now() < preloadDeadline) {
+        wait(kPreloadPollMs);
+    }
     if (stopRequested_) {
         // The stop follows the loading: it does not wait for the preparation.
         preload_.cancel();

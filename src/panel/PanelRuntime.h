@@ -47,6 +47,8 @@ public:
     };
 
     static constexpr int kLoadingPauseMs = 500;  // first step of the loading
+    // How often the loading looks whether the background's preparation has ended.
+    static constexpr int kPreloadPollMs = 5;
 
     // The steps of the sequences that concern the screen, in the order they come.
     // Each does nothing by default.

@@ -400,5 +400,36 @@ TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     EXPECT_EQ(pendingInPause, std::vector<int>{PanelPictures::kSleep});
 }
 
+// A preparation that outlasts the pause is waited for while events are handled: a
+// stop that arrives then is heard at once, not after the decoding.
+TEST_F(BackgroundDecodingTest, AStopWhileTheLoadingWaitsForThePreparationIsHeardAtOnce) {
+    QImage large(4000, 3000, QImage::Format_RGB32);
+    large.fill(qRgb(40, 90, 160));
+    ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.png")), "PNG"));
+    writeFile(QStringLiteral("Trans.Cfg"),
+              R"({ "Libelle" : "Accueil", "Image" : "fond.png", "Ecran" : "0,0,320,240" })");
+    PanelView* shown = nullptr;
+    int waits = 0;
+    bool preparationRanAtTheStop = false;
+    // The pause itself returns at once, so the preparation is still under way when
+    // the loading needs it.
+    PanelView view(nullptr, dir_.path(), PanelView::TickSource{}, [&](int) {
+        if (++waits == 2) {
+            preparationRanAtTheStop = shown->runtime().workers().anyRunning();
+            shown->runtime().requestShutdown();
+            QCoreApplication::processEvents();
+        }
+    });
+    shown = &view;
+    view.runtime().setNotifier([](const QString&) {});
+    view.resize(kScreen.width(), kScreen.height());
+    view.initialUpdate();
+
+    EXPECT_GE(waits, 2) << "the loading blocked on the preparation";
+    EXPECT_TRUE(preparationRanAtTheStop);
+    EXPECT_TRUE(view.runtime().isShutdownFinished());
+    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+}
+
 }  // namespace
 }  // namespace vespin
