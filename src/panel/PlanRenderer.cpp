@@ -224,6 +224,9 @@ struct PlanRenderer::Impl {
     PanelPictures pictures;
     PanelFonts fonts;
     mutable std::unordered_map<uint64_t, PlanSurfaces> surfaces;  // by plan uid
+    qint64 surfaceBudget = kSurfaceBudget;
+    mutable uint64_t useCount = 0;     // stamps PlanSurfaces::lastUse
+    mutable uint64_t paintedPlan = 0;  // uid of the plan painted last
     // What each plan's compose surface shows, for the plans painted outside edit
     // mode since their surfaces were made (by plan uid).
     mutable std::unordered_map<uint64_t, ShownPlan> shown;
@@ -238,6 +241,10 @@ struct PlanRenderer::Impl {
     ObjectRenderCache objects;
     Clock clock = [] { return QDateTime::currentDateTime(); };
 
+    // Drops the surfaces of the plans least recently prepared until those kept and
+    // the needed bytes fit the budget, keeping the plan of that uid and the plan
+    // painted last.
+    void trimSurfaces(uint64_t keptUid, qint64 needed) const;
     // Draws the area of the plan into its compose surface.
     void composeArea(Plan& plan, PlanSurfaces& surfaces, const Rect& area, const ViewState& state,
                      const ClockTexts& clock) const;
@@ -310,13 +317,17 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
     const auto found = impl_->surfaces.find(plan.uid);
     if (found != impl_->surfaces.end()) {
         if (found->second.rect == rect) {
+            found->second.lastUse = ++impl_->useCount;
             return;
         }
         impl_->surfaces.erase(found);
     }
     impl_->shown.erase(plan.uid);
+    // Two RGB32 surfaces of the rectangle's size.
+    impl_->trimSurfaces(plan.uid, qint64(rect.width()) * rect.height() * 4 * 2);
     PlanSurfaces& surfaces = impl_->surfaces[plan.uid];
     surfaces.rect = rect;
+    surfaces.lastUse = ++impl_->useCount;
     if (rect.isEmpty()) {
         return;
     }
@@ -342,6 +353,32 @@ void PlanRenderer::preparePlan(Plan& plan, const Rect& rect) const {
     QPainter painter(&surfaces.background);
     painter.translate(-rect.left, -rect.top);
     impl_->drawHintScreen(painter, rect);
+}
+
+void PlanRenderer::setSurfaceBudget(qint64 bytes) {
+    impl_->surfaceBudget = bytes;
+}
+
+void PlanRenderer::Impl::trimSurfaces(uint64_t keptUid, qint64 needed) const {
+    qint64 used = needed;
+    for (const auto& [uid, kept] : surfaces) {
+        used += kept.compose.sizeInBytes() + kept.background.sizeInBytes();
+    }
+    while (used > surfaceBudget) {
+        auto oldest = surfaces.end();
+        for (auto it = surfaces.begin(); it != surfaces.end(); ++it) {
+            if (it->first != keptUid && it->first != paintedPlan &&
+                (oldest == surfaces.end() || it->second.lastUse < oldest->second.lastUse)) {
+                oldest = it;
+            }
+        }
+        if (oldest == surfaces.end()) {
+            return;
+        }
+        used -= oldest->second.compose.sizeInBytes() + oldest->second.background.sizeInBytes();
+        shown.erase(oldest->first);
+        surfaces.erase(oldest);
+    }
 }
 
 void PlanRenderer::offerBackground(const Plan& plan, const Rect& rect, QImage surface) {
@@ -508,6 +545,7 @@ void PlanRenderer::paint(QPainter& painter, const Rect& clip, const ViewState& s
     if (plan == nullptr) {
         return;
     }
+    impl_->paintedPlan = plan->uid;
     const auto found = impl_->surfaces.find(plan->uid);
     if (found == impl_->surfaces.end() || found->second.compose.isNull()) {
         return;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,7 @@ struct PlanSurfaces {
     Rect rect;  // the screen rectangle they were made for
     QImage compose;
     QImage background;
+    uint64_t lastUse = 0;  // when the plan was last prepared or shown
 };
 
 // Draws the panel: the current plan through its two off-screen surfaces, the
@@ -42,11 +44,19 @@ public:
     PlanRenderer(const PlanRenderer&) = delete;
     PlanRenderer& operator=(const PlanRenderer&) = delete;
 
+    // How many bytes of surfaces the renderer keeps by default: 7 plans at 1920 x
+    // 1080, 27 at 1024 x 600.
+    static constexpr qint64 kSurfaceBudget = qint64(128) << 20;
+
     // Builds the plan's compose and background surfaces for a screen rectangle;
     // nothing happens when they already exist for that rectangle. The renderer keeps
     // them, keyed by the plan's uid. A background picture read from a file is not
     // kept once scaled: its file is decoded again if the rectangle changes.
+    // Surfaces beyond the budget go, those of the plans least recently prepared
+    // first, but never this plan's nor those of the plan painted last: a plan
+    // whose surfaces went is prepared again when next shown.
     void preparePlan(Plan& plan, const Rect& rect) const;
+    void setSurfaceBudget(qint64 bytes);
     // A background surface made ahead of time for the plan at that rectangle (the
     // loading's early decoding of the root): the next preparation takes it instead
     // of decoding and scaling the plan's picture when it is for that plan at that

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
+#include "panel/ViewState.h"
 #include "panel/contract/PublishedState.h"
 #include "panel/contract/WorkerControl.h"
 
@@ -130,6 +132,57 @@ TEST_F(BackgroundDecodingTest, PlanWithoutUsablePictureShowsTheHintScreen) {
         EXPECT_FALSE(plan.background.hasPendingFile());
         EXPECT_EQ(renderer_.surfacesOf(plan)->background, hint);
     }
+}
+
+// Surfaces beyond the budget go, least recently prepared first, but never those of
+// the plan being prepared nor of the plan painted last; a plan whose surfaces went
+// shows its picture again when prepared again.
+TEST_F(BackgroundDecodingTest, SurfacesBeyondTheBudgetGoLeastRecentlyUsedFirst) {
+    const QColor kGreen(0, 255, 0);
+    writePicture(QStringLiteral("rouge.png"), kRed);
+    writePicture(QStringLiteral("bleu.png"), kBlue);
+    writePicture(QStringLiteral("vert.png"), kGreen);
+    Plan a;
+    Plan b;
+    Plan c;
+    a.imagePath = QStringLiteral("rouge.png");
+    b.imagePath = QStringLiteral("bleu.png");
+    c.imagePath = QStringLiteral("vert.png");
+    for (Plan* plan : {&a, &b, &c}) {
+        refreshPlanTree(plan, context());
+    }
+    const qint64 onePlan = qint64(kScreen.width()) * kScreen.height() * 4 * 2;
+    renderer_.setSurfaceBudget(2 * onePlan);
+    const auto kept = [this](const Plan& plan) { return renderer_.surfacesOf(plan) != nullptr; };
+
+    renderer_.preparePlan(a, kScreen);
+    renderer_.preparePlan(b, kScreen);
+    renderer_.preparePlan(a, kScreen);  // shown again: b is now the least recent
+    renderer_.preparePlan(c, kScreen);
+    EXPECT_TRUE(kept(a));
+    EXPECT_FALSE(kept(b));
+    EXPECT_TRUE(kept(c));
+
+    // b is painted, then a plan is prepared: a goes although b is older.
+    renderer_.preparePlan(b, kScreen);
+    EXPECT_FALSE(kept(a));
+    ViewState state;
+    state.notReady = false;
+    state.currentPlan = &b;
+    state.clientRect = kScreen;
+    QImage window(kScreen.width(), kScreen.height(), QImage::Format_RGB32);
+    {
+        QPainter painter(&window);
+        renderer_.paint(painter, kScreen, state);
+    }
+    EXPECT_EQ(window.pixelColor(300, 200), kBlue);
+    renderer_.preparePlan(c, kScreen);  // already kept: nothing goes
+    renderer_.preparePlan(a, kScreen);
+    EXPECT_TRUE(kept(a));
+    EXPECT_TRUE(kept(b)) << "the plan painted last keeps its surfaces";
+    EXPECT_FALSE(kept(c));
+    EXPECT_EQ(renderer_.surfacesOf(a)->background.pixelColor(300, 200), kRed)
+        << "the picture is decoded again from its file";
 }
 
 TEST_F(BackgroundDecodingTest, ReloadShowsAPictureFileChangedSinceTheLastLoad) {
