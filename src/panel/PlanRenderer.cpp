@@ -246,6 +246,9 @@ struct PlanRenderer::Impl {
     void composeChanges(Plan& plan, PlanSurfaces& surfaces, const ViewState& state) const;
     PicturesKey picturesKey() const;
 
+    // A picture of an object or a built-in picture, from its copy scaled to the
+    // destination's size.
+    void drawPicture(QPainter& painter, const Picture& picture, const Rect& destination) const;
     void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
                     const ClockTexts& clock) const;
     void drawEedomus(QPainter& painter, const PlanObject& object) const;
@@ -567,23 +570,29 @@ void PlanRenderer::Impl::drawProgressScreen(QPainter& painter, const ViewState& 
 // ---------------------------------------------------------------------------------
 // Objects
 
+void PlanRenderer::Impl::drawPicture(QPainter& painter, const Picture& picture,
+                                     const Rect& destination) const {
+    objects.scaledPictures().draw(painter, picture, destination);
+}
+
 void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
                                     const ClockTexts& clock) const {
     switch (object.nature) {
         case ObjectNature::PlanAccess:
             break;
         case ObjectNature::Previous:
-            pictures
-                .picture(plan.parent != nullptr ? PanelPictures::kPreviousChild
-                                                : PanelPictures::kPreviousRoot)
-                .draw(painter, object.rect);
+            drawPicture(painter,
+                        pictures.picture(plan.parent != nullptr ? PanelPictures::kPreviousChild
+                                                                : PanelPictures::kPreviousRoot),
+                        object.rect);
             break;
         case ObjectNature::Eedomus:
             drawEedomus(painter, object);
             break;
         case ObjectNature::IpCamera:
             if (object.padVisible) {
-                pictures.picture(PanelPictures::kDirectionPad).draw(painter, object.padRect);
+                drawPicture(painter, pictures.picture(PanelPictures::kDirectionPad),
+                            object.padRect);
             }
             break;
         case ObjectNature::Date:
@@ -594,17 +603,17 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
             break;
         case ObjectNature::Image:
             if (const Picture* picture = objects.pictureOf(object)) {
-                picture->draw(painter, object.rect);
+                drawPicture(painter, *picture, object.rect);
             }
             break;
         case ObjectNature::IpxLamp:
-            pictures
-                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
-                                                  : PanelPictures::kLampOn)
-                .draw(painter, object.rect);
+            drawPicture(painter,
+                        pictures.picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                                  : PanelPictures::kLampOn),
+                        object.rect);
             break;
         case ObjectNature::IpxGate:
-            pictures.picture(PanelPictures::kGate).draw(painter, object.rect);
+            drawPicture(painter, pictures.picture(PanelPictures::kGate), object.rect);
             break;
         case ObjectNature::IpxShutter: {
             int number = PanelPictures::kShutterClosed;
@@ -613,12 +622,12 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
                              ? PanelPictures::kShutterOpening
                              : PanelPictures::kShutterClosing;
             }
-            pictures.picture(number).draw(painter, object.rect);
+            drawPicture(painter, pictures.picture(number), object.rect);
             break;
         }
         case ObjectNature::IpxMode: {
             const Picture& picture = pictures.picture(PanelPictures::kMode);
-            picture.draw(painter, object.rect);
+            drawPicture(painter, picture, object.rect);
             if (!picture.loaded) {
                 break;
             }
@@ -659,13 +668,13 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
                              : Rect{r.left, r.top, r.left + r.height(), r.bottom};
         if (!object.values.empty()) {
             if (const Picture* icon = listIcon(object)) {
-                icon->draw(painter, iconRect);
+                drawPicture(painter, *icon, iconRect);
             }
         } else {
-            pictures
-                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
-                                                  : PanelPictures::kLampOn)
-                .draw(painter, iconRect);
+            drawPicture(painter,
+                        pictures.picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                                  : PanelPictures::kLampOn),
+                        iconRect);
         }
     }
     if (!object.showTitle && !object.showValue) {
@@ -765,7 +774,7 @@ void PlanRenderer::Impl::drawValuePopup(QPainter& painter, const ViewState& stat
     for (size_t i = 0; i < count; ++i) {
         const ValueEntry* entry = values[i].get();
         const Rect& cell = layout.cells[i];
-        entry->icon.draw(painter, cell);
+        drawPicture(painter, entry->icon, cell);
         if (entry->icon.loaded) {
             const Rect band{cell.left, cell.bottom, cell.right, cell.bottom + kCaptionBand};
             placeCaption(painter, entry->text, 50, 50, band, &fonts.popup());
