@@ -131,12 +131,14 @@ BENCHMARK(BM_FullPlanRepaintNewMinute)->Unit(benchmark::kMillisecond);
 
 // Every object drawn over the background, then the copy to the window: what the
 // first paint of a plan costs, the first time a plan is shown: the drawing caches
-// (pictures scaled to their objects' sizes) are emptied before each composition.
+// (pictures scaled to their objects' sizes, lines of text laid out) are emptied
+// before each composition.
 void BM_FullPlanComposeFirst(benchmark::State& state) {
     QImage window(1920, 1080, QImage::Format_RGB32);
     QPainter painter(&window);
     for (auto _ : state) {
         gPlan->renderer.objectCache().scaledPictures().clear();
+        gPlan->renderer.objectCache().textLines().clear();
         gPlan->renderer.compose(gPlan->plan, kScreen, gPlan->state);
         painter.drawImage(0, 0, gPlan->renderer.surfacesOf(gPlan->plan)->compose);
         benchmark::ClobberMemory();
@@ -145,7 +147,7 @@ void BM_FullPlanComposeFirst(benchmark::State& state) {
 BENCHMARK(BM_FullPlanComposeFirst)->Unit(benchmark::kMillisecond);
 
 // The same when the plan is composed again (coming back to a plan shown before):
-// its pictures are already scaled.
+// its pictures are already scaled and its lines laid out.
 void BM_FullPlanCompose(benchmark::State& state) {
     QImage window(1920, 1080, QImage::Format_RGB32);
     QPainter painter(&window);

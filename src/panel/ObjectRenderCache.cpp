@@ -69,6 +69,7 @@ void ObjectRenderCache::forget(const PlanObject& object) {
 void ObjectRenderCache::clear() {
     entries_.clear();
     scaled_.clear();
+    lines_.clear();
 }
 
 void ObjectRenderCache::eraseIfEmpty(uint64_t uid) {

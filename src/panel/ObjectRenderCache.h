@@ -9,7 +9,8 @@
 // first drawn, so that a load does not decode the pictures of plans not shown.
 // It also keeps the copies of pictures scaled to the sizes they are drawn at: a
 // change of an object's picture or the object's removal drops the copies of
-// pictures gone, the tree's going drops them all.
+// pictures gone, the tree's going drops them all; and the lines of text laid out
+// for the objects' fonts, which go with the tree.
 // User-interface thread only.
 
 #include <QFont>
@@ -20,6 +21,7 @@
 
 #include "model/Picture.h"
 #include "panel/ScaledPictureCache.h"
+#include "panel/TextLineCache.h"
 
 namespace vespin {
 
@@ -52,6 +54,8 @@ public:
     // The scaled copies the objects' pictures and the built-in pictures are drawn
     // from (drawing fills it, hence mutable through a const cache).
     ScaledPictureCache& scaledPictures() const { return scaled_; }
+    // The lines of text the objects show, laid out (filled by drawing as well).
+    TextLineCache& textLines() const { return lines_; }
 
 private:
     struct Entry {
@@ -66,6 +70,7 @@ private:
 
     std::unordered_map<uint64_t, Entry> entries_;  // by object uid
     mutable ScaledPictureCache scaled_;
+    mutable TextLineCache lines_;
 };
 
 }  // namespace vespin

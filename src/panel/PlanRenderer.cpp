@@ -17,6 +17,7 @@
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
+#include "panel/TextLineCache.h"
 #include "panel/ViewState.h"
 #include "util/Arithmetic.h"
 #include "util/MemoryTrim.h"
@@ -49,42 +50,45 @@ QColor colorFromRef(uint32_t color) {
 
 // Text is placed by its top-left corner; its extent is the advance and the cell
 // height (ascent plus descent).
-QSize textExtent(const QFontMetrics& metrics, const QString& text) {
-    return QSize(metrics.horizontalAdvance(text), metrics.height());
-}
-
 void drawTextAt(QPainter& painter, const QFontMetrics& metrics, int x, int y, const QString& text) {
     painter.drawText(x, y + metrics.ascent(), text);
 }
 
-// The same, limited to a rectangle (on top of the painter's own clip).
-void drawTextClipped(QPainter& painter, const QFontMetrics& metrics, int x, int y,
+// A line of an object in its font, laid out once, limited to a rectangle (on top
+// of the painter's own clip).
+void drawTextClipped(QPainter& painter, TextLineCache& lines, const QFont& font, int x, int y,
                      const QString& text, const Rect& clip) {
     if (clip.isEmpty()) {
         return;
     }
     painter.save();
     painter.setClipRect(clip.toQRect(), Qt::IntersectClip);
-    drawTextAt(painter, metrics, x, y, text);
+    lines.draw(painter, font, x, y, text);
     painter.restore();
 }
 
 // One line placed by percentages inside a rectangle (the free room, never below
-// zero, is shared out), in the painter's pen colour and, when given, that font.
+// zero, is shared out), in the painter's pen colour and, when given, that font;
+// laid out once when the lines are given.
 void placeCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
-                  const Rect& rect, const QFont* font) {
+                  const Rect& rect, const QFont* font, TextLineCache* lines = nullptr) {
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
     if (font != nullptr) {
         painter.setFont(*font);
     }
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QSize extent = textExtent(metrics, text);
-    const int x =
-        rect.left + mulDivRoundInt(std::max(0, rect.width() - extent.width()), hPercent, 100);
+    const QFont used = painter.font();
+    const QFontMetrics metrics(used);
+    const int width =
+        lines != nullptr ? lines->advance(painter, used, text) : metrics.horizontalAdvance(text);
+    const int x = rect.left + mulDivRoundInt(std::max(0, rect.width() - width), hPercent, 100);
     const int y =
-        rect.top + mulDivRoundInt(std::max(0, rect.height() - extent.height()), vPercent, 100);
-    drawTextAt(painter, metrics, x, y, text);
+        rect.top + mulDivRoundInt(std::max(0, rect.height() - metrics.height()), vPercent, 100);
+    if (lines != nullptr) {
+        lines->draw(painter, used, x, y, text);
+    } else {
+        drawTextAt(painter, metrics, x, y, text);
+    }
     painter.restore();
 }
 
@@ -636,7 +640,7 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
             placeCaption(
                 painter,
                 valueIs(object.value, 100) ? QStringLiteral("Normal") : QStringLiteral("Eco"), 50,
-                40, object.rect, &fonts.caption());
+                40, object.rect, &fonts.caption(), &objects.textLines());
             painter.restore();
             break;
         }
@@ -649,12 +653,12 @@ void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& objec
     painter.save();
     painter.setFont(style.font);
     painter.setPen(style.color);
-    const QFontMetrics metrics(style.font);
-    const QSize extent = textExtent(metrics, text);
+    TextLineCache& lines = objects.textLines();
     const Rect& r = object.rect;
-    const int x = r.left + mulDivRoundInt(r.width() - extent.width(), 50, 100);
-    const int y = r.top + mulDivRoundInt(r.height() - extent.height(), 50, 100);
-    drawTextClipped(painter, metrics, x, y, text, r);
+    const int x =
+        r.left + mulDivRoundInt(r.width() - lines.advance(painter, style.font, text), 50, 100);
+    const int y = r.top + mulDivRoundInt(r.height() - QFontMetrics(style.font).height(), 50, 100);
+    drawTextClipped(painter, lines, style.font, x, y, text, r);
     painter.restore();
 }
 
@@ -692,6 +696,7 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
     painter.setFont(style.font);
     painter.setPen(style.color);
     const QFontMetrics metrics(style.font);
+    TextLineCache& lines = objects.textLines();
     if (!iconAbove) {
         QString line = valueText;
         if (object.showTitle) {
@@ -700,17 +705,18 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
         }
         const int x = r.right - iconRect.right < 20 ? r.right - 20 : iconRect.right;
         const int y = r.top + mulDivRoundInt(r.height() - metrics.height(), 50, 100);
-        drawTextClipped(painter, metrics, x, y, line, r);
+        drawTextClipped(painter, lines, style.font, x, y, line, r);
     } else {
         const int th = metrics.height();
         const int valueX =
-            r.left + mulDivRoundInt(r.width() - metrics.horizontalAdvance(valueText), 50, 100);
-        drawTextClipped(painter, metrics, valueX, r.bottom - th, valueText, r);
+            r.left +
+            mulDivRoundInt(r.width() - lines.advance(painter, style.font, valueText), 50, 100);
+        drawTextClipped(painter, lines, style.font, valueX, r.bottom - th, valueText, r);
         if (object.showTitle) {
             const int labelX =
-                r.left +
-                mulDivRoundInt(r.width() - metrics.horizontalAdvance(object.label), 50, 100);
-            drawTextClipped(painter, metrics, labelX, r.bottom - 2 * th, object.label, r);
+                r.left + mulDivRoundInt(
+                             r.width() - lines.advance(painter, style.font, object.label), 50, 100);
+            drawTextClipped(painter, lines, style.font, labelX, r.bottom - 2 * th, object.label, r);
         }
     }
     painter.restore();
@@ -777,7 +783,7 @@ void PlanRenderer::Impl::drawValuePopup(QPainter& painter, const ViewState& stat
         drawPicture(painter, entry->icon, cell);
         if (entry->icon.loaded) {
             const Rect band{cell.left, cell.bottom, cell.right, cell.bottom + kCaptionBand};
-            placeCaption(painter, entry->text, 50, 50, band, &fonts.popup());
+            placeCaption(painter, entry->text, 50, 50, band, &fonts.popup(), &objects.textLines());
         }
     }
     painter.restore();
