@@ -2,7 +2,8 @@
 // prepared full-HD picture to the window: the whole screen with nothing changed (the
 // window uncovered, a plan shown again), the whole screen when the minute turns
 // (timer 13 each minute: the dates and times change), the whole plan composed from
-// scratch (a plan shown for the first time) and one object (a device update).
+// scratch (a plan shown for the first time, and again with its pictures already
+// scaled) and one object (a device update).
 //
 //   bench_render [--save frame.png] [benchmark options]
 //
@@ -129,7 +130,24 @@ void BM_FullPlanRepaintNewMinute(benchmark::State& state) {
 BENCHMARK(BM_FullPlanRepaintNewMinute)->Unit(benchmark::kMillisecond);
 
 // Every object drawn over the background, then the copy to the window: what the
-// first paint of a plan costs.
+// first paint of a plan costs, the first time a plan is shown: the drawing caches
+// (pictures scaled to their objects' sizes, lines of text laid out) are emptied
+// before each composition.
+void BM_FullPlanComposeFirst(benchmark::State& state) {
+    QImage window(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&window);
+    for (auto _ : state) {
+        gPlan->renderer.objectCache().scaledPictures().clear();
+        gPlan->renderer.objectCache().textLines().clear();
+        gPlan->renderer.compose(gPlan->plan, kScreen, gPlan->state);
+        painter.drawImage(0, 0, gPlan->renderer.surfacesOf(gPlan->plan)->compose);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FullPlanComposeFirst)->Unit(benchmark::kMillisecond);
+
+// The same when the plan is composed again (coming back to a plan shown before):
+// its pictures are already scaled and its lines laid out.
 void BM_FullPlanCompose(benchmark::State& state) {
     QImage window(1920, 1080, QImage::Format_RGB32);
     QPainter painter(&window);
@@ -184,6 +202,7 @@ public:
         const std::pair<const char*, double> goals[] = {
             {"BM_FullPlanRepaint", kFullPlanGoalMs},
             {"BM_FullPlanRepaintNewMinute", kFullPlanGoalMs},
+            {"BM_FullPlanComposeFirst", kFullPlanGoalMs},
             {"BM_FullPlanCompose", kFullPlanGoalMs},
             {"BM_OneObjectRepaint", kOneObjectGoalMs}};
         // On a loaded machine the wall time counts other processes too: both are shown,

@@ -24,6 +24,9 @@ public:
     }
     operator const QImage&() const { return image(); }
 
+    // Tells holders of something made from the picture when it is gone.
+    std::weak_ptr<const QImage> weak() const { return image_; }
+
     bool isNull() const { return !image_; }
     int width() const { return image().width(); }
     int height() const { return image().height(); }

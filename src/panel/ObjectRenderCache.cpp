@@ -38,6 +38,7 @@ void ObjectRenderCache::setPicture(const PlanObject& object, Picture picture) {
         return;
     }
     entries_[object.uid].picture = std::move(picture);
+    scaled_.dropGone();
 }
 
 void ObjectRenderCache::setPictureFile(const PlanObject& object, const QString& path) {
@@ -48,6 +49,7 @@ void ObjectRenderCache::setPictureFile(const PlanObject& object, const QString& 
     Picture picture;
     picture.setPendingFile(path);
     entries_[object.uid].picture = std::move(picture);
+    scaled_.dropGone();
 }
 
 void ObjectRenderCache::dropPicture(const PlanObject& object) {
@@ -55,15 +57,19 @@ void ObjectRenderCache::dropPicture(const PlanObject& object) {
     if (found != entries_.end()) {
         found->second.picture.reset();
         eraseIfEmpty(object.uid);
+        scaled_.dropGone();
     }
 }
 
 void ObjectRenderCache::forget(const PlanObject& object) {
     entries_.erase(object.uid);
+    scaled_.dropGone();
 }
 
 void ObjectRenderCache::clear() {
     entries_.clear();
+    scaled_.clear();
+    lines_.clear();
 }
 
 void ObjectRenderCache::eraseIfEmpty(uint64_t uid) {

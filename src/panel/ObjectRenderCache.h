@@ -7,6 +7,10 @@
 // a load and after each accepted edit); an entry goes when its object is removed,
 // and every entry goes with the tree. A picture file is decoded when its object is
 // first drawn, so that a load does not decode the pictures of plans not shown.
+// It also keeps the copies of pictures scaled to the sizes they are drawn at: a
+// change of an object's picture or the object's removal drops the copies of
+// pictures gone, the tree's going drops them all; and the lines of text laid out
+// for the objects' fonts, which go with the tree.
 // User-interface thread only.
 
 #include <QFont>
@@ -16,6 +20,8 @@
 #include <unordered_map>
 
 #include "model/Picture.h"
+#include "panel/ScaledPictureCache.h"
+#include "panel/TextLineCache.h"
 
 namespace vespin {
 
@@ -45,6 +51,12 @@ public:
     // How many objects have something kept.
     size_t size() const { return entries_.size(); }
 
+    // The scaled copies the objects' pictures and the built-in pictures are drawn
+    // from (drawing fills it, hence mutable through a const cache).
+    ScaledPictureCache& scaledPictures() const { return scaled_; }
+    // The lines of text the objects show, laid out (filled by drawing as well).
+    TextLineCache& textLines() const { return lines_; }
+
 private:
     struct Entry {
         std::optional<QFont> font;
@@ -57,6 +69,8 @@ private:
     void eraseIfEmpty(uint64_t uid);
 
     std::unordered_map<uint64_t, Entry> entries_;  // by object uid
+    mutable ScaledPictureCache scaled_;
+    mutable TextLineCache lines_;
 };
 
 }  // namespace vespin

@@ -17,6 +17,7 @@
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
+#include "panel/TextLineCache.h"
 #include "panel/ViewState.h"
 #include "util/Arithmetic.h"
 #include "util/MemoryTrim.h"
@@ -49,42 +50,45 @@ QColor colorFromRef(uint32_t color) {
 
 // Text is placed by its top-left corner; its extent is the advance and the cell
 // height (ascent plus descent).
-QSize textExtent(const QFontMetrics& metrics, const QString& text) {
-    return QSize(metrics.horizontalAdvance(text), metrics.height());
-}
-
 void drawTextAt(QPainter& painter, const QFontMetrics& metrics, int x, int y, const QString& text) {
     painter.drawText(x, y + metrics.ascent(), text);
 }
 
-// The same, limited to a rectangle (on top of the painter's own clip).
-void drawTextClipped(QPainter& painter, const QFontMetrics& metrics, int x, int y,
+// A line of an object in its font, laid out once, limited to a rectangle (on top
+// of the painter's own clip).
+void drawTextClipped(QPainter& painter, TextLineCache& lines, const QFont& font, int x, int y,
                      const QString& text, const Rect& clip) {
     if (clip.isEmpty()) {
         return;
     }
     painter.save();
     painter.setClipRect(clip.toQRect(), Qt::IntersectClip);
-    drawTextAt(painter, metrics, x, y, text);
+    lines.draw(painter, font, x, y, text);
     painter.restore();
 }
 
 // One line placed by percentages inside a rectangle (the free room, never below
-// zero, is shared out), in the painter's pen colour and, when given, that font.
+// zero, is shared out), in the painter's pen colour and, when given, that font;
+// laid out once when the lines are given.
 void placeCaption(QPainter& painter, const QString& text, int hPercent, int vPercent,
-                  const Rect& rect, const QFont* font) {
+                  const Rect& rect, const QFont* font, TextLineCache* lines = nullptr) {
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
     if (font != nullptr) {
         painter.setFont(*font);
     }
-    const QFontMetrics metrics = painter.fontMetrics();
-    const QSize extent = textExtent(metrics, text);
-    const int x =
-        rect.left + mulDivRoundInt(std::max(0, rect.width() - extent.width()), hPercent, 100);
+    const QFont used = painter.font();
+    const QFontMetrics metrics(used);
+    const int width =
+        lines != nullptr ? lines->advance(painter, used, text) : metrics.horizontalAdvance(text);
+    const int x = rect.left + mulDivRoundInt(std::max(0, rect.width() - width), hPercent, 100);
     const int y =
-        rect.top + mulDivRoundInt(std::max(0, rect.height() - extent.height()), vPercent, 100);
-    drawTextAt(painter, metrics, x, y, text);
+        rect.top + mulDivRoundInt(std::max(0, rect.height() - metrics.height()), vPercent, 100);
+    if (lines != nullptr) {
+        lines->draw(painter, used, x, y, text);
+    } else {
+        drawTextAt(painter, metrics, x, y, text);
+    }
     painter.restore();
 }
 
@@ -253,6 +257,9 @@ struct PlanRenderer::Impl {
     void composeChanges(Plan& plan, PlanSurfaces& surfaces, const ViewState& state) const;
     PicturesKey picturesKey() const;
 
+    // A picture of an object or a built-in picture, from its copy scaled to the
+    // destination's size.
+    void drawPicture(QPainter& painter, const Picture& picture, const Rect& destination) const;
     void drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
                     const ClockTexts& clock) const;
     void drawEedomus(QPainter& painter, const PlanObject& object) const;
@@ -605,23 +612,29 @@ void PlanRenderer::Impl::drawProgressScreen(QPainter& painter, const ViewState& 
 // ---------------------------------------------------------------------------------
 // Objects
 
+void PlanRenderer::Impl::drawPicture(QPainter& painter, const Picture& picture,
+                                     const Rect& destination) const {
+    objects.scaledPictures().draw(painter, picture, destination);
+}
+
 void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const PlanObject& object,
                                     const ClockTexts& clock) const {
     switch (object.nature) {
         case ObjectNature::PlanAccess:
             break;
         case ObjectNature::Previous:
-            pictures
-                .picture(plan.parent != nullptr ? PanelPictures::kPreviousChild
-                                                : PanelPictures::kPreviousRoot)
-                .draw(painter, object.rect);
+            drawPicture(painter,
+                        pictures.picture(plan.parent != nullptr ? PanelPictures::kPreviousChild
+                                                                : PanelPictures::kPreviousRoot),
+                        object.rect);
             break;
         case ObjectNature::Eedomus:
             drawEedomus(painter, object);
             break;
         case ObjectNature::IpCamera:
             if (object.padVisible) {
-                pictures.picture(PanelPictures::kDirectionPad).draw(painter, object.padRect);
+                drawPicture(painter, pictures.picture(PanelPictures::kDirectionPad),
+                            object.padRect);
             }
             break;
         case ObjectNature::Date:
@@ -632,17 +645,17 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
             break;
         case ObjectNature::Image:
             if (const Picture* picture = objects.pictureOf(object)) {
-                picture->draw(painter, object.rect);
+                drawPicture(painter, *picture, object.rect);
             }
             break;
         case ObjectNature::IpxLamp:
-            pictures
-                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
-                                                  : PanelPictures::kLampOn)
-                .draw(painter, object.rect);
+            drawPicture(painter,
+                        pictures.picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                                  : PanelPictures::kLampOn),
+                        object.rect);
             break;
         case ObjectNature::IpxGate:
-            pictures.picture(PanelPictures::kGate).draw(painter, object.rect);
+            drawPicture(painter, pictures.picture(PanelPictures::kGate), object.rect);
             break;
         case ObjectNature::IpxShutter: {
             int number = PanelPictures::kShutterClosed;
@@ -651,12 +664,12 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
                              ? PanelPictures::kShutterOpening
                              : PanelPictures::kShutterClosing;
             }
-            pictures.picture(number).draw(painter, object.rect);
+            drawPicture(painter, pictures.picture(number), object.rect);
             break;
         }
         case ObjectNature::IpxMode: {
             const Picture& picture = pictures.picture(PanelPictures::kMode);
-            picture.draw(painter, object.rect);
+            drawPicture(painter, picture, object.rect);
             if (!picture.loaded) {
                 break;
             }
@@ -665,7 +678,7 @@ void PlanRenderer::Impl::drawObject(QPainter& painter, const Plan& plan, const P
             placeCaption(
                 painter,
                 valueIs(object.value, 100) ? QStringLiteral("Normal") : QStringLiteral("Eco"), 50,
-                40, object.rect, &fonts.caption());
+                40, object.rect, &fonts.caption(), &objects.textLines());
             painter.restore();
             break;
         }
@@ -678,12 +691,12 @@ void PlanRenderer::Impl::drawDateTime(QPainter& painter, const PlanObject& objec
     painter.save();
     painter.setFont(style.font);
     painter.setPen(style.color);
-    const QFontMetrics metrics(style.font);
-    const QSize extent = textExtent(metrics, text);
+    TextLineCache& lines = objects.textLines();
     const Rect& r = object.rect;
-    const int x = r.left + mulDivRoundInt(r.width() - extent.width(), 50, 100);
-    const int y = r.top + mulDivRoundInt(r.height() - extent.height(), 50, 100);
-    drawTextClipped(painter, metrics, x, y, text, r);
+    const int x =
+        r.left + mulDivRoundInt(r.width() - lines.advance(painter, style.font, text), 50, 100);
+    const int y = r.top + mulDivRoundInt(r.height() - QFontMetrics(style.font).height(), 50, 100);
+    drawTextClipped(painter, lines, style.font, x, y, text, r);
     painter.restore();
 }
 
@@ -697,13 +710,13 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
                              : Rect{r.left, r.top, r.left + r.height(), r.bottom};
         if (!object.values.empty()) {
             if (const Picture* icon = listIcon(object)) {
-                icon->draw(painter, iconRect);
+                drawPicture(painter, *icon, iconRect);
             }
         } else {
-            pictures
-                .picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
-                                                  : PanelPictures::kLampOn)
-                .draw(painter, iconRect);
+            drawPicture(painter,
+                        pictures.picture(valueIs(object.value, 0) ? PanelPictures::kLampOff
+                                                                  : PanelPictures::kLampOn),
+                        iconRect);
         }
     }
     if (!object.showTitle && !object.showValue) {
@@ -721,6 +734,7 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
     painter.setFont(style.font);
     painter.setPen(style.color);
     const QFontMetrics metrics(style.font);
+    TextLineCache& lines = objects.textLines();
     if (!iconAbove) {
         QString line = valueText;
         if (object.showTitle) {
@@ -729,17 +743,18 @@ void PlanRenderer::Impl::drawEedomus(QPainter& painter, const PlanObject& object
         }
         const int x = r.right - iconRect.right < 20 ? r.right - 20 : iconRect.right;
         const int y = r.top + mulDivRoundInt(r.height() - metrics.height(), 50, 100);
-        drawTextClipped(painter, metrics, x, y, line, r);
+        drawTextClipped(painter, lines, style.font, x, y, line, r);
     } else {
         const int th = metrics.height();
         const int valueX =
-            r.left + mulDivRoundInt(r.width() - metrics.horizontalAdvance(valueText), 50, 100);
-        drawTextClipped(painter, metrics, valueX, r.bottom - th, valueText, r);
+            r.left +
+            mulDivRoundInt(r.width() - lines.advance(painter, style.font, valueText), 50, 100);
+        drawTextClipped(painter, lines, style.font, valueX, r.bottom - th, valueText, r);
         if (object.showTitle) {
             const int labelX =
-                r.left +
-                mulDivRoundInt(r.width() - metrics.horizontalAdvance(object.label), 50, 100);
-            drawTextClipped(painter, metrics, labelX, r.bottom - 2 * th, object.label, r);
+                r.left + mulDivRoundInt(
+                             r.width() - lines.advance(painter, style.font, object.label), 50, 100);
+            drawTextClipped(painter, lines, style.font, labelX, r.bottom - 2 * th, object.label, r);
         }
     }
     painter.restore();
@@ -803,10 +818,10 @@ void PlanRenderer::Impl::drawValuePopup(QPainter& painter, const ViewState& stat
     for (size_t i = 0; i < count; ++i) {
         const ValueEntry* entry = values[i].get();
         const Rect& cell = layout.cells[i];
-        entry->icon.draw(painter, cell);
+        drawPicture(painter, entry->icon, cell);
         if (entry->icon.loaded) {
             const Rect band{cell.left, cell.bottom, cell.right, cell.bottom + kCaptionBand};
-            placeCaption(painter, entry->text, 50, 50, band, &fonts.popup());
+            placeCaption(painter, entry->text, 50, 50, band, &fonts.popup(), &objects.textLines());
         }
     }
     painter.restore();

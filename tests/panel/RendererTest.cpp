@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
 
 #include "model/Plan.h"
@@ -12,6 +13,7 @@
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/PlanRenderer.h"
+#include "panel/ScaledPictureCache.h"
 #include "panel/ViewState.h"
 
 namespace vespin {
@@ -91,11 +93,15 @@ protected:
         return renderer_.surfacesOf(plan_)->compose.copy();
     }
 
-    // The background with one picture drawn into a rectangle.
+    // The background with one picture drawn into a rectangle: scaled smoothly to
+    // its size (averaging what it shrinks), then copied 1:1.
     QImage withPicture(const Picture& picture, const Rect& rect) const {
         QImage image = background_.copy();
         QPainter painter(&image);
-        picture.draw(painter, rect);
+        const QSize size(rect.width(), rect.height());
+        painter.drawImage(
+            QPoint(rect.left, rect.top),
+            picture.bitmap.image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         return image;
     }
 
@@ -204,6 +210,49 @@ TEST_F(RendererTest, ImagesAndCameraPads) {
     const QImage expected =
         withPicture(renderer_.pictures().picture(PanelPictures::kDirectionPad), camera.padRect);
     EXPECT_TRUE(sameArea(composed, expected, camera.rect));
+}
+
+// A strong reduction averages the pixels it shrinks: fine stripes come out as an
+// even grey, not as stripes of their own (aliasing).
+TEST_F(RendererTest, PicturesShrunkStronglyAreAveraged) {
+    QImage stripes(320, 200, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        const QRgb color = x % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int y = 0; y < stripes.height(); ++y) {
+            stripes.setPixel(x, y, color);
+        }
+    }
+    Picture picture;
+    picture.bitmap = stripes;
+    picture.loaded = 1;
+    picture.width = stripes.width();
+    picture.height = stripes.height();
+    const Rect rect{100, 100, 117, 133};
+    PlanObject& image = add(ObjectNature::Image, rect);
+    renderer_.objectCache().setPicture(image, picture);
+    const QImage composed = compose();
+    int farFromGrey = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x) {
+            farFromGrey += std::abs(qGray(composed.pixel(x, y)) - 128) > 24 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(farFromGrey, 0);
+}
+
+// A picture replaced by another of the same size shows the new one, never the
+// scaled copy of the old one; the old copy is dropped with its picture.
+TEST_F(RendererTest, AReplacedPictureIsDrawnAnewAndItsOldCopyDropped) {
+    const Rect rect{10, 10, 110, 60};
+    PlanObject& image = add(ObjectNature::Image, rect);
+    ScaledPictureCache& scaled = renderer_.objectCache().scaledPictures();
+    for (const QColor& color : {QColor(0, 0, 255), QColor(0, 255, 0)}) {
+        renderer_.objectCache().setPicture(image, solidPicture(color));
+        EXPECT_EQ(compose().pixelColor(60, 30), color);
+        EXPECT_EQ(scaled.count(), 1u);
+    }
+    renderer_.objectCache().forget(image);
+    EXPECT_EQ(scaled.count(), 0u);
 }
 
 TEST_F(RendererTest, ModeWritesNormalOrEcoOverItsPicture) {
