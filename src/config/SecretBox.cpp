@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QVarLengthArray>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,15 +92,46 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
         return std::nullopt;
     }
     QByteArray plain = secret.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
-                      Qt::Uninitialized);
-    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    // A save protects every camera password: the sealed bytes stay on the stack
+    // when they fit, and the text is made in one string, the prefix then the
+    // base64url of the bytes (no padding).
+    const size_t sealedSize =
+        crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + static_cast<size_t>(plain.size());
+    QVarLengthArray<unsigned char, 256> sealed(static_cast<qsizetype>(sealedSize));
+    unsigned char* nonce = sealed.data();
     takeNonce(nonce);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, key_.data());
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
-    return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64(kBase64Options));
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const qsizetype prefixSize = qsizetype(std::strlen(kProtectedPrefix));
+    QString text(prefixSize + qsizetype((sealedSize * 4 + 2) / 3), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < prefixSize; ++i) {
+        *out++ = char16_t(kProtectedPrefix[i]);
+    }
+    size_t at = 0;
+    for (; at + 3 <= sealedSize; at += 3) {
+        const uint32_t group =
+            uint32_t(sealed[at]) << 16 | uint32_t(sealed[at + 1]) << 8 | uint32_t(sealed[at + 2]);
+        *out++ = char16_t(kAlphabet[group >> 18]);
+        *out++ = char16_t(kAlphabet[(group >> 12) & 63]);
+        *out++ = char16_t(kAlphabet[(group >> 6) & 63]);
+        *out++ = char16_t(kAlphabet[group & 63]);
+    }
+    if (at < sealedSize) {  // one or two bytes left: two or three characters
+        const bool two = at + 2 == sealedSize;
+        const uint32_t group =
+            uint32_t(sealed[at]) << 16 | (two ? uint32_t(sealed[at + 1]) << 8 : 0);
+        *out++ = char16_t(kAlphabet[group >> 18]);
+        *out++ = char16_t(kAlphabet[(group >> 12) & 63]);
+        if (two) {
+            *out++ = char16_t(kAlphabet[(group >> 6) & 63]);
+        }
+    }
+    return text;
 }
 
 // The random source costs a system call per request, and a save protects every camera
