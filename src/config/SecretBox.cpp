@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QVarLengthArray>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,9 +91,9 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
         return std::nullopt;
     }
     QByteArray plain = secret.toUtf8();
-    // A save protects every camera password: the sealed bytes stay on the stack
-    // when they fit, and the text is made in one string, the prefix then the
-    // base64url of the bytes (no padding).
+    // A save protects every camera password: the sealed bytes and their base64url
+    // text (no padding) stay on the stack when they fit, and the protected text is
+    // made in one string.
     const size_t sealedSize =
         crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + static_cast<size_t>(plain.size());
     QVarLengthArray<unsigned char, 256> sealed(static_cast<qsizetype>(sealedSize));
@@ -104,33 +103,16 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, key_.data());
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    const qsizetype prefixSize = qsizetype(std::strlen(kProtectedPrefix));
-    QString text(prefixSize + qsizetype((sealedSize * 4 + 2) / 3), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < prefixSize; ++i) {
-        *out++ = char16_t(kProtectedPrefix[i]);
-    }
-    size_t at = 0;
-    for (; at + 3 <= sealedSize; at += 3) {
-        const uint32_t group =
-            uint32_t(sealed[at]) << 16 | uint32_t(sealed[at + 1]) << 8 | uint32_t(sealed[at + 2]);
-        *out++ = char16_t(kAlphabet[group >> 18]);
-        *out++ = char16_t(kAlphabet[(group >> 12) & 63]);
-        *out++ = char16_t(kAlphabet[(group >> 6) & 63]);
-        *out++ = char16_t(kAlphabet[group & 63]);
-    }
-    if (at < sealedSize) {  // one or two bytes left: two or three characters
-        const bool two = at + 2 == sealedSize;
-        const uint32_t group =
-            uint32_t(sealed[at]) << 16 | (two ? uint32_t(sealed[at + 1]) << 8 : 0);
-        *out++ = char16_t(kAlphabet[group >> 18]);
-        *out++ = char16_t(kAlphabet[(group >> 12) & 63]);
-        if (two) {
-            *out++ = char16_t(kAlphabet[(group >> 6) & 63]);
-        }
-    }
+    constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    QVarLengthArray<char, 384> encoded(
+        static_cast<qsizetype>(sodium_base64_ENCODED_LEN(sealedSize, kVariant)));
+    sodium_bin2base64(encoded.data(), static_cast<size_t>(encoded.size()), sealed.data(),
+                      sealedSize, kVariant);
+    const QLatin1String prefix(kProtectedPrefix);
+    const QLatin1String body(encoded.data());  // ends at its terminating zero
+    QString text;
+    text.reserve(prefix.size() + body.size());
+    text.append(prefix).append(body);
     return text;
 }
 
