@@ -87,6 +87,32 @@ struct Fixture {
     }
 };
 
+// The process's CPU time, split between user and system, and its page faults: the
+// save rows report them per iteration, to show where a save's time goes beside its
+// floor.
+struct Usage {
+    double userMs = 0;
+    double systemMs = 0;
+    double minorFaults = 0;
+
+    static Usage now() {
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto ms = [](const timeval& t) {
+            return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+        };
+        return Usage{ms(usage.ru_utime), ms(usage.ru_stime), double(usage.ru_minflt)};
+    }
+};
+
+void reportUsageSince(benchmark::State& state, const Usage& start) {
+    const Usage end = Usage::now();
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["user_ms"] = (end.userMs - start.userMs) / n;
+    state.counters["sys_ms"] = (end.systemMs - start.systemMs) / n;
+    state.counters["minflt"] = (end.minorFaults - start.minorFaults) / n;
+}
+
 Fixture& fixture() {
     static Fixture f;
     return f;
@@ -142,9 +168,11 @@ void BM_Save(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
         saveConfiguration(f.target.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
     }
+    const Usage start = Usage::now();
     for (auto _ : state) {
         saveConfiguration(f.target.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
     }
+    reportUsageSince(state, start);
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
@@ -203,6 +231,7 @@ void BM_SaveDurabilityFloor(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) {
         saveConfiguration(out.path(), f.settings, Rect{0, 0, 1024, 768}, *f.root, {}, {});
     }
+    const Usage start = Usage::now();
     for (auto _ : state) {
         steps.writeTemporary("Trans.Cfg", f.transBytes);
         steps.writeTemporary("Run.Cfg", f.runBytes);
@@ -218,12 +247,14 @@ void BM_SaveDurabilityFloor(benchmark::State& state) {
         steps.rename("Run.Cfg.pending", "Run.Cfg");
     }
     state.counters["fsyncs"] = 6;
+    reportUsageSince(state, start);
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 
 // The making of both files alone, into memory (a save makes them as it writes).
 void BM_SaveInMemory(benchmark::State& state) {
     Fixture& f = fixture();
+    const Usage start = Usage::now();
     for (auto _ : state) {
         QByteArray run;
         QByteArray trans;
@@ -232,6 +263,7 @@ void BM_SaveInMemory(benchmark::State& state) {
         saver.writeFiles(*f.root, run, trans);
         benchmark::DoNotOptimize(trans.data());
     }
+    reportUsageSince(state, start);
     state.SetBytesProcessed(state.iterations() * (f.runBytes.size() + f.transBytes.size()));
 }
 

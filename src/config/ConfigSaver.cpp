@@ -1,6 +1,8 @@
 #include "config/ConfigSaver.h"
 
+#include <array>
 #include <charconv>
+#include <string>
 
 #include "config/ConfigKeys.h"
 #include "config/FontText.h"
@@ -14,13 +16,25 @@ namespace vespin {
 
 namespace {
 
-QLatin1StringView key(const char* name) {
-    return QLatin1StringView(name);
+// Inlined, so that the length of a key named directly is known when compiling.
+[[gnu::always_inline]] inline QLatin1StringView key(const char* name) {
+    return QLatin1StringView(name, qsizetype(std::char_traits<char>::length(name)));
 }
 
 QLatin1StringView yesNo(int flag) {
     return flag != 0 ? QLatin1StringView("O") : QLatin1StringView("N");
 }
+
+// The keys of the five gesture slots, their lengths counted once.
+struct SlotKeys {
+    std::array<QLatin1StringView, kGestureSlots> names;
+    explicit SlotKeys(const char* const (&keys)[kGestureSlots]) {
+        for (int slot = 0; slot < kGestureSlots; ++slot) {
+            names[size_t(slot)] = key(keys[slot]);
+        }
+    }
+    QLatin1StringView operator[](int slot) const { return names[size_t(slot)]; }
+};
 
 // Whether the reader would give back something else than value read unquoted: it
 // ends an unquoted value at a comma, "}" or "]", trims its spaces, skips blanks
@@ -204,6 +218,9 @@ void ConfigSaver::savePlan(const Plan& plan, JsonWriter& w, bool isRoot) {
 
 void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     using namespace keys;
+    static const SlotKeys scenarioKeys(kScenario);
+    static const SlotKeys actionKeys(kAction);
+    static const SlotKeys relayKeys(kIpxRelay);
     w.beginObject();
     w.writePair(key(kLabel), o.label);
     w.writeIntPair(key(kNature), int(o.nature));
@@ -212,10 +229,10 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     w.writeRawPair(key(kResizable), yesNo(o.resizable));
     w.writeRawPair(key(kKeepAspect), yesNo(o.keepAspect));
     for (int slot = 0; slot < kGestureSlots; ++slot) {
-        w.writePair(key(kScenario[slot]), o.scenario[size_t(slot)]);
+        w.writePair(scenarioKeys[slot], o.scenario[size_t(slot)]);
     }
     for (int slot = 0; slot < kGestureSlots; ++slot) {
-        w.writeIntPair(key(kAction[slot]), o.action[size_t(slot)]);
+        w.writeIntPair(actionKeys[slot], o.action[size_t(slot)]);
     }
     if (o.font.faceName.isEmpty()) {
         w.writePair(key(kFont), QLatin1StringView());
@@ -234,7 +251,7 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     if (o.ipxBoard != 0) {
         w.writeIntPair(key(kIpxBoard), o.ipxBoard);
         for (int slot = 0; slot < kGestureSlots; ++slot) {
-            w.writeIntPair(key(kIpxRelay[slot]), o.ipxRelay[size_t(slot)]);
+            w.writeIntPair(relayKeys[slot], o.ipxRelay[size_t(slot)]);
         }
     }
     if (o.nature == ObjectNature::IpCamera) {

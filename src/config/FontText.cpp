@@ -45,15 +45,18 @@ FontNumbers::FontNumbers(const FontDescriptor& font, uint32_t color) {
 }
 
 void FontNumbers::field(int value, int width) {
-    char digits[16];
+    // Both copies have fixed sizes (no call to a copying routine): the spaces fill
+    // the whole width and the digits, copied with what follows them in their
+    // buffer, overwrite the spaces they cover. text_ holds the overrun of the last
+    // field (see its size).
+    char digits[kDigitsRoom];
     const qsizetype size = std::to_chars(digits, digits + sizeof digits, value).ptr - digits;
-    text_[size_++] = ';';
-    if (size < width) {
-        std::memcpy(text_ + size_, "        ", kWideWidth);  // width is at most 8
-        size_ += width - size;
-    }
-    std::memcpy(text_ + size_, digits, size_t(size));
-    size_ += size;
+    char* at = text_ + size_;
+    *at++ = ';';
+    std::memcpy(at, "        ", kWideWidth);  // width is at most 8
+    at += size < width ? width - size : 0;
+    std::memcpy(at, digits, kDigitsRoom);
+    size_ = (at + size) - text_;
 }
 
 namespace {

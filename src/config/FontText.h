@@ -33,7 +33,11 @@ private:
     // ";" and a number right-aligned on width characters (wider when it needs).
     void field(int value, int width);
 
-    char text_[128];  // at most 5 x 12 + 8 x 4 + 3 x 4, and room for a padding's 8 spaces
+    // The room a number's digits are made in and copied from whole.
+    static constexpr qsizetype kDigitsRoom = 16;
+    // At most 5 x 12 + 8 x 4 + 3 x 4 = 104 characters; a field's whole copy of
+    // kDigitsRoom starts before 104, so it ends before 120.
+    char text_[128];
     qsizetype size_ = 0;
 };
 

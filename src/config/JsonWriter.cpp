@@ -13,6 +13,11 @@ constexpr int kIndentWidth = 2;
 constexpr char kSpaces[] = "                                ";
 constexpr qsizetype kSpacesSize = sizeof kSpaces - 1;
 static_assert(kSpacesSize <= 64, "the spaces must fit in the writer's slack");
+// The end of a pair and the indentation of the next, up to 16 levels, stored whole.
+constexpr char kPairBreak[] = ",\r\n                                ";
+constexpr qsizetype kPairBreakSize = sizeof kPairBreak - 1;
+static_assert(kPairBreakSize == 3 + kSpacesSize, "one indentation as wide as kSpaces");
+static_assert(kPairBreakSize <= 64, "the pair break must fit in the writer's slack");
 // The first room of an output that grows.
 constexpr qsizetype kFirstRoom = 4096;
 
@@ -179,7 +184,9 @@ void JsonWriter::appendFixed(const char (&text)[N]) {
     if (n > 0) {
         std::memcpy(d, text.data(), size_t(n));
     }
-    if (quotes == Quotes::ToApostrophes) {
+    // Numbers and keys make most of these texts: a double quote is looked for
+    // first (a quick scan), and replaced only where there is one.
+    if (quotes == Quotes::ToApostrophes && n > 0 && std::memchr(d, '"', size_t(n)) != nullptr) {
         std::replace(d, d + n, '"', '\'');
     }
     used_ += n;
@@ -301,7 +308,13 @@ void JsonWriter::endArray() {
 
 // The comma ending the pair before, the indentation, then "name" : (with its blank).
 [[gnu::always_inline]] inline void JsonWriter::startPair(QAnyStringView name) {
-    if (pairCount_[size_t(depth_)] > 0) {
+    const qsizetype width = qsizetype(depth_) * kIndentWidth;
+    if (pairCount_[size_t(depth_)] > 0 && !atLineStart_ && width <= kSpacesSize) {
+        // The usual case, after a pair on its own line: one copy.
+        char* d = room(3 + width);
+        std::memcpy(d, kPairBreak, kPairBreakSize);
+        used_ += 3 + width;
+    } else if (pairCount_[size_t(depth_)] > 0) {
         indent();
         appendFixed(",");
         lineEnd();

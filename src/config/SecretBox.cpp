@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QVarLengthArray>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -90,15 +91,29 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
         return std::nullopt;
     }
     QByteArray plain = secret.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
-                      Qt::Uninitialized);
-    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    // A save protects every camera password: the sealed bytes and their base64url
+    // text (no padding) stay on the stack when they fit, and the protected text is
+    // made in one string.
+    const size_t sealedSize =
+        crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + static_cast<size_t>(plain.size());
+    QVarLengthArray<unsigned char, 256> sealed(static_cast<qsizetype>(sealedSize));
+    unsigned char* nonce = sealed.data();
     takeNonce(nonce);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, key_.data());
     sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
-    return QLatin1String(kProtectedPrefix) + QString::fromLatin1(sealed.toBase64(kBase64Options));
+    constexpr int kVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+    QVarLengthArray<char, 384> encoded(
+        static_cast<qsizetype>(sodium_base64_ENCODED_LEN(sealedSize, kVariant)));
+    sodium_bin2base64(encoded.data(), static_cast<size_t>(encoded.size()), sealed.data(),
+                      sealedSize, kVariant);
+    const QLatin1String prefix(kProtectedPrefix);
+    const QLatin1String body(encoded.data());  // ends at its terminating zero
+    QString text;
+    text.reserve(prefix.size() + body.size());
+    text.append(prefix).append(body);
+    return text;
 }
 
 // The random source costs a system call per request, and a save protects every camera

@@ -130,6 +130,21 @@ const LayoutCase kLayouts[] = {
      "  \"Latin\" : \"l''\xE9t\xE9'\",\r\n"
      "  \"Cl\xE9\" : \"d\xE9j\xE0 'vu' ?\"\r\n"
      "}"},
+    {"a pair after a written line: the comma on a line of its own",
+     [](JsonWriter& w) {
+         w.beginObject();
+         w.writeIntPair("A", 1);
+         w.writeLine("-");
+         w.writeIntPair("B", 2);
+         w.writeRawPair("C", "O");
+         w.endObject();
+     },
+     "{\r\n"
+     "  \"A\" : 1-\r\n"
+     "  ,\r\n"
+     "  \"B\" : 2,\r\n"
+     "  \"C\" : O\r\n"
+     "}"},
 };
 
 class WriterLayouts : public testing::TestWithParam<LayoutCase> {};
@@ -181,6 +196,7 @@ TEST(JsonWriter, DeepNestingReadsBack) {
             w.beginObject();
         }
         w.writePair("Leaf", "x");
+        w.writePair("Leaf2", "y");  // indented deeper than the spaces the writer stores
         for (int i = 0; i < kLevels; ++i) {
             w.endObject();
             w.endArray();
@@ -189,11 +205,12 @@ TEST(JsonWriter, DeepNestingReadsBack) {
         w.endObject();
     });
     const int leafDepth = 1 + 2 * kLevels;
-    EXPECT_TRUE(out.contains("\r\n" + QByteArray(2 * leafDepth, ' ') + "\"Leaf\" : \"x\"\r\n"));
+    EXPECT_TRUE(out.contains("\r\n" + QByteArray(2 * leafDepth, ' ') + "\"Leaf\" : \"x\",\r\n" +
+                             QByteArray(2 * leafDepth, ' ') + "\"Leaf2\" : \"y\"\r\n"));
     EXPECT_TRUE(out.endsWith("  \"After\" : 13\r\n}"));
 
     const QStringList symbols = readBack(out);
-    ASSERT_EQ(symbols.size(), 1 + kLevels * 6 + 3);
+    ASSERT_EQ(symbols.size(), 1 + kLevels * 6 + 4);
     EXPECT_EQ(symbols.last(), QStringLiteral("End|After|13"));
     EXPECT_EQ(symbols.count(QStringLiteral("ArrayStart|Plans|")), kLevels);
     EXPECT_TRUE(symbols.contains(QStringLiteral("Pair|Leaf|x")));

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 
 #include "ConfigTestSupport.h"
 #include "config/SecretBox.h"
@@ -33,6 +34,27 @@ TEST(SecretBox, ProtectsAndOpensWithAPrivateKey) {
     EXPECT_EQ(QFileInfo(keyFile).size(), 32);
     EXPECT_EQ(modeOf(keyFile), 0600u);
     EXPECT_EQ(modeOf(home.keyFolder()), 0700u);
+}
+
+// The text after the prefix is the plain base64url form (no padding) of the sealed
+// bytes, whatever their length leaves over three, and long secrets too.
+TEST(SecretBox, ProtectedTextIsTheBase64UrlOfTheSealedBytes) {
+    test::ScopedKeyHome home;
+    SecretBox box;
+    const auto options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    for (const QString& secret :
+         {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("é"),
+          QStringLiteral("€uro"), QString(300, u'z'), QString(217, u'y')}) {
+        const std::optional<QString> sealed = box.protect(secret);
+        ASSERT_TRUE(sealed) << box.errorText().toStdString();
+        const QString text = sealed->mid(qsizetype(std::strlen(SecretBox::kProtectedPrefix)));
+        const QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
+            text.toLatin1(), options | QByteArray::AbortOnBase64DecodingErrors);
+        ASSERT_TRUE(bytes) << text.toStdString();
+        EXPECT_EQ(bytes.decoded.size(), SecretBox::kNonceBytes + 16 + secret.toUtf8().size());
+        EXPECT_EQ(QString::fromLatin1(bytes.decoded.toBase64(options)), text);
+        EXPECT_EQ(box.open(*sealed), secret);
+    }
 }
 
 // Nonces come from a pool drawn ahead: across several pools none repeats, and each
