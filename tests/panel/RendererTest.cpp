@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "SolidPicture.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
 #include "panel/ObjectRenderCache.h"
@@ -23,16 +24,7 @@ const QColor kGrey(128, 128, 128);
 const QColor kWhiteColor(255, 255, 255);
 constexpr Rect kClient{0, 0, 640, 480};
 
-Picture solidPicture(const QColor& color, int width = 64, int height = 64) {
-    Picture picture;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    picture.bitmap = image;
-    picture.loaded = 1;
-    picture.width = width;
-    picture.height = height;
-    return picture;
-}
+using test::solidPicture;
 
 bool isDark(QRgb pixel) {
     return qGray(pixel) < 100;

@@ -5,22 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "SolidPicture.h"
 #include "model/Picture.h"
 #include "panel/ScaledPictureCache.h"
 
 namespace vespin {
 namespace {
 
-Picture solidPicture(const QColor& color, int width, int height) {
-    Picture picture;
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    picture.bitmap = image;
-    picture.loaded = 1;
-    picture.width = width;
-    picture.height = height;
-    return picture;
-}
+using test::solidPicture;
 
 QImage canvas() {
     QImage image(200, 200, QImage::Format_RGB32);
