@@ -113,14 +113,15 @@ void PanelRuntime::runLoadingSequence() {
 // The loading sequence, on the user-interface thread, the workers skipping their
 // work meanwhile (not ready).
 void PanelRuntime::load() {
-    progress(QStringLiteral("Chargement en cours"));
     // The pause leaves the thread idle: a worker reads the configuration and
     // prepares the root's background meanwhile, and the screen does its own work
-    // ahead; the pause keeps its length.
+    // ahead, the first painting of its text included (it sets up the fonts); the
+    // pause keeps its length.
     const auto pauseStart = std::chrono::steady_clock::now();
     if (screen_->drawsPlans()) {
         preload_.start(*workers_, configFolder_, clientRect_, rootLabel());
     }
+    progress(QStringLiteral("Chargement en cours"));
     screen_->loadingPaused();
     const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - pauseStart);

@@ -21,6 +21,7 @@
 #include "PanelViewProbe.h"
 #include "model/Plan.h"
 #include "panel/BackgroundPreload.h"
+#include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
@@ -480,8 +481,8 @@ TEST_F(BackgroundDecodingTest, AStopOrADropEndsThePreparationAtItsNextStep) {
 
 // A stop asked for during the loading's pause: the loading does not wait for the
 // preparation, and the stop ends its worker with the others, leaving none. The
-// screen's own work ahead (the built-in pictures but the sleep one) is done before
-// the pause waits.
+// screen's own work ahead (the built-in pictures but the sleep one, the fonts,
+// which making the view leaves undone) is done before the pause waits.
 TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     // Large enough for its decoding to outlast the pause.
     QImage large(4000, 3000, QImage::Format_RGB32);
@@ -494,8 +495,14 @@ TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.jpg")), "JPEG"));
     writeFile(QStringLiteral("Trans.Cfg"),
               R"({ "Libelle" : "Accueil", "Image" : "fond.jpg", "Ecran" : "0,0,320,240" })");
+    {
+        PanelView made(nullptr, dir_.path(), PanelView::TickSource{}, [](int) {});
+        EXPECT_FALSE(PanelViewProbe(made).renderer().fonts().ready());
+    }
     std::vector<int> pendingInPause;  // the built-in pictures still to be decoded
+    bool fontsInPause = false;
     const auto view = runView([&](PanelView& shown) {
+        fontsInPause = PanelViewProbe(shown).renderer().fonts().ready();
         const PanelPictures& pictures = PanelViewProbe(shown).renderer().pictures();
         for (int number : PanelPictures::kNumbers) {
             if (pictures.pending(number)) {
@@ -513,6 +520,7 @@ TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     EXPECT_EQ(workers.held(), 0);
     EXPECT_TRUE(workers.isJoined(WorkerId{0}));
     EXPECT_EQ(pendingInPause, std::vector<int>{PanelPictures::kSleep});
+    EXPECT_TRUE(fontsInPause);
 }
 
 // A preparation that outlasts the pause is waited for while events are handled: a
