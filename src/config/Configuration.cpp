@@ -9,6 +9,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "config/BackupRotation.h"
 #include "config/ConfigKeys.h"
@@ -370,9 +371,115 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
 
 }  // namespace
 
+FileState fileState(const QString& path) {
+    FileState state;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return state;
+    }
+    state.exists = true;
+    state.regular = S_ISREG(info.st_mode);
+    state.device = static_cast<qint64>(info.st_dev);
+    state.inode = static_cast<qint64>(info.st_ino);
+    state.size = static_cast<qint64>(info.st_size);
+    state.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+ConfigurationReadAhead readConfigurationAhead(const QString& folder, const Rect& designRect,
+                                              const QString& rootLabel) {
+    ConfigurationReadAhead ahead;
+    ahead.folder = withTrailingSeparator(folder);
+    ahead.startRect = designRect;
+    ahead.rootLabel = rootLabel;
+    ahead.designRect = designRect;
+    ahead.key = fileState(SecretBox::defaultKeyFolder() + QLatin1Char('/') +
+                          QLatin1String(SecretBox::kKeyFileName));
+    // Each state is taken before its file is read: a file replaced in between
+    // differs from it at the load. A file that cannot be read is left to the load,
+    // which says why.
+    const auto read = [&](const char* name, FileState& state, QByteArray& bytes) {
+        const QString path = ahead.folder + QLatin1String(name);
+        state = fileState(path);
+        if (!state.exists) {
+            return true;
+        }
+        FileReadResult file = readBoundedFile(path, JsonTokenizer::kMaxFileBytes);
+        bytes = std::move(file.bytes);
+        return file.ok();
+    };
+    QByteArray transBytes;
+    QByteArray runBytes;
+    if (!read(keys::kTransFile, ahead.trans, transBytes) ||
+        !read(keys::kRunFile, ahead.run, runBytes)) {
+        return ahead;
+    }
+    ahead.root = std::make_unique<Plan>();
+    ahead.root->label = rootLabel;
+    loadConfigurationFromBytes(ahead.run.exists ? &runBytes : nullptr,
+                               ahead.trans.exists ? &transBytes : nullptr, ahead.settings,
+                               ahead.designRect, *ahead.root,
+                               [&ahead](const QString& text) { ahead.told << text; });
+    ahead.complete = true;
+    return ahead;
+}
+
+namespace {
+
+// Whether ahead holds what reading the files of dir now would give.
+bool readAheadHolds(const ConfigurationReadAhead& ahead, const QString& dir, const Rect& designRect,
+                    const QString& rootLabel) {
+    return ahead.complete && ahead.root && ahead.folder == dir && ahead.startRect == designRect &&
+           ahead.rootLabel == rootLabel &&
+           ahead.trans == fileState(dir + QLatin1String(keys::kTransFile)) &&
+           ahead.run == fileState(dir + QLatin1String(keys::kRunFile)) &&
+           ahead.key == fileState(SecretBox::defaultKeyFolder() + QLatin1Char('/') +
+                                  QLatin1String(SecretBox::kKeyFileName));
+}
+
+LoadResult loadLocked(const QString& dir, AppSettings& settings, Rect& designRect, Plan& root,
+                      const NotifyFn& notify);
+
+}  // namespace
+
+LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
+                             std::unique_ptr<Plan>& root, ConfigurationReadAhead* ahead,
+                             const NotifyFn& notify) {
+    const QString dir = withTrailingSeparator(folder);
+    const FolderLock lock(dir, FolderLock::Mode::Existing);
+    if (lock.locked()) {
+        installPending(dir, {}, notify);
+    }
+    if (ahead != nullptr && readAheadHolds(*ahead, dir, designRect, root->label)) {
+        settings = std::move(ahead->settings);
+        designRect = ahead->designRect;
+        root = std::move(ahead->root);
+        for (const QString& text : std::exchange(ahead->told, {})) {
+            tell(notify, text);
+        }
+        return LoadResult::Loaded;
+    }
+    return loadLocked(dir, settings, designRect, *root, notify);
+}
+
 LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
                              Plan& root, const NotifyFn& notify) {
     const QString dir = withTrailingSeparator(folder);
+    // A save cut short is finished, or its leftovers dropped, before anything is
+    // read, under the lock saves take. Questions cannot be asked here: a refused
+    // rotation sets the new version aside.
+    const FolderLock lock(dir, FolderLock::Mode::Existing);
+    if (lock.locked()) {
+        installPending(dir, {}, notify);
+    }
+    return loadLocked(dir, settings, designRect, root, notify);
+}
+
+namespace {
+
+// Reads both files of dir, under its lock when it could be taken.
+LoadResult loadLocked(const QString& dir, AppSettings& settings, Rect& designRect, Plan& root,
+                      const NotifyFn& notify) {
     LoadResult result = LoadResult::Loaded;
     // A missing file is the normal first start; a file that is there but cannot be
     // read is said, and left alone.
@@ -389,13 +496,6 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
         }
         return false;
     };
-    // A save cut short is finished, or its leftovers dropped, before anything is
-    // read, under the lock saves take. Questions cannot be asked here: a refused
-    // rotation sets the new version aside.
-    const FolderLock lock(dir, FolderLock::Mode::Existing);
-    if (lock.locked()) {
-        installPending(dir, {}, notify);
-    }
     JsonTokenizer trans;
     const bool haveTrans = open(trans, keys::kTransFile);
     JsonTokenizer run;
@@ -404,6 +504,8 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
              notify);
     return result;
 }
+
+}  // namespace
 
 void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* transBytes,
                                 AppSettings& settings, Rect& designRect, Plan& root,

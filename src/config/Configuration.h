@@ -2,14 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "config/AppSettings.h"
+#include "model/Plan.h"
 #include "model/Rect.h"
 
 namespace vespin {
-
-class Plan;
 
 // Tells the user something (a message box in the panel, stderr in the tools).
 using NotifyFn = std::function<void(const QString& text)>;
@@ -38,6 +39,50 @@ LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect&
 void loadConfigurationFromBytes(const QByteArray* runBytes, const QByteArray* transBytes,
                                 AppSettings& settings, Rect& designRect, Plan& root,
                                 const NotifyFn& notify = {});
+
+// A file as a read found it: absent, or the file (device, inode) with its size and
+// last modification. A file replaced or written since has another state.
+struct FileState {
+    bool exists = false;
+    bool regular = false;
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+
+    bool operator==(const FileState&) const = default;
+};
+FileState fileState(const QString& path);
+
+// A configuration read ahead of its load (by a worker, while the panel waits), from
+// its files alone: nothing is locked, finished or written, and nobody is told
+// anything yet. Read into default settings and a new root labelled rootLabel.
+struct ConfigurationReadAhead {
+    QString folder;  // ending with a separator
+    Rect startRect;  // the design rectangle the reading started from
+    QString rootLabel;
+    // Run.Cfg, Trans.Cfg and the key of the secrets, as found before they were read.
+    FileState run;
+    FileState trans;
+    FileState key;
+    // Both files were read (or are absent): without it the load reads them itself.
+    bool complete = false;
+    AppSettings settings;
+    Rect designRect;
+    std::unique_ptr<Plan> root;
+    QStringList told;  // what the load tells the user, in order
+};
+ConfigurationReadAhead readConfigurationAhead(const QString& folder, const Rect& designRect,
+                                              const QString& rootLabel);
+
+// loadConfiguration into default settings and root, a new plan with only its label
+// set, that takes ahead's result instead of reading the files again when ahead was
+// read in folder from the same start (designRect, root's label) and, once a save cut
+// short is dealt with, both files and the key are still as ahead found them; then
+// root becomes ahead's root and ahead's messages are told. A null ahead reads.
+LoadResult loadConfiguration(const QString& folder, AppSettings& settings, Rect& designRect,
+                             std::unique_ptr<Plan>& root, ConfigurationReadAhead* ahead,
+                             const NotifyFn& notify = {});
 
 enum class SaveResult { Saved, Failed };
 

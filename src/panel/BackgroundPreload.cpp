@@ -6,14 +6,9 @@
 #include <mutex>
 #include <utility>
 
-#include "config/ConfigKeys.h"
-#include "config/Configuration.h"
-#include "config/JsonTokenizer.h"
 #include "model/Picture.h"
-#include "model/Plan.h"
 #include "panel/PlanRefresh.h"
 #include "panel/PlanRenderer.h"
-#include "util/BoundedFile.h"
 
 namespace vespin {
 
@@ -24,6 +19,9 @@ struct BackgroundPreload::Slot {
     std::condition_variable endedChanged;
     bool ended = false;  // guarded by mutex
     Prepared prepared;   // guarded by mutex; set once ended
+    // guarded by mutex; set once read, before the picture is decoded
+    bool configurationRead = false;
+    ConfigurationReadAhead configuration;
     // Nobody takes the result any more: the worker ends at its next step.
     std::atomic<bool> dropped{false};
 };
@@ -33,7 +31,7 @@ BackgroundPreload::~BackgroundPreload() {
 }
 
 void BackgroundPreload::start(WorkerControl& workers, const QString& configFolder, const Rect& rect,
-                              StepHook hook) {
+                              const QString& rootLabel, StepHook hook) {
     if (slot_) {
         const std::lock_guard lock(slot_->mutex);
         if (!slot_->ended) {
@@ -47,14 +45,21 @@ void BackgroundPreload::start(WorkerControl& workers, const QString& configFolde
     }
     auto slot = std::make_shared<Slot>();
     worker_ = workers.start(QString::fromLatin1(kWorkerName),
-                            [slot, configFolder, rect, hook = std::move(hook)](
+                            [slot, configFolder, rect, rootLabel, hook = std::move(hook)](
                                 std::stop_token stop, const WorkerContext&) {
-                                Prepared prepared = prepare(configFolder, rect, [&](Step step) {
+                                const auto handOver = [&](ConfigurationReadAhead read) {
+                                    const std::lock_guard lock(slot->mutex);
+                                    slot->configuration = std::move(read);
+                                    slot->configurationRead = true;
+                                };
+                                const auto goOn = [&](Step step) {
                                     if (hook) {
                                         hook(step);
                                     }
                                     return !stop.stop_requested() && !slot->dropped.load();
-                                });
+                                };
+                                Prepared prepared =
+                                    prepare(configFolder, rect, rootLabel, handOver, goOn);
                                 const std::lock_guard lock(slot->mutex);
                                 slot->prepared = std::move(prepared);
                                 slot->ended = true;
@@ -79,6 +84,27 @@ bool BackgroundPreload::ended() const {
     }
     const std::lock_guard lock(slot_->mutex);
     return slot_->ended;
+}
+
+bool BackgroundPreload::configurationEnded() const {
+    if (!slot_) {
+        return true;
+    }
+    const std::lock_guard lock(slot_->mutex);
+    return slot_->configurationRead || slot_->ended;
+}
+
+ConfigurationReadAhead BackgroundPreload::takeConfiguration(const Rect& rect) {
+    ConfigurationReadAhead read;
+    if (slot_) {
+        const std::lock_guard lock(slot_->mutex);
+        read = std::move(slot_->configuration);
+        slot_->configuration = ConfigurationReadAhead();
+    }
+    if (read.startRect != rect) {
+        return ConfigurationReadAhead();
+    }
+    return read;
 }
 
 QImage BackgroundPreload::take(const QString& path, const Rect& rect) {
@@ -111,23 +137,18 @@ void BackgroundPreload::cancel() {
 }
 
 BackgroundPreload::Prepared BackgroundPreload::prepare(const QString& configFolder,
-                                                       const Rect& rect, const GoOn& goOn) {
+                                                       const Rect& rect, const QString& rootLabel,
+                                                       const HandOver& handOver, const GoOn& goOn) {
     Prepared prepared;
     prepared.rect = rect;
     // The plans are in the installation file; its root names the background.
-    const FileReadResult file = readBoundedFile(configFolder + QLatin1String(keys::kTransFile),
-                                                JsonTokenizer::kMaxFileBytes);
-    if (!file.ok()) {
-        return prepared;
-    }
-    AppSettings settings;
-    Rect designRect = rect;
-    Plan root;
-    loadConfigurationFromBytes(nullptr, &file.bytes, settings, designRect, root);
+    ConfigurationReadAhead read = readConfigurationAhead(configFolder, rect, rootLabel);
+    const QString imagePath = read.root ? read.root->imagePath : QString();
+    handOver(std::move(read));
     if (!goOn(Step::PlansRead)) {
         return prepared;
     }
-    const QString path = resolvePath(root.imagePath, configFolder);
+    const QString path = resolvePath(imagePath, configFolder);
     if (path.isEmpty()) {
         return prepared;
     }

@@ -7,17 +7,19 @@
 #include <functional>
 #include <memory>
 
+#include "config/Configuration.h"
 #include "model/Rect.h"
 #include "panel/contract/WorkerControl.h"
 
 namespace vespin {
 
-// The root plan's background, decoded and scaled to the screen by a worker while
-// the loading pauses, so that the first paint of the root does not wait for its
-// picture. The worker finds the picture by reading the plan file's bytes alone
-// (nothing is written, nothing is told); the loading then reads the configuration
-// as ever, and the prepared surface serves only when the loaded root names the
-// same file, unchanged since it was read, for the same screen rectangle.
+// The configuration and the root plan's background, read, decoded and scaled to
+// the screen by a worker while the loading pauses, so that neither waits for its
+// files after the pause. The worker reads the configuration's files alone (nothing
+// is written, nothing is told yet) and hands the result over as soon as it has it;
+// the loading takes it only while both files are unchanged (otherwise it reads
+// them as ever), and the prepared surface serves only when the loaded root names
+// the same picture file, unchanged since it was read, for the same screen rectangle.
 //
 // Owned and called by the user-interface thread. The worker is started by the
 // WorkerControl given to start, which joins it like any other; it reads nothing
@@ -42,18 +44,26 @@ public:
     BackgroundPreload(const BackgroundPreload&) = delete;
     BackgroundPreload& operator=(const BackgroundPreload&) = delete;
 
-    // Starts a worker of workers preparing the surface of the root plan that
-    // configFolder (ending with a separator) describes, for that screen rectangle.
-    // Does nothing while an earlier preparation still runs, for an empty rectangle,
-    // and once the workers' stop was requested.
+    // Starts a worker of workers reading the configuration in configFolder (ending
+    // with a separator) into a root labelled rootLabel, and preparing the surface
+    // of that root for that screen rectangle. Does nothing while an earlier
+    // preparation still runs, for an empty rectangle, and once the workers' stop
+    // was requested.
     void start(WorkerControl& workers, const QString& configFolder, const Rect& rect,
-               StepHook hook = {});
+               const QString& rootLabel = QString(), StepHook hook = {});
     // Waits for the preparation to end, if one runs, at most kWaitBound. Returns
     // whether none runs any more.
     bool wait() const;
     // Whether no preparation runs any more (none started, or its worker has ended);
     // never waits.
     bool ended() const;
+    // Whether the configuration read is ready to take, or no preparation runs any
+    // more; never waits.
+    bool configurationEnded() const;
+    // The configuration read for that rectangle, once ready (see
+    // configurationEnded); never waits. Taken once; incomplete (no root) when
+    // none was read for that rectangle.
+    ConfigurationReadAhead takeConfiguration(const Rect& rect);
     // The surface prepared for that picture file and rectangle, waiting for the
     // worker (at most kWaitBound) when it still runs; a null image when none
     // matches (then nothing is kept, and the next start begins afresh).
@@ -74,7 +84,10 @@ private:
     struct Slot;
     // Whether the worker may go on after a step.
     using GoOn = std::function<bool(Step)>;
-    static Prepared prepare(const QString& configFolder, const Rect& rect, const GoOn& goOn);
+    // Hands the configuration read over as soon as it is read.
+    using HandOver = std::function<void(ConfigurationReadAhead)>;
+    static Prepared prepare(const QString& configFolder, const Rect& rect, const QString& rootLabel,
+                            const HandOver& handOver, const GoOn& goOn);
 
     std::shared_ptr<Slot> slot_;
     WorkerId worker_;

@@ -29,9 +29,16 @@ QFont PanelFonts::panelFont(int cellHeight) {
     return createFont(descriptor);
 }
 
-PanelFonts::PanelFonts()
-    : caption_(panelFont(kCaptionHeight)),
-      popup_(panelFont(kPopupHeight)),
-      defaultObject_(panelFont(kDefaultObjectHeight)) {}
+void PanelFonts::prepare() const {
+    made();
+}
+
+const PanelFonts::Fonts& PanelFonts::made() const {
+    if (!fonts_) {
+        fonts_ = Fonts{panelFont(kCaptionHeight), panelFont(kPopupHeight),
+                       panelFont(kDefaultObjectHeight), panelFont(kProgressHeight)};
+    }
+    return *fonts_;
+}
 
 }  // namespace vespin

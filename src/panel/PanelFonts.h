@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <optional>
 
 namespace vespin {
 
@@ -23,16 +24,29 @@ public:
     // A panel font of that cell height, normal weight.
     static QFont panelFont(int cellHeight);
 
-    PanelFonts();
+    // Makes no font yet: the first one made sets up the font database, which the
+    // panel does while its loading pauses, not while its window is made.
+    PanelFonts() = default;
 
-    const QFont& caption() const { return caption_; }
-    const QFont& popup() const { return popup_; }
-    const QFont& defaultObject() const { return defaultObject_; }
+    // Makes the fonts now if they are not yet (the accessors make them on first use).
+    void prepare() const;
+    // Whether the fonts are made.
+    bool ready() const { return fonts_.has_value(); }
+    const QFont& caption() const { return made().caption; }
+    const QFont& popup() const { return made().popup; }
+    const QFont& defaultObject() const { return made().defaultObject; }
+    const QFont& progress() const { return made().progress; }
 
 private:
-    QFont caption_;
-    QFont popup_;
-    QFont defaultObject_;
+    struct Fonts {
+        QFont caption;
+        QFont popup;
+        QFont defaultObject;
+        QFont progress;
+    };
+    const Fonts& made() const;
+
+    mutable std::optional<Fonts> fonts_;
 };
 
 }  // namespace vespin

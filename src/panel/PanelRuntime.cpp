@@ -18,6 +18,11 @@ namespace vespin {
 
 namespace {
 
+// The label of a new root, before its file names it.
+QString rootLabel() {
+    return QStringLiteral("Plan de synthèse");
+}
+
 // A worker's update applied to its object, which is drawn again; one for an object a
 // reload or an edit removed finds nothing.
 template <typename Event>
@@ -108,13 +113,15 @@ void PanelRuntime::runLoadingSequence() {
 // The loading sequence, on the user-interface thread, the workers skipping their
 // work meanwhile (not ready).
 void PanelRuntime::load() {
-    progress(QStringLiteral("Chargement en cours"));
-    // The pause leaves the thread idle: a worker prepares the root's background
-    // meanwhile, and the screen does its own work ahead; the pause keeps its length.
+    // The pause leaves the thread idle: a worker reads the configuration and
+    // prepares the root's background meanwhile, and the screen does its own work
+    // ahead, the first painting of its text included (it sets up the fonts); the
+    // pause keeps its length.
     const auto pauseStart = std::chrono::steady_clock::now();
     if (screen_->drawsPlans()) {
-        preload_.start(*workers_, configFolder_, clientRect_);
+        preload_.start(*workers_, configFolder_, clientRect_, rootLabel());
     }
+    progress(QStringLiteral("Chargement en cours"));
     screen_->loadingPaused();
     const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - pauseStart);
@@ -125,13 +132,24 @@ void PanelRuntime::load() {
     registry_->beginLoad();
     screen_->activity();
 
-    // A new root "Plan de synthèse" and the configuration read into it.
+    // A new root "Plan de synthèse" and the configuration read into it: the one the
+    // preparation read during the pause when its files have not changed since.
     auto root = std::make_unique<Plan>();
-    root->label = QStringLiteral("Plan de synthèse");
+    root->label = rootLabel();
     progress(QStringLiteral("Chargement de la configuration"));
+    // The preparation has usually ended within the pause; when it has not, the waits
+    // for it keep handling events, so that a stop is heard at once.
+    const auto preloadDeadline = std::chrono::steady_clock::now() + BackgroundPreload::kWaitBound;
+    const auto waitForPreload = [&](const auto& ready) {
+        while (!ready() && !stopRequested_ && std::chrono::steady_clock::now() < preloadDeadline) {
+            wait(kPreloadPollMs);
+        }
+    };
+    waitForPreload([this] { return preload_.configurationEnded(); });
+    ConfigurationReadAhead readAhead = preload_.takeConfiguration(clientRect_);
     AppSettings settings;
     Rect designRect = clientRect_;
-    loadConfiguration(configFolder_, settings, designRect, *root,
+    loadConfiguration(configFolder_, settings, designRect, root, &readAhead,
                       [this](const QString& text) { tell(text); });
 
     const QString sleepImage = resolvePath(settings.sleepImage, configFolder_);
@@ -149,13 +167,7 @@ void PanelRuntime::load() {
     context.createFont = [](const FontDescriptor& font) { return createFont(font); };
     context.renderCache = screen_->renderCache();
     refreshPlanTree(root.get(), context);
-    // The preparation has usually ended within the pause; when it has not, the wait
-    // for it keeps handling events, so that a stop is heard at once.
-    const auto preloadDeadline = std::chrono::steady_clock::now() + BackgroundPreload::kWaitBound;
-    while (!preload_.ended() && !stopRequested_ &&
-           std::chrono::steady_clock::now() < preloadDeadline) {
-        wait(kPreloadPollMs);
-    }
+    waitForPreload([this] { return preload_.ended(); });
     if (stopRequested_) {
         // The stop follows the loading: it does not wait for the preparation.
         preload_.cancel();

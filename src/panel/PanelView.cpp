@@ -13,6 +13,7 @@
 #include "panel/FontChooser.h"
 #include "panel/GestureDispatcher.h"
 #include "panel/ObjectRenderCache.h"
+#include "panel/PanelFonts.h"
 #include "panel/PanelInput.h"
 #include "panel/PanelPictures.h"
 #include "panel/PlanNavigator.h"
@@ -165,6 +166,7 @@ void PanelView::startRecording() {
 
 void PanelView::loadingPaused() {
     renderer_->pictures().decodeAhead();
+    renderer_->fonts().prepare();
 }
 
 void PanelView::backgroundPrepared(const Plan& root, const Rect& rect, QImage surface) {

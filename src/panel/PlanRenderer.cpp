@@ -604,8 +604,7 @@ void PlanRenderer::Impl::drawProgressScreen(QPainter& painter, const ViewState& 
     drawBlackRoundedRect(painter, box);
     painter.save();
     painter.setPen(kWhite);
-    const QFont font = PanelFonts::panelFont(PanelFonts::kProgressHeight);
-    placeCaption(painter, state.progressText, 50, 50, box, &font);
+    placeCaption(painter, state.progressText, 50, 50, box, &fonts.progress());
     painter.restore();
 }
 

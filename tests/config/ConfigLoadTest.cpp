@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "ConfigTestSupport.h"
 #include "config/ConfigLoader.h"
+#include "config/SecretBox.h"
 
 namespace vespin {
 namespace {
@@ -333,6 +336,116 @@ TEST(ConfigLoad, LoadingFromBytesMatchesLoadingFromFiles) {
     fromBytes->root->label = fromFiles->root->label;
     EXPECT_EQ(test::dumpTree(*fromBytes->root), test::dumpTree(*fromFiles->root));
     EXPECT_EQ(fromBytes->settings, fromFiles->settings);
+}
+
+// A configuration read ahead is taken by the load only while what it was read from
+// is what the load would read: otherwise the load reads the files itself, and
+// either way the result is a plain load's, messages included.
+TEST(ConfigLoad, AReadAheadServesOnlyWhileItsFilesAreUnchanged) {
+    const test::ScopedKeyHome keys;
+    const QString label = QStringLiteral("Plan de synthèse");
+    const Rect screen{0, 0, 1024, 600};
+    // A protected secret that cannot be opened: the load has something to tell.
+    QByteArray trans = test::readBytes(test::dataDir("full") + "Trans.Cfg");
+    ASSERT_TRUE(trans.contains("secret-en-clair"));
+    trans.replace("secret-en-clair", QByteArray(SecretBox::kProtectedPrefix) + "AAAA");
+    const QByteArray run = test::readBytes(test::dataDir("full") + "Run.Cfg");
+    const QByteArray otherTrans = R"({ "Libelle" : "Autre", "Ecran" : "0,0,800,480" })";
+    const QByteArray otherRun = R"({ "ModeLanEedomus" : "Non" })";
+
+    struct Case {
+        const char* name;
+        bool withRun;
+        // Applied between the reading ahead and the load.
+        std::function<void(const QString& dir, Rect& rect, QString& rootLabel)> change;
+        bool taken;
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        ASSERT_TRUE(test::writeBytes(path, bytes));
+    };
+    const auto replace = [&](const QString& path, const QByteArray& bytes) {
+        write(path + ".tmp", bytes);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + ".tmp", path));
+    };
+    const Case cases[] = {
+        {"unchanged", true, [](const QString&, Rect&, QString&) {}, true},
+        {"no Run.Cfg, still none", false, [](const QString&, Rect&, QString&) {}, true},
+        {"Trans.Cfg replaced by another of the same size", true,
+         [&](const QString& dir, Rect&, QString&) {
+             QByteArray same = trans;
+             same.replace("Maison", "Garage");
+             replace(dir + "Trans.Cfg", same);
+         },
+         false},
+        {"Trans.Cfg written over", true,
+         [&](const QString& dir, Rect&, QString&) { write(dir + "Trans.Cfg", otherTrans); }, false},
+        {"Trans.Cfg removed", true,
+         [](const QString& dir, Rect&, QString&) { QFile::remove(dir + "Trans.Cfg"); }, false},
+        {"Run.Cfg written over", true,
+         [&](const QString& dir, Rect&, QString&) { write(dir + "Run.Cfg", otherRun); }, false},
+        {"Run.Cfg created", false,
+         [&](const QString& dir, Rect&, QString&) { write(dir + "Run.Cfg", otherRun); }, false},
+        {"the key of the secrets created", true,
+         [&](const QString&, Rect&, QString&) {
+             ASSERT_TRUE(QDir().mkpath(keys.keyFolder()));
+             write(keys.keyFolder() + '/' + SecretBox::kKeyFileName, QByteArray(32, 'k'));
+         },
+         false},
+        {"a save cut short, finished by the load", true,
+         [&](const QString& dir, Rect&, QString&) {
+             write(dir + ".vespin.lock", QByteArray());  // the folder was saved into
+             write(dir + "Trans.Cfg.pending", otherTrans);
+             write(dir + "Run.Cfg.pending", otherRun);
+         },
+         false},
+        {"another start rectangle", true,
+         [](const QString&, Rect& rect, QString&) {
+             rect = Rect{0, 0, 640, 480};
+         },
+         false},
+        {"another root label", true,
+         [](const QString&, Rect&, QString& rootLabel) { rootLabel = QStringLiteral("Racine"); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString dir = folder.path() + '/';
+        QFile::remove(keys.keyFolder() + '/' + SecretBox::kKeyFileName);
+        write(dir + "Trans.Cfg", trans);
+        if (c.withRun) {
+            write(dir + "Run.Cfg", run);
+        }
+        ConfigurationReadAhead ahead = readConfigurationAhead(dir, screen, label);
+        ASSERT_TRUE(ahead.complete);
+        ASSERT_TRUE(ahead.root);
+        const Plan* readRoot = ahead.root.get();
+        Rect rect = screen;
+        QString rootLabel = label;
+        c.change(dir, rect, rootLabel);
+
+        Loaded loaded;
+        loaded.designRect = rect;
+        loaded.root->label = rootLabel;
+        EXPECT_EQ(loadConfiguration(dir, loaded.settings, loaded.designRect, loaded.root, &ahead,
+                                    loaded.notify()),
+                  LoadResult::Loaded);
+        EXPECT_EQ(loaded.root.get() == readRoot, c.taken);
+        if (c.taken) {
+            EXPECT_FALSE(loaded.notices.isEmpty()) << "the read-ahead's message is told";
+        }
+
+        Loaded plain;
+        plain.designRect = rect;
+        plain.root->label = rootLabel;
+        loadConfiguration(dir, plain.settings, plain.designRect, *plain.root, plain.notify());
+        EXPECT_EQ(test::dumpTree(*loaded.root), test::dumpTree(*plain.root));
+        EXPECT_EQ(loaded.settings, plain.settings);
+        EXPECT_EQ(test::rectDump(loaded.designRect), test::rectDump(plain.designRect));
+        EXPECT_EQ(loaded.notices, plain.notices);
+    }
 }
 
 }  // namespace

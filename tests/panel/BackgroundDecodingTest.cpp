@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "PanelViewProbe.h"
 #include "model/Plan.h"
 #include "panel/BackgroundPreload.h"
+#include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
 #include "panel/PanelView.h"
 #include "panel/PlanRefresh.h"
@@ -63,6 +65,20 @@ protected:
     }
 
     PlanRefreshContext context() const { return {kScreen, kScreen, dir_.path() + '/', {}}; }
+
+    // A view of the test folder, its loading run at once: each wait of the loading
+    // calls onWait with the view instead of pausing.
+    std::unique_ptr<PanelView> runView(std::function<void(PanelView&)> onWait) {
+        auto shown = std::make_shared<PanelView*>(nullptr);
+        auto view = std::make_unique<PanelView>(
+            nullptr, dir_.path(), PanelView::TickSource{},
+            [shown, onWait = std::move(onWait)](int) { onWait(**shown); });
+        *shown = view.get();
+        view->runtime().setNotifier([](const QString&) {});
+        view->resize(kScreen.width(), kScreen.height());
+        view->initialUpdate();
+        return view;
+    }
 
     QTemporaryDir dir_;
     PlanRenderer renderer_;
@@ -334,6 +350,58 @@ TEST_F(BackgroundDecodingTest, PreloadServesOnlyTheSameUnchangedPictureAtTheSame
     }
 }
 
+// The configuration the preparation reads is handed over as soon as it is read,
+// before the picture is decoded, once, and only for the rectangle it was read for.
+TEST_F(BackgroundDecodingTest, PreloadHandsTheConfigurationOverBeforeDecoding) {
+    writePicture(QStringLiteral("fond.png"), kRed);
+    writeFile(QStringLiteral("Trans.Cfg"), R"({ "Libelle" : "Accueil", "Image" : "fond.png" })");
+    const QString folder = dir_.path() + '/';
+    const QString label = QStringLiteral("Plan de synthèse");
+    for (const Rect& rect : {kScreen, Rect{0, 0, 160, 120}}) {
+        SCOPED_TRACE(rect.width());
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool read = false;
+        bool checked = false;
+        BackgroundPreload preload;
+        preload.start(workers_, folder, kScreen, label, [&](BackgroundPreload::Step step) {
+            if (step != BackgroundPreload::Step::PlansRead) {
+                return;
+            }
+            std::unique_lock lock(mutex);
+            read = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return checked; });
+        });
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(
+                changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return read; }));
+        }
+        // The worker waits before its decoding.
+        EXPECT_TRUE(preload.configurationEnded());
+        EXPECT_FALSE(preload.ended());
+        ConfigurationReadAhead ahead = preload.takeConfiguration(rect);
+        if (rect == kScreen) {
+            ASSERT_TRUE(ahead.root);
+            EXPECT_TRUE(ahead.complete);
+            EXPECT_EQ(ahead.root->label, QStringLiteral("Accueil"));
+            EXPECT_EQ(ahead.root->imagePath, QStringLiteral("fond.png"));
+            EXPECT_EQ(ahead.rootLabel, label);
+            EXPECT_FALSE(preload.takeConfiguration(rect).root) << "taken once";
+        } else {
+            EXPECT_FALSE(ahead.root);
+        }
+        {
+            const std::lock_guard lock(mutex);
+            checked = true;
+            changed.notify_all();
+        }
+        // The picture still follows.
+        EXPECT_FALSE(preload.take(dir_.filePath(QStringLiteral("fond.png")), kScreen).isNull());
+    }
+}
+
 // The preparation is a worker of the control it is given: a stop, or a loading
 // that no longer wants it, ends it at its next step with nothing handed back, and
 // the stop leaves no thread behind. Once the stop was requested nothing starts.
@@ -364,7 +432,7 @@ TEST_F(BackgroundDecodingTest, AStopOrADropEndsThePreparationAtItsNextStep) {
         std::vector<Step> seen;
         bool dropped = false;
         BackgroundPreload preload;
-        preload.start(workers, folder, kScreen, [&](Step step) {
+        preload.start(workers, folder, kScreen, QString(), [&](Step step) {
             std::unique_lock lock(mutex);
             seen.push_back(step);
             if (step != c.endsAfter) {
@@ -413,8 +481,8 @@ TEST_F(BackgroundDecodingTest, AStopOrADropEndsThePreparationAtItsNextStep) {
 
 // A stop asked for during the loading's pause: the loading does not wait for the
 // preparation, and the stop ends its worker with the others, leaving none. The
-// screen's own work ahead (the built-in pictures but the sleep one) is done before
-// the pause waits.
+// screen's own work ahead (the built-in pictures but the sleep one, the fonts,
+// which making the view leaves undone) is done before the pause waits.
 TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     // Large enough for its decoding to outlast the pause.
     QImage large(4000, 3000, QImage::Format_RGB32);
@@ -427,30 +495,32 @@ TEST_F(BackgroundDecodingTest, AStopDuringTheLoadingsPauseJoinsThePreparation) {
     ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.jpg")), "JPEG"));
     writeFile(QStringLiteral("Trans.Cfg"),
               R"({ "Libelle" : "Accueil", "Image" : "fond.jpg", "Ecran" : "0,0,320,240" })");
-    PanelView* shown = nullptr;
+    {
+        PanelView made(nullptr, dir_.path(), PanelView::TickSource{}, [](int) {});
+        EXPECT_FALSE(PanelViewProbe(made).renderer().fonts().ready());
+    }
     std::vector<int> pendingInPause;  // the built-in pictures still to be decoded
-    PanelView view(nullptr, dir_.path(), PanelView::TickSource{}, [&](int) {
-        const PanelPictures& pictures = PanelViewProbe(*shown).renderer().pictures();
+    bool fontsInPause = false;
+    const auto view = runView([&](PanelView& shown) {
+        fontsInPause = PanelViewProbe(shown).renderer().fonts().ready();
+        const PanelPictures& pictures = PanelViewProbe(shown).renderer().pictures();
         for (int number : PanelPictures::kNumbers) {
             if (pictures.pending(number)) {
                 pendingInPause.push_back(number);
             }
         }
-        shown->runtime().requestShutdown();
+        shown.runtime().requestShutdown();
         QCoreApplication::processEvents();
     });
-    shown = &view;
-    view.runtime().setNotifier([](const QString&) {});
-    view.resize(kScreen.width(), kScreen.height());
-    view.initialUpdate();
 
-    EXPECT_TRUE(view.runtime().isShutdownFinished());
-    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
-    const WorkerControl& workers = view.runtime().workers();
+    EXPECT_TRUE(view->runtime().isShutdownFinished());
+    EXPECT_TRUE(view->runtime().workersLeftRunning().empty());
+    const WorkerControl& workers = view->runtime().workers();
     EXPECT_EQ(workers.count(), 1) << "the preparation, and no device worker";
     EXPECT_EQ(workers.held(), 0);
     EXPECT_TRUE(workers.isJoined(WorkerId{0}));
     EXPECT_EQ(pendingInPause, std::vector<int>{PanelPictures::kSleep});
+    EXPECT_TRUE(fontsInPause);
 }
 
 // A preparation that outlasts the pause is waited for while events are handled: a
@@ -461,27 +531,22 @@ TEST_F(BackgroundDecodingTest, AStopWhileTheLoadingWaitsForThePreparationIsHeard
     ASSERT_TRUE(large.save(dir_.filePath(QStringLiteral("fond.png")), "PNG"));
     writeFile(QStringLiteral("Trans.Cfg"),
               R"({ "Libelle" : "Accueil", "Image" : "fond.png", "Ecran" : "0,0,320,240" })");
-    PanelView* shown = nullptr;
     int waits = 0;
     bool preparationRanAtTheStop = false;
     // The pause itself returns at once, so the preparation is still under way when
     // the loading needs it.
-    PanelView view(nullptr, dir_.path(), PanelView::TickSource{}, [&](int) {
+    const auto view = runView([&](PanelView& shown) {
         if (++waits == 2) {
-            preparationRanAtTheStop = shown->runtime().workers().anyRunning();
-            shown->runtime().requestShutdown();
+            preparationRanAtTheStop = shown.runtime().workers().anyRunning();
+            shown.runtime().requestShutdown();
             QCoreApplication::processEvents();
         }
     });
-    shown = &view;
-    view.runtime().setNotifier([](const QString&) {});
-    view.resize(kScreen.width(), kScreen.height());
-    view.initialUpdate();
 
     EXPECT_GE(waits, 2) << "the loading blocked on the preparation";
     EXPECT_TRUE(preparationRanAtTheStop);
-    EXPECT_TRUE(view.runtime().isShutdownFinished());
-    EXPECT_TRUE(view.runtime().workersLeftRunning().empty());
+    EXPECT_TRUE(view->runtime().isShutdownFinished());
+    EXPECT_TRUE(view->runtime().workersLeftRunning().empty());
 }
 
 }  // namespace
