@@ -26,13 +26,21 @@ bool isAveraged(const QImage& picture, QSize size) {
 // The source cells that each result cell covers along one direction, with their
 // weights: cell i of the source spans [i * to, (i + 1) * to) and result cell x
 // spans [x * from, (x + 1) * from), in units of 1 / (from * to) of the whole.
+// Every result cell has the same number of weights (taps), zeros where it covers
+// less, so that the loops over them have a fixed length.
 struct Footprints {
-    std::vector<int> first;   // first source cell of each result cell
-    std::vector<int> count;   // how many source cells it covers
-    std::vector<int> offset;  // where its weights start in weights
+    int taps = 1;
+    std::vector<int> first;  // first source cell of each result cell's weights
+    std::vector<int> count;  // how many of its weights reach a covered cell
     std::vector<uint32_t> weights;
 
-    Footprints(int from, int to) : first(size_t(to)), count(size_t(to)), offset(size_t(to)) {
+    Footprints(int from, int to) : first(size_t(to)), count(size_t(to)) {
+        const auto lowest = [from, to](int x) { return int(int64_t(x) * from / to); };
+        const auto highest = [from, to](int x) { return int((int64_t(x + 1) * from - 1) / to); };
+        for (int x = 0; x < to; ++x) {
+            taps = std::max(taps, highest(x) - lowest(x) + 1);
+        }
+        weights.assign(size_t(to) * size_t(taps), 0);
         // The covered length up to a point of the span, as a share of kWeightSum:
         // each weight is the difference of two, so that they add up to kWeightSum
         // exactly and their rounding errors do not pile up.
@@ -42,15 +50,15 @@ struct Footprints {
         for (int x = 0; x < to; ++x) {
             const int64_t begin = int64_t(x) * from;
             const int64_t end = begin + from;
-            const int lowest = int(begin / to);
-            const int highest = int((end - 1) / to);
-            first[size_t(x)] = lowest;
-            count[size_t(x)] = highest - lowest + 1;
-            offset[size_t(x)] = int(weights.size());
+            // Near the end the weights start earlier, to stay within the source.
+            const int start = std::min(lowest(x), from - taps);
+            first[size_t(x)] = start;
+            count[size_t(x)] = highest(x) - start + 1;
+            uint32_t* weight = weights.data() + size_t(x) * size_t(taps);
             uint32_t before = 0;
-            for (int i = lowest; i <= highest; ++i) {
+            for (int i = lowest(x); i <= highest(x); ++i) {
                 const uint32_t upTo = share(std::min<int64_t>(int64_t(i + 1) * to, end) - begin);
-                weights.push_back(upTo - before);
+                weight[i - start] = upTo - before;
                 before = upTo;
             }
         }
@@ -104,19 +112,24 @@ inline PixelBytes topBytes(LaneBytes lanes) {
 #endif
 }
 
-// Averages sums (a row of columns already averaged) along the row into out.
-VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& columns, int width,
-                                      uint8_t* out) {
+// Averages sums (a row of columns already averaged) along the row into out; taps
+// is columns.taps, a constant for the usual small counts. Built inside each build
+// of averageColumns below.
+template <int kTaps>
+inline __attribute__((always_inline)) void averageColumnsWith(const uint32_t* sums,
+                                                              const Footprints& columns, int width,
+                                                              int taps, uint8_t* out) {
+    if (kTaps != 0) {
+        taps = kTaps;
+    }
     // Read through locals: the bytes written could alias the vectors' fields.
     const int* first = columns.first.data();
-    const int* count = columns.count.data();
-    const int* offset = columns.offset.data();
     const uint32_t* weights = columns.weights.data();
     for (int x = 0; x < width; ++x) {
         const uint32_t* pixel = sums + size_t(kChannels) * size_t(first[x]);
-        const uint32_t* weight = weights + offset[x];
+        const uint32_t* weight = weights + size_t(x) * size_t(taps);
         PixelSums sum = {};
-        for (int i = 0; i < count[x]; ++i) {
+        for (int i = 0; i < taps; ++i) {
             PixelSums channels;
             std::memcpy(&channels, pixel + kChannels * i, sizeof channels);
             sum += weight[i] * channels;
@@ -127,6 +140,22 @@ VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& co
         std::memcpy(&lanes, &sum, sizeof lanes);
         const PixelBytes channels = topBytes(lanes);
         std::memcpy(out + size_t(kChannels) * size_t(x), &channels, sizeof channels);
+    }
+}
+
+VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& columns, int width,
+                                      uint8_t* out) {
+    switch (columns.taps) {
+        case 1:
+            return averageColumnsWith<1>(sums, columns, width, 1, out);
+        case 2:
+            return averageColumnsWith<2>(sums, columns, width, 2, out);
+        case 3:
+            return averageColumnsWith<3>(sums, columns, width, 3, out);
+        case 4:
+            return averageColumnsWith<4>(sums, columns, width, 4, out);
+        default:
+            return averageColumnsWith<0>(sums, columns, width, columns.taps, out);
     }
 }
 
@@ -142,7 +171,7 @@ QImage areaAverage(const QImage& picture, QSize size) {
     const size_t values = size_t(picture.width()) * kChannels;
     std::vector<uint32_t> sums(values);
     for (int y = 0; y < size.height(); ++y) {
-        const uint32_t* weight = rows.weights.data() + rows.offset[size_t(y)];
+        const uint32_t* weight = rows.weights.data() + size_t(y) * size_t(rows.taps);
         const int count = rows.count[size_t(y)];
         if (count == 1) {  // the rounding of the sums needs a first row set
             std::fill(sums.begin(), sums.end(), 0u);
