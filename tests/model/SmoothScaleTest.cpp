@@ -108,7 +108,7 @@ TEST(SmoothScaleTest, EachPixelIsTheMeanOfTheAreaItCovers) {
         ASSERT_EQ(scaled.size(), c.to);
         EXPECT_EQ(scaled.format(), c.format);
         const std::vector<double> expected = areaAverage(source, c.to);
-        // Rounded to a level, with weights exact to 2^-16 (Qt's own strays by up to 1.2).
+        // Within rounding: the weights are exact to 2^-16 of a pixel.
         EXPECT_LE(largestDifference(scaled, expected), 0.75);
     }
 }
