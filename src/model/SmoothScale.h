@@ -6,8 +6,9 @@
 // Qt's smooth scaling costs some 25 instructions a source pixel when it shrinks a
 // picture. A picture shrunk in both directions is averaged here instead, in two
 // passes of fixed-point weights (rows then columns), whose loops the compiler
-// vectorises; the weights are exact to 1/4096 of a pixel, so the result stays
-// within rounding of the true area average, as Qt's does. Pixels stay 32-bit
+// vectorises, in less than half the instructions; the weights are exact to 2^-16
+// of a pixel, so the result stays within rounding of the true area average (Qt's
+// strays a little further, by up to about a level). Pixels stay 32-bit
 // (RGB32 or premultiplied ARGB32: the averages of premultiplied pixels are the
 // right ones). Other formats, and pictures made larger in either direction, go to
 // Qt's smooth scaling. Safe to call from any thread.
