@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "model/Picture.h"
+#include "model/SmoothScale.h"
 
 namespace vespin {
 
@@ -52,7 +53,7 @@ const QImage* ScaledPictureCache::find(const Picture& picture, const QSize& size
     while (!order_.empty() && bytes_ + needed > boundBytes_) {
         erase(std::prev(order_.end()));
     }
-    QImage scaled = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage scaled = scaleSmoothly(source, size);
     if (scaled.isNull()) {
         return nullptr;
     }

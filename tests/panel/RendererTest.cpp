@@ -10,6 +10,7 @@
 #include "SolidPicture.h"
 #include "model/Plan.h"
 #include "model/PlanObject.h"
+#include "model/SmoothScale.h"
 #include "panel/ObjectRenderCache.h"
 #include "panel/PanelFonts.h"
 #include "panel/PanelPictures.h"
@@ -91,9 +92,7 @@ protected:
         QImage image = background_.copy();
         QPainter painter(&image);
         const QSize size(rect.width(), rect.height());
-        painter.drawImage(
-            QPoint(rect.left, rect.top),
-            picture.bitmap.image().scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(QPoint(rect.left, rect.top), scaleSmoothly(picture.bitmap.image(), size));
         return image;
     }
 

@@ -1,0 +1,203 @@
+#include "model/SmoothScale.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace vespin {
+
+namespace {
+
+constexpr int kChannels = 4;  // bytes of a 32-bit pixel
+// Each pass's weights add up to 2^16. After the rows' pass a channel's sum is
+// rounded to 1/256 of a level, so that the columns' pass still fits 32 bits with
+// its rounding: 255 * 2^8 * 2^16 + 2^23 < 2^32.
+constexpr int kWeightBits = 16;
+constexpr uint32_t kWeightSum = 1u << kWeightBits;
+constexpr int kRowSumBits = 8;
+
+bool isAveraged(const QImage& picture, QSize size) {
+    const QImage::Format format = picture.format();
+    return (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) &&
+           size.width() <= picture.width() && size.height() <= picture.height();
+}
+
+// The source cells that each result cell covers along one direction, with their
+// weights: cell i of the source spans [i * to, (i + 1) * to) and result cell x
+// spans [x * from, (x + 1) * from), in units of 1 / (from * to) of the whole.
+// Every result cell has the same number of weights (taps), zeros where it covers
+// less, so that the loops over them have a fixed length.
+struct Footprints {
+    int taps = 1;
+    std::vector<int> first;  // first source cell of each result cell's weights
+    std::vector<int> count;  // how many of its weights reach a covered cell
+    std::vector<uint32_t> weights;
+
+    Footprints(int from, int to) : first(size_t(to)), count(size_t(to)) {
+        const auto lowest = [from, to](int x) { return int(int64_t(x) * from / to); };
+        const auto highest = [from, to](int x) { return int((int64_t(x + 1) * from - 1) / to); };
+        for (int x = 0; x < to; ++x) {
+            taps = std::max(taps, highest(x) - lowest(x) + 1);
+        }
+        weights.assign(size_t(to) * size_t(taps), 0);
+        // The covered length up to a point of the span, as a share of kWeightSum:
+        // each weight is the difference of two, so that they add up to kWeightSum
+        // exactly and their rounding errors do not pile up.
+        const auto share = [from](int64_t length) {
+            return uint32_t((length * kWeightSum + from / 2) / from);
+        };
+        for (int x = 0; x < to; ++x) {
+            const int64_t begin = int64_t(x) * from;
+            const int64_t end = begin + from;
+            // Near the end the weights start earlier, to stay within the source.
+            const int start = std::min(lowest(x), from - taps);
+            first[size_t(x)] = start;
+            count[size_t(x)] = highest(x) - start + 1;
+            uint32_t* weight = weights.data() + size_t(x) * size_t(taps);
+            uint32_t before = 0;
+            for (int i = lowest(x); i <= highest(x); ++i) {
+                const uint32_t upTo = share(std::min<int64_t>(int64_t(i + 1) * to, end) - begin);
+                weight[i - start] = upTo - before;
+                before = upTo;
+            }
+        }
+    }
+};
+
+// The pixel loops, built also for processors with wider vectors and 32-bit vector
+// products (SSE2 alone has neither), picked when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VESPIN_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define VESPIN_PIXEL_LOOP
+#endif
+
+// Sets sums to weight times each channel of a source row (values channels), or
+// adds that to them, or adds it and rounds the sums to 1/256 of a level (the last
+// row of a result row).
+enum class RowSums { Set, Add, AddLast };
+VESPIN_PIXEL_LOOP void addRow(const uint8_t* row, uint32_t weight, size_t values, uint32_t* sums,
+                              RowSums mode) {
+    constexpr int kShift = kWeightBits - kRowSumBits;
+    switch (mode) {
+        case RowSums::Set:
+            for (size_t v = 0; v < values; ++v) {
+                sums[v] = weight * row[v];
+            }
+            break;
+        case RowSums::Add:
+            for (size_t v = 0; v < values; ++v) {
+                sums[v] += weight * row[v];
+            }
+            break;
+        case RowSums::AddLast:
+            for (size_t v = 0; v < values; ++v) {
+                sums[v] = (sums[v] + weight * row[v] + (1u << (kShift - 1))) >> kShift;
+            }
+            break;
+    }
+}
+
+// The four channels of a pixel's sums, added and scaled together.
+using PixelSums = uint32_t __attribute__((vector_size(16)));
+using LaneBytes = uint8_t __attribute__((vector_size(16)));
+static_assert(kWeightBits + kRowSumBits == 24, "channels end in the top byte of their sums");
+using PixelBytes = uint8_t __attribute__((vector_size(4)));
+inline PixelBytes topBytes(LaneBytes lanes) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_shufflevector(lanes, lanes, 3, 7, 11, 15);
+#else
+    return __builtin_shufflevector(lanes, lanes, 0, 4, 8, 12);
+#endif
+}
+
+// Averages sums (a row of columns already averaged) along the row into out; taps
+// is columns.taps, a constant for the usual small counts. Built inside each build
+// of averageColumns below.
+template <int kTaps>
+inline __attribute__((always_inline)) void averageColumnsWith(const uint32_t* sums,
+                                                              const Footprints& columns, int width,
+                                                              int taps, uint8_t* out) {
+    if (kTaps != 0) {
+        taps = kTaps;
+    }
+    // Read through locals: the bytes written could alias the vectors' fields.
+    const int* first = columns.first.data();
+    const uint32_t* weights = columns.weights.data();
+    for (int x = 0; x < width; ++x) {
+        const uint32_t* pixel = sums + size_t(kChannels) * size_t(first[x]);
+        const uint32_t* weight = weights + size_t(x) * size_t(taps);
+        PixelSums sum = {};
+        for (int i = 0; i < taps; ++i) {
+            PixelSums channels;
+            std::memcpy(&channels, pixel + kChannels * i, sizeof channels);
+            sum += weight[i] * channels;
+        }
+        // Rounded, each channel is the top byte of its 32 bits: one byte shuffle.
+        sum += 1u << (kWeightBits + kRowSumBits - 1);
+        LaneBytes lanes;
+        std::memcpy(&lanes, &sum, sizeof lanes);
+        const PixelBytes channels = topBytes(lanes);
+        std::memcpy(out + size_t(kChannels) * size_t(x), &channels, sizeof channels);
+    }
+}
+
+VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& columns, int width,
+                                      uint8_t* out) {
+    switch (columns.taps) {
+        case 1:
+            return averageColumnsWith<1>(sums, columns, width, 1, out);
+        case 2:
+            return averageColumnsWith<2>(sums, columns, width, 2, out);
+        case 3:
+            return averageColumnsWith<3>(sums, columns, width, 3, out);
+        case 4:
+            return averageColumnsWith<4>(sums, columns, width, 4, out);
+        default:
+            return averageColumnsWith<0>(sums, columns, width, columns.taps, out);
+    }
+}
+
+// Each result row: its source rows added with their weights over the whole width
+// (contiguous, vectorised), then that one row averaged along its length.
+QImage areaAverage(const QImage& picture, QSize size) {
+    QImage result(size, picture.format());
+    if (result.isNull()) {
+        return result;
+    }
+    const Footprints columns(picture.width(), size.width());
+    const Footprints rows(picture.height(), size.height());
+    const size_t values = size_t(picture.width()) * kChannels;
+    std::vector<uint32_t> sums(values);
+    for (int y = 0; y < size.height(); ++y) {
+        const uint32_t* weight = rows.weights.data() + size_t(y) * size_t(rows.taps);
+        const int count = rows.count[size_t(y)];
+        if (count == 1) {  // the rounding of the sums needs a first row set
+            std::fill(sums.begin(), sums.end(), 0u);
+        }
+        for (int i = 0; i < count; ++i) {
+            const RowSums mode = i == count - 1 ? RowSums::AddLast
+                                 : i == 0       ? RowSums::Set
+                                                : RowSums::Add;
+            addRow(picture.constScanLine(rows.first[size_t(y)] + i), weight[i], values, sums.data(),
+                   mode);
+        }
+        averageColumns(sums.data(), columns, size.width(), result.scanLine(y));
+    }
+    return result;
+}
+
+}  // namespace
+
+QImage scaleSmoothly(const QImage& picture, QSize size) {
+    if (size.isEmpty() || picture.isNull()) {
+        return QImage();
+    }
+    if (isAveraged(picture, size)) {
+        return areaAverage(picture, size);
+    }
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace vespin
