@@ -1,13 +1,16 @@
 #include "platform/SingleInstance.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -72,6 +75,33 @@ bool makePrivateFolder(const QString& folder, QString* error) {
     return isPrivateFolder(folder, error);
 }
 
+// The socket address of a path; false when the path does not fit in one.
+bool socketAddress(const QByteArray& path, sockaddr_un* address) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address->sun_path)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// Waits until the socket is ready for those events, at most until the deadline.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int left = int(deadline.remainingTime());
+        const int ready = ::poll(&entry, 1, left);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR || deadline.hasExpired()) {
+            return false;
+        }
+    }
+}
+
 QString absoluteVariable(const char* name) {
     const QString value = qEnvironmentVariable(name);
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
@@ -79,10 +109,76 @@ QString absoluteVariable(const char* name) {
 
 }  // namespace
 
+// One connection to the listening panel: reads one line holding the message
+// number, then goes. A peer that sends more than a short line, or nothing in time,
+// is dropped.
+class SingleInstance::Peer : public QObject {
+public:
+    Peer(int fd, SingleInstance& owner)
+        : QObject(&owner), fd_(fd), owner_(owner), notifier_(fd, QSocketNotifier::Read, this) {
+        connect(&notifier_, &QSocketNotifier::activated, this, &Peer::read);
+        QTimer::singleShot(kPeerTimeoutMs, this, &Peer::close);
+    }
+    ~Peer() override { ::close(fd_); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+private:
+    void read() {
+        char bytes[kMaxLineBytes + 1];
+        for (;;) {
+            const ssize_t got = ::read(fd_, bytes, sizeof bytes);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;  // more later
+            }
+            if (got <= 0) {
+                close();  // the peer went, or the socket failed, before a whole line
+                return;
+            }
+            line_.append(bytes, got);
+            const qsizetype end = line_.indexOf('\n');
+            if (end >= 0 && end <= kMaxLineBytes) {
+                const QByteArray text = line_.left(end).trimmed();
+                close();
+                bool ok = false;
+                const int message = text.toInt(&ok);
+                if (ok) {
+                    emit owner_.messageReceived(message);
+                }
+                return;
+            }
+            if (line_.size() > kMaxLineBytes) {
+                close();
+                return;
+            }
+        }
+    }
+
+    void close() {
+        notifier_.setEnabled(false);
+        deleteLater();
+    }
+
+    const int fd_;
+    SingleInstance& owner_;
+    QSocketNotifier notifier_;
+    QByteArray line_;
+};
+
 SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
     : QObject(parent), serverName_(serverName) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (listenFd_ >= 0) {
+        delete listener_;
+        ::close(listenFd_);
+        // The socket file goes with the panel that listened on it.
+        ::unlink(QFile::encodeName(serverName_).constData());
+    }
+}
 
 QString SingleInstance::defaultServerName() {
     const QString name = QStringLiteral("/vespin-") + QString::number(::geteuid());
@@ -119,9 +215,6 @@ SingleInstance::Role SingleInstance::start(int message) {
         return Role::Secondary;
     }
 
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     // Nobody answered: a socket file there was left by a panel that ended without
     // cleaning up. Anything else is not ours to delete.
     struct stat info {};
@@ -131,65 +224,99 @@ SingleInstance::Role SingleInstance::start(int message) {
         errorText_ = QStringLiteral("%1 existe et n'est pas un socket ; il est laissé en place")
                          .arg(serverName_);
     } else {
-        QLocalServer::removeServer(serverName_);
-        listening = server_->listen(serverName_);
+        ::unlink(native.constData());
+        listening = listen();
         if (!listening) {
-            errorText_ = QStringLiteral("écoute sur %1 impossible : %2")
-                             .arg(serverName_, server_->errorString());
+            errorText_ =
+                QStringLiteral("écoute sur %1 impossible : %2").arg(serverName_, systemReason());
         }
     }
     if (locked) {
         lock.unlock();
     }
-    if (!listening) {
-        delete server_;
-        server_ = nullptr;
-        return Role::Failed;
-    }
-    return Role::Primary;
+    return listening ? Role::Primary : Role::Failed;
 }
 
-bool SingleInstance::deliver(int message) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) {
+bool SingleInstance::listen() {
+    sockaddr_un address{};
+    if (!socketAddress(QFile::encodeName(serverName_), &address)) {
         return false;
     }
-    socket.write(QByteArray::number(message) + '\n');
-    if (!socket.waitForBytesWritten(kWriteTimeoutMs) && socket.bytesToWrite() > 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
         return false;
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(kWriteTimeoutMs);
+    // The folder is the user's own already; the socket is the user's alone as well.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
     }
+    listenFd_ = fd;
+    listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;
 }
 
-void SingleInstance::acceptConnections() {
-    while (QLocalSocket* peer = server_->nextPendingConnection()) {
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(kPeerTimeoutMs, peer, [peer] { peer->abort(); });
-        auto readLine = [this, peer] {
-            if (!peer->canReadLine()) {
-                if (peer->bytesAvailable() > kMaxLineBytes) {
-                    peer->abort();
-                }
-                return;
-            }
-            const QByteArray line = peer->readLine(kMaxLineBytes).trimmed();
-            peer->disconnectFromServer();
-            bool ok = false;
-            const int message = line.toInt(&ok);
-            if (ok) {
-                emit messageReceived(message);
-            }
-        };
-        connect(peer, &QLocalSocket::readyRead, this, readLine);
-        // The line may have arrived together with the connection.
-        if (peer->bytesAvailable() > 0) {
-            readLine();
+bool SingleInstance::deliver(int message) {
+    sockaddr_un address{};
+    if (!socketAddress(QFile::encodeName(serverName_), &address)) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const QDeadlineTimer connectDeadline(kConnectTimeoutMs);
+    int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    // A listener whose queue is full takes the connection once it has room.
+    while (connected != 0 && (errno == EAGAIN || errno == EINTR) &&
+           waitFor(fd, POLLOUT, connectDeadline)) {
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (connected != 0 && errno == EISCONN) {
+            connected = 0;
         }
+    }
+    if (connected != 0) {
+        ::close(fd);
+        return false;
+    }
+    const QByteArray line = QByteArray::number(message) + '\n';
+    const QDeadlineTimer writeDeadline(kWriteTimeoutMs);
+    qsizetype written = 0;
+    while (written < line.size()) {
+        const ssize_t sent =
+            ::send(fd, line.constData() + written, size_t(line.size() - written), MSG_NOSIGNAL);
+        if (sent > 0) {
+            written += sent;
+        } else if (sent < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        } else if (!waitFor(fd, POLLOUT, writeDeadline)) {
+            break;
+        }
+    }
+    if (written == line.size()) {
+        // The panel closes its end once it has read the line.
+        waitFor(fd, POLLIN, QDeadlineTimer(kWriteTimeoutMs));
+    }
+    ::close(fd);
+    return written == line.size();
+}
+
+void SingleInstance::acceptConnections() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // none left (or the peer already went)
+        }
+        // Owned by this object; it goes by itself once done. A line that arrived
+        // together with the connection is read at the notifier's first turn.
+        new Peer(fd, *this);
     }
 }
 

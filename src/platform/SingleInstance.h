@@ -1,14 +1,14 @@
 #pragma once
 
 // Makes sure one panel runs per user. The first start listens on a per-user local
-// socket; a later start connects to it, hands over a message number and ends. The
-// running panel receives the number through messageReceived and decides what it
-// means. Everything here runs on the user-interface thread.
+// (Unix domain) socket; a later start connects to it, hands over a message number
+// and ends. The running panel receives the number through messageReceived and
+// decides what it means. Everything here runs on the user-interface thread.
 
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace vespin {
 
@@ -45,12 +45,17 @@ signals:
     void messageReceived(int message);
 
 private:
+    class Peer;
+
     bool deliver(int message);
+    // Binds and listens on the socket's path; false, with errno set, when it fails.
+    bool listen();
     void acceptConnections();
 
     QString serverName_;
     QString errorText_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;  // the listening socket, while this start is the first
+    QSocketNotifier* listener_ = nullptr;
 };
 
 }  // namespace vespin

@@ -1,5 +1,6 @@
 #include "SoakRun.h"
 
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,12 +9,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "app/VespinApplication.h"
@@ -52,6 +52,25 @@ double proportionalMb() {
         }
     }
     return 0;
+}
+
+// Sets a fault mode of the simulator through its control endpoint; the answer is not
+// read. Bounded by a timeout.
+void postFault(int port, const std::string& body) {
+    CURL* curl = ::curl_easy_init();
+    if (curl == nullptr) {
+        return;
+    }
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/sim/fault";
+    ::curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    ::curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    ::curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    ::curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    ::curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION,
+        +[](char*, size_t size, size_t count, void*) { return size * count; });
+    ::curl_easy_perform(curl);
+    ::curl_easy_cleanup(curl);
 }
 
 double cpuSeconds() {
@@ -207,14 +226,10 @@ std::pair<uint64_t, uint64_t> SoakRun::cameraCounts() const {
 }
 
 void SoakRun::setCameraFault(const char* mode) {
-    QNetworkRequest request(
-        QUrl(QStringLiteral("http://127.0.0.1:%1/sim/fault").arg(controlPort_)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(5000);
-    QNetworkReply* reply =
-        network_.post(request, QByteArray("endpoint=camera&mode=") + QByteArray(mode));
-    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // Through libcurl rather than Qt's network module, which the panel does not load:
+    // the memory figures stay those of the panel.
+    faultRequest_ =
+        std::jthread(postFault, controlPort_, std::string("endpoint=camera&mode=") + mode);
 }
 
 void SoakRun::dropStep() {

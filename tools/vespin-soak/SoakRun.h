@@ -9,13 +9,13 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,7 +89,6 @@ private:
     QTimer sampler_;
     QTimer checker_;
     QTimer dropper_;
-    QNetworkAccessManager network_;
     int controlPort_ = 0;
     DropPhase dropPhase_ = DropPhase::Streaming;
     int dropsDone_ = 0;
@@ -106,6 +105,9 @@ private:
     uint64_t picturesShown_ = 0;
     bool churnStopped_ = false;
     bool passed_ = false;
+    // The last fault request sent to the simulator, off this thread; it owns copies
+    // of what it sends, and the next request or the end waits for it.
+    std::jthread faultRequest_;
 };
 
 }  // namespace vespin::soak

@@ -110,8 +110,8 @@ void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values) {
 
 std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppSettings& settings,
                                                         const QString& iconFolder,
-                                                        HttpSession& session,
-                                                        std::stop_token stop) {
+                                                        HttpSession& session, std::stop_token stop,
+                                                        DecodedIcons* decoded) {
     std::vector<std::unique_ptr<ValueEntry>> values;
     std::vector<ValueListItem> items;
     if (auto answer = openUrl(session, eedomusValueListUrl(settings, periphId), stop)) {
@@ -136,7 +136,14 @@ std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppS
         auto entry = std::make_unique<ValueEntry>();
         entry->value = item.value;
         entry->text = item.description;
-        entry->icon.loadFile(path);
+        if (decoded == nullptr) {
+            entry->icon.loadFile(path);
+        } else if (const auto found = decoded->constFind(path); found != decoded->cend()) {
+            entry->icon = *found;
+        } else {
+            entry->icon.loadFile(path);
+            decoded->insert(path, entry->icon);
+        }
         values.push_back(std::move(entry));
     }
     sortValueEntries(values);
@@ -146,6 +153,7 @@ std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppS
 void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
                     const AppSettings& settings, const QString& iconFolder, HttpSession& session,
                     std::stop_token stop) {
+    DecodedIcons decoded;
     for (PlanObject* object : objects) {
         if (stop.stop_requested()) {
             return;
@@ -157,7 +165,8 @@ void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCat
         if (record == nullptr || !record->listValued) {
             continue;
         }
-        auto values = fetchValueList(object->eedomusPeriphId, settings, iconFolder, session, stop);
+        auto values =
+            fetchValueList(object->eedomusPeriphId, settings, iconFolder, session, stop, &decoded);
         for (auto& entry : values) {
             object->values.push_back(std::move(entry));
         }

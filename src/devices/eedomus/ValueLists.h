@@ -6,6 +6,7 @@
 // and runs on any thread; loadValueLists runs on the thread that owns the objects;
 // the popup functions on the user-interface thread.
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -43,17 +44,25 @@ bool isPlainIconName(const QString& name);
 // compared (so 123456 comes before 99999, and -50 before -5).
 void sortValueEntries(std::vector<std::unique_ptr<ValueEntry>>& values);
 
+// The value icons decoded while fetching lists, by file path: the lists of one
+// fetch that show the same icon share its pixels (read-only, whichever thread then
+// holds them). Used by one thread at a time.
+using DecodedIcons = QHash<QString, Picture>;
+
 // The list of one list-valued peripheral, sorted. An icon missing from iconFolder
 // is downloaded from the icon server; an entry whose icon file is not there in the
-// end is left out. Empty when the controller cannot be reached or on the stop.
+// end is left out. Empty when the controller cannot be reached or on the stop. An
+// icon already in decoded is taken from there; one decoded here is added to it.
 std::vector<std::unique_ptr<ValueEntry>> fetchValueList(int periphId, const AppSettings& settings,
                                                         const QString& iconFolder,
                                                         HttpSession& session,
-                                                        std::stop_token stop = {});
+                                                        std::stop_token stop = {},
+                                                        DecodedIcons* decoded = nullptr);
 
 // Fills the values of the Eedomus objects whose peripheral the catalogue marks as
 // list-valued. An icon missing from iconFolder is downloaded from the icon server;
-// an entry whose icon file is not there in the end is left out.
+// an entry whose icon file is not there in the end is left out. Objects whose lists
+// show the same icon file share its pixels.
 void loadValueLists(const std::vector<PlanObject*>& objects, const PeripheralCatalogue& catalogue,
                     const AppSettings& settings, const QString& iconFolder, HttpSession& session,
                     std::stop_token stop = {});

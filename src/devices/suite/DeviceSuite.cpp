@@ -110,6 +110,7 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
             }
         });
         auto fetched = std::make_shared<FetchedLists>();
+        DecodedIcons decoded;
         for (const Wanted& w : wanted) {
             if (stop.stop_requested()) {
                 return;
@@ -117,7 +118,8 @@ void DeviceSuite::loadValueLists(const std::vector<PlanObject*>& allObjects,
             const PeripheralRecord* record = findPeripheral(*catalogue, w.periphId);
             if (record != nullptr && record->listValued) {
                 fetched->lists.emplace_back(
-                    w.object, fetchValueList(w.periphId, settings, iconFolder, session, stop));
+                    w.object,
+                    fetchValueList(w.periphId, settings, iconFolder, session, stop, &decoded));
             }
         }
         context.sink.deliver([self, generation, fetched] {

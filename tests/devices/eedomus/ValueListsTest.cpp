@@ -88,6 +88,32 @@ TEST(ValueLists, ListsAreSortedAndIconsDownloadedOnce) {
     EXPECT_TRUE(QFile::exists(QDir(icons.path()).filePath(QStringLiteral("on.png"))));
 }
 
+// Installations show the same few icons on many peripherals: each file is decoded
+// once per load, not once per list that shows it.
+TEST(ValueLists, ListsShowingTheSameIconShareItsPixels) {
+    const QString peripherals = QStringLiteral(R"([
+        {"id": 31, "name": "Salon", "valueType": "list", "value": 0, "values": [
+            {"value": 100, "description": "On", "icon": "on.png"},
+            {"value": 0, "description": "Off", "icon": "off.png"}]},
+        {"id": 32, "name": "Cuisine", "valueType": "list", "value": 0, "values": [
+            {"value": 100, "description": "Allumée", "icon": "on.png"}]}])");
+    SimProcess sim(test::simState(peripherals, QStringLiteral("[]"), kIcons));
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir icons;
+    HttpSession session;
+    auto salon = eedomusObject(31);
+    auto cuisine = eedomusObject(32);
+    loadValueLists({salon.get(), cuisine.get()}, catalogueOf({{31, true}, {32, true}}),
+                   sim.settings(), icons.path(), session);
+    ASSERT_EQ(valuesOf(*salon), (QList<int>{0, 100}));
+    ASSERT_EQ(valuesOf(*cuisine), (QList<int>{100}));
+    const QImage& on = salon->values[1]->icon.bitmap.image();
+    ASSERT_FALSE(on.isNull());
+    EXPECT_EQ(&cuisine->values[0]->icon.bitmap.image(), &on);
+    EXPECT_TRUE(cuisine->values[0]->icon.loaded);
+    EXPECT_NE(&salon->values[0]->icon.bitmap.image(), &on);  // off.png has its own
+}
+
 TEST(ValueLists, IconNamesThatAreNotPlainFileNamesAreNeverUsed) {
     SimProcess sim(test::simState(kPeripherals, QStringLiteral("[]"), kIcons));
     ASSERT_TRUE(sim.started());
