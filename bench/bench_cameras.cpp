@@ -14,9 +14,11 @@
 // - MJPEG: ffmpeg's own test pattern served as multipart MJPEG on loopback (one ffmpeg
 //   server a camera, and as many started with them for the floor's decoders: the
 //   same pictures), shown in windows of 320 x 240 (counter mjpeg_small_ratio, goal:
-//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio beside its own floor
-//   mjpeg_full_floor_cpu_s, goal: at most 1.1); decode_ratio is the same with the
-//   windows hidden.
+//   at most 0.6) and of 640 x 480 (mjpeg_full_ratio beside its own floor, goal: at
+//   most 1.1); decode_ratio is the same with the windows hidden. These ratios are of
+//   the CPU a picture (mjpeg_*_ms_a_picture): the floor's decoders report the
+//   pictures they decoded, and over the same seconds they need not decode as many
+//   as our cameras (one starts late, one falls behind and catches up).
 // - Recording the four MJPEG cameras shown in 320 x 240: recording_pct, the CPU a
 //   picture that recording adds (goal: under 3 %): the CPU a picture of the camera
 //   threads that record (the remux and its writes happen there, the rest of the
@@ -444,13 +446,19 @@ double childCpu(pid_t pid) {
     return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The floor: four `ffmpeg -i URL -f null -` decoders, one a camera, and the CPU they
-// use (their start-up left out, like that of our cameras).
+// The floor: four `ffmpeg -i URL -f null -` decoders, one a camera, the CPU they
+// use and the pictures they decoded (their start-up left out, like that of our
+// cameras). Each decoder reports its count of pictures in a progress file five
+// times a second, so the floor is counted per picture: a decoder that falls behind
+// or catches up during a phase does not move the figure.
 class FloorDecoders {
 public:
     explicit FloorDecoders(const Servers& servers) : source_(servers.source()) {
         for (int i = 0; i < kCameras; ++i) {
-            std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "quiet"};
+            const std::string progress =
+                progressDir_.filePath(QStringLiteral("decoder%1").arg(i)).toStdString();
+            std::vector<std::string> args = {"ffmpeg",    "-nostdin", "-loglevel",     "quiet",
+                                             "-progress", progress,   "-stats_period", "0.2"};
             if (source_ == Source::Mjpeg) {
                 ::usleep(300000);  // the server's start
                 args.insert(args.end(), {"-f", "mpjpeg"});
@@ -459,7 +467,22 @@ public:
             }
             args.insert(args.end(), {"-i", servers.url(i), "-f", "null", "-"});
             pids_.push_back(spawn(args));
+            args_.push_back(std::move(args));
+            progress_.push_back(progress);
         }
+    }
+    // Starts again each decoder that has ended (one that came before its server
+    // listened: an MJPEG server takes a single connection, so nothing may probe it
+    // first); whether one was started.
+    bool restartEnded() {
+        bool restarted = false;
+        for (size_t i = 0; i < pids_.size(); ++i) {
+            if (::waitpid(pids_[i], nullptr, WNOHANG) == pids_[i]) {
+                pids_[i] = spawn(args_[i]);
+                restarted = true;
+            }
+        }
+        return restarted;
     }
     ~FloorDecoders() {
         for (const pid_t pid : pids_) {
@@ -469,21 +492,42 @@ public:
     FloorDecoders(const FloorDecoders&) = delete;
     FloorDecoders& operator=(const FloorDecoders&) = delete;
 
-    // CPU seconds the decoders have used so far.
-    double cpu() const {
-        double sum = 0;
-        for (const pid_t pid : pids_) {
-            sum += childCpu(pid);
+    // CPU seconds the decoders have used and pictures they decoded so far; the
+    // difference of two readings is a stretch of time.
+    Measure reading() const {
+        Measure sum;
+        for (size_t i = 0; i < pids_.size(); ++i) {
+            sum += Measure{childCpu(pids_[i]), 0, picturesIn(progress_[i])};
         }
         return sum;
     }
-    void print(double cpu) const {
-        std::printf("  %s floor (ffmpeg -f null): %.2f CPU s\n", nameOf(source_), cpu);
+    void print(const Measure& stretch) const {
+        std::printf(
+            "  %s floor (ffmpeg -f null): %.2f CPU s, %llu pictures decoded (%.2f ms "
+            "of CPU a picture)\n",
+            nameOf(source_), stretch.cpu, static_cast<unsigned long long>(stretch.pictures),
+            stretch.msPerPicture());
     }
 
 private:
+    // The last count of pictures a progress file reports ("frame=N" lines).
+    static uint64_t picturesIn(const std::string& path) {
+        std::ifstream file(path);
+        std::string line;
+        uint64_t pictures = 0;
+        while (std::getline(file, line)) {
+            if (line.rfind("frame=", 0) == 0) {
+                pictures = std::strtoull(line.c_str() + 6, nullptr, 10);
+            }
+        }
+        return pictures;
+    }
+
     Source source_;
+    QTemporaryDir progressDir_;
     std::vector<pid_t> pids_;
+    std::vector<std::vector<std::string>> args_;
+    std::vector<std::string> progress_;
 };
 
 // The floor's start-up (connection, probing), left out as that of our cameras is.
@@ -498,6 +542,47 @@ int phaseMs() {
                        ? qEnvironmentVariableIntValue("VESPIN_BENCH_SECONDS")
                        : 30);
 }
+
+// One MJPEG phase: four cameras in windows of the size on their own servers, and
+// the floor's decoders beside them on servers started at the same time (the same
+// pictures), measured over the same seconds.
+class MjpegPhase {
+public:
+    MjpegPhase(QWidget& view, QSize window)
+        : floor_(startServers()), floorStarted_(kFloorStartMs), cameras_(view, servers_, window) {}
+
+    // Until every camera shows and the floor's start-up is over, the start-up of
+    // any decoder started again included (within a bound); false when the cameras
+    // do not show.
+    bool ready() {
+        if (!cameras_.waitUntilShowing()) {
+            return false;
+        }
+        const QDeadlineTimer bound(20000);
+        while (!floorStarted_.hasExpired() && !bound.hasExpired()) {
+            if (floor_.restartEnded()) {
+                floorStarted_.setRemainingTime(kFloorStartMs);
+            }
+            pumpFor(std::min(100, remainingMs(floorStarted_)));
+        }
+        return true;
+    }
+    CameraSet& cameras() { return cameras_; }
+    const FloorDecoders& floor() const { return floor_; }
+
+private:
+    const Servers& startServers() {
+        servers_.start();
+        floorServers_.start();
+        return floorServers_;
+    }
+
+    Servers servers_{Source::Mjpeg};
+    Servers floorServers_{Source::Mjpeg};
+    FloorDecoders floor_;
+    QDeadlineTimer floorStarted_;
+    CameraSet cameras_;
+};
 
 constexpr QSize kSmallWindow(320, 240);
 constexpr QSize kFullWindow(kStreamWidth, kStreamHeight);
@@ -516,39 +601,34 @@ void BM_FourCamerasCpu(benchmark::State& state) {
                     kFps, ms / 1000);
         // Each floor's decoders run beside our cameras, on servers of their own
         // started at the same time (the same pictures), over the same seconds.
-        double hiddenFloor = 0;
-        double mjpegFloor = 0;
+        Measure hiddenFloor;
+        Measure smallFloor;
         Measure hidden;
         Measure small;
         Measure recordingThreads;  // the camera threads while they record
         Measure showingThreads;    // the others at the same time
         {
-            Servers servers(Source::Mjpeg);
-            Servers floorServers(Source::Mjpeg);
-            servers.start();
-            floorServers.start();
-            const FloorDecoders floor(floorServers);
-            const QDeadlineTimer floorStarted(kFloorStartMs);
-            CameraSet cameras(view, servers, kSmallWindow);
-            if (!cameras.waitUntilShowing()) {
+            MjpegPhase phase(view, kSmallWindow);
+            if (!phase.ready()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
-            pumpFor(remainingMs(floorStarted));
+            CameraSet& cameras = phase.cameras();
+            const FloorDecoders& floor = phase.floor();
             cameras.setShown(false);
-            double floorBefore = floor.cpu();
+            Measure floorBefore = floor.reading();
             hidden = cameras.measure(ms);
-            hiddenFloor = floor.cpu() - floorBefore;
+            hiddenFloor = floor.reading() - floorBefore;
             floor.print(hiddenFloor);
             hidden.print("MJPEG, windows hidden (decoding only)");
             cameras.setShown(true);
             pumpFor(1000);
             const Measure smallThreadsBefore = cameras.threads();
-            floorBefore = floor.cpu();
+            floorBefore = floor.reading();
             small = cameras.measure(ms);
-            mjpegFloor = floor.cpu() - floorBefore;
+            smallFloor = floor.reading() - floorBefore;
             const Measure smallThreads = cameras.threads() - smallThreadsBefore;
-            floor.print(mjpegFloor);
+            floor.print(smallFloor);
             // What recording adds, on the threads that do the work: in each slice half
             // the cameras record and the other half do not, swapped every slice, and
             // each camera thread's CPU counts on its side. Both sides share the same
@@ -589,25 +669,18 @@ void BM_FourCamerasCpu(benchmark::State& state) {
             showingThreads.printThreads(
                 "MJPEG, 320x240 windows, threads of the cameras not recording");
         }
-        double fullFloor = 0;
+        Measure fullFloor;
         Measure full;
         {
-            Servers servers(Source::Mjpeg);
-            Servers floorServers(Source::Mjpeg);
-            servers.start();
-            floorServers.start();
-            const FloorDecoders floor(floorServers);
-            const QDeadlineTimer floorStarted(kFloorStartMs);
-            CameraSet cameras(view, servers, kFullWindow);
-            if (!cameras.waitUntilShowing()) {
+            MjpegPhase phase(view, kFullWindow);
+            if (!phase.ready()) {
                 state.SkipWithError("the MJPEG cameras did not show");
                 return;
             }
-            pumpFor(remainingMs(floorStarted));
-            const double floorBefore = floor.cpu();
-            full = cameras.measure(ms);
-            fullFloor = floor.cpu() - floorBefore;
-            floor.print(fullFloor);
+            const Measure floorBefore = phase.floor().reading();
+            full = phase.cameras().measure(ms);
+            fullFloor = phase.floor().reading() - floorBefore;
+            phase.floor().print(fullFloor);
             full.print("MJPEG, 640x480 windows");
         }
         double rtspFloor = 0;  // 0: not measured
@@ -623,13 +696,14 @@ void BM_FourCamerasCpu(benchmark::State& state) {
                 CameraSet cameras(view, servers, kSmallWindow);
                 if (cameras.waitUntilShowing()) {
                     pumpFor(remainingMs(floorStarted));
-                    const double floorBefore = floor.cpu();
+                    const Measure floorBefore = floor.reading();
                     const Measure threadsBefore = cameras.threads();
                     rtsp = cameras.measure(ms);
-                    rtspFloor = floor.cpu() - floorBefore;
+                    const Measure rtspFloorStretch = floor.reading() - floorBefore;
+                    rtspFloor = rtspFloorStretch.cpu;
                     (cameras.threads() - threadsBefore)
                         .printThreads("RTSP H.264, 320x240 windows, the camera threads alone");
-                    floor.print(rtspFloor);
+                    floor.print(rtspFloorStretch);
                     rtsp.print("RTSP H.264, 320x240 windows");
                 } else {
                     std::printf("  the RTSP cameras did not show: RTSP left out\n");
@@ -642,11 +716,20 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         const double recordingPct =
             100.0 * (recordingThreads.msPerPicture() - showingThreads.msPerPicture()) /
             small.msPerPicture();
+        // The MJPEG ratios are of the CPU a picture: ours and the floor's decoders
+        // count their pictures over the same seconds.
+        const auto perPicture = [](const Measure& ours, const Measure& floor) {
+            return floor.msPerPicture() > 0 ? ours.msPerPicture() / floor.msPerPicture() : 0.0;
+        };
         std::printf(
-            "MJPEG in 320x240 windows: %.2f x the floor (goal <= 0.6); windows hidden: %.2f\n",
-            small.cpu / mjpegFloor, hidden.cpu / hiddenFloor);
-        std::printf("MJPEG in 640x480 windows: %.2f x the floor (goal <= 1.1)\n",
-                    full.cpu / fullFloor);
+            "MJPEG in 320x240 windows: %.2f x the floor a picture (goal <= 0.6; %.2f x its CPU "
+            "seconds); windows hidden: %.2f\n",
+            perPicture(small, smallFloor), small.cpu / smallFloor.cpu,
+            perPicture(hidden, hiddenFloor));
+        std::printf(
+            "MJPEG in 640x480 windows: %.2f x the floor a picture (goal <= 1.1; %.2f x its CPU "
+            "seconds)\n",
+            perPicture(full, fullFloor), full.cpu / fullFloor.cpu);
         std::printf("recording adds: %.1f %% a picture (goal < 3 %%)\n", recordingPct);
         if (rtspFloor > 0) {
             std::printf("RTSP H.264 in 320x240 windows: %.2f x the floor (goal <= 1.2)\n",
@@ -654,13 +737,17 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         }
         std::printf("peak resident memory: %.1f MB\n", rssMb);
         state.SetIterationTime(small.cpu);
-        state.counters["mjpeg_floor_cpu_s"] = mjpegFloor;
+        state.counters["mjpeg_floor_cpu_s"] = smallFloor.cpu;
         state.counters["mjpeg_small_cpu_s"] = small.cpu;
         state.counters["mjpeg_full_cpu_s"] = full.cpu;
-        state.counters["mjpeg_small_ratio"] = small.cpu / mjpegFloor;
-        state.counters["mjpeg_full_floor_cpu_s"] = fullFloor;
-        state.counters["mjpeg_full_ratio"] = full.cpu / fullFloor;
-        state.counters["decode_ratio"] = hidden.cpu / hiddenFloor;
+        state.counters["mjpeg_full_floor_cpu_s"] = fullFloor.cpu;
+        state.counters["mjpeg_floor_ms_a_picture"] = smallFloor.msPerPicture();
+        state.counters["mjpeg_small_ms_a_picture"] = small.msPerPicture();
+        state.counters["mjpeg_full_floor_ms_a_picture"] = fullFloor.msPerPicture();
+        state.counters["mjpeg_full_ms_a_picture"] = full.msPerPicture();
+        state.counters["mjpeg_small_ratio"] = perPicture(small, smallFloor);
+        state.counters["mjpeg_full_ratio"] = perPicture(full, fullFloor);
+        state.counters["decode_ratio"] = perPicture(hidden, hiddenFloor);
         state.counters["recording_pct"] = recordingPct;
         if (rtspFloor > 0) {
             state.counters["rtsp_floor_cpu_s"] = rtspFloor;
