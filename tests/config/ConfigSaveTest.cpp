@@ -518,6 +518,50 @@ TEST_F(ConfigSave, YesRetriesOnceTheUserHasFreedTheBackup) {
     EXPECT_EQ(markerOf("Run.Cfg"), 2);
 }
 
+// Objects one after another whose fonts differ in one number each, or only in their
+// face or colour, each read back with its own font and colour.
+TEST_F(ConfigSave, EachObjectKeepsItsOwnFontNextToAnAlmostEqualOne) {
+    using Change = void (*)(PlanObject&);
+    const Change changes[] = {
+        [](PlanObject&) {},
+        [](PlanObject& o) { o.font.height = -17; },
+        [](PlanObject& o) { o.font.width = 3; },
+        [](PlanObject& o) { o.font.escapement = 900; },
+        [](PlanObject& o) { o.font.orientation = 900; },
+        [](PlanObject& o) { o.font.weight = 400; },
+        [](PlanObject& o) { o.font.italic = 1; },
+        [](PlanObject& o) { o.font.underline = 1; },
+        [](PlanObject& o) { o.font.strikeOut = 1; },
+        [](PlanObject& o) { o.font.charSet = 0; },
+        [](PlanObject& o) { o.font.outPrecision = 3; },
+        [](PlanObject& o) { o.font.clipPrecision = 2; },
+        [](PlanObject& o) { o.font.quality = 5; },
+        [](PlanObject& o) { o.font.pitchAndFamily = 18; },
+        [](PlanObject& o) { o.textColor = 0x00FF0000; },
+        [](PlanObject& o) { o.font.faceName = QStringLiteral("Courier"); },
+        [](PlanObject&) {},
+    };
+    Plan root;
+    root.label = QStringLiteral("Plan de synthèse");
+    for (const Change change : changes) {
+        PlanObject* o = root.addObject(std::make_unique<PlanObject>());
+        o->nature = ObjectNature::Date;
+        o->font.faceName = QStringLiteral("Arial");
+        o->font.height = -16;
+        o->font.weight = 700;
+        o->font.charSet = 1;
+        change(*o);
+    }
+    Recorder r;
+    ASSERT_EQ(save(AppSettings{}, root, r), SaveResult::Saved);
+    const auto back = test::loadDir(folder());
+    ASSERT_EQ(back->root->objects.size(), root.objects.size());
+    for (size_t i = 0; i < root.objects.size(); ++i) {
+        EXPECT_EQ(back->root->objects[i]->font, root.objects[i]->font) << i;
+        EXPECT_EQ(back->root->objects[i]->textColor, root.objects[i]->textColor) << i;
+    }
+}
+
 // What checkRotation saw is what the rotation then moves without looking again; a
 // place that changed since is looked at and asked about, and No moves nothing.
 TEST_F(ConfigSave, RotationMovesWhatTheCheckSawAndAsksWhereAPlaceChanged) {
