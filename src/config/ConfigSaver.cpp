@@ -237,7 +237,16 @@ void ConfigSaver::saveObject(const PlanObject& o, JsonWriter& w) {
     if (o.font.faceName.isEmpty()) {
         w.writePair(key(kFont), QLatin1StringView());
     } else {
-        w.writePair(key(kFont), o.font.faceName, FontNumbers(o.font, o.textColor).view());
+        const FontDescriptor& f = o.font;
+        const std::array<int32_t, 14> numbers{
+            f.height,        f.width,     f.escapement,     f.orientation,       f.weight,
+            f.italic,        f.underline, f.strikeOut,      f.charSet,           f.outPrecision,
+            f.clipPrecision, f.quality,   f.pitchAndFamily, int32_t(o.textColor)};
+        if (!lastFontNumbers_ || numbers != lastFont_) {
+            lastFont_ = numbers;
+            lastFontNumbers_.emplace(f, o.textColor);
+        }
+        w.writePair(key(kFont), f.faceName, lastFontNumbers_->view());
     }
     if (o.eedomusPeriphId != 0) {
         w.writeIntPair(key(kEedomusPeriph), o.eedomusPeriphId);

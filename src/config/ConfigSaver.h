@@ -12,9 +12,12 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
+#include <array>
+#include <optional>
 #include <unordered_map>
 
 #include "config/AppSettings.h"
+#include "config/FontText.h"
 #include "model/Rect.h"
 
 namespace vespin {
@@ -61,6 +64,10 @@ private:
     bool protectedAhead_ = false;
     QString apiSecretForm_;
     std::unordered_map<const PlanObject*, QString> passwordForms_;
+    // The numbers of the last font written, with its colour, and their text:
+    // objects written one after another mostly share their font.
+    std::array<int32_t, 14> lastFont_{};
+    std::optional<FontNumbers> lastFontNumbers_;
 };
 
 // Writes name and value unquoted when the value reads back so, else quoted.

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -249,6 +250,11 @@ bool renameDurably(const QString& from, const QString& to, const QString& dir) {
     return true;
 }
 
+// Whether the name leads to something (a link to nothing does not count).
+bool exists(const QString& path) {
+    return ::access(QFile::encodeName(path).constData(), F_OK) == 0;
+}
+
 void removeFile(const QString& path) {
     ::unlink(QFile::encodeName(path).constData());
 }
@@ -300,20 +306,34 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
     for (const QString& target : {transPath, runPath}) {
         removeFile(tempPath(target));
     }
-    if (!fileExists(pendingPath(runPath))) {
+    if (!exists(pendingPath(runPath))) {
         removeFile(pendingPath(transPath));
         return SaveResult::Saved;
     }
     const auto isCancelled = [&cancelled] { return cancelled && cancelled(); };
     const auto rotates = [](const QString& target) {
-        return fileExists(pendingPath(target)) && fileExists(target) &&
+        return exists(pendingPath(target)) && exists(target) &&
                !sameFile(target, backupPath(target, 1));
     };
     // What the rotations must ask is asked for both files before either is
-    // installed: a cancel then leaves both as they were.
+    // installed: a cancel then leaves both as they were. What is seen here serves
+    // the installation below unless a question was asked (the user may have
+    // changed the folder meanwhile): a file's steps change nothing of the other's.
+    bool asked = false;
+    const QuestionFn askNoting = [&ask, &asked](const QString& question) {
+        asked = true;
+        return ask && ask(question);
+    };
     QStringList refused;
+    struct Seen {
+        bool rotates = false;
+        RotationSlots places{};
+    };
+    std::array<Seen, 2> seen;
     for (const QString& target : {transPath, runPath}) {
-        if (rotates(target) && !checkRotation(target, ask)) {
+        Seen& mine = seen[target == transPath ? 0 : 1];
+        mine.rotates = rotates(target);
+        if (mine.rotates && !checkRotation(target, ask ? askNoting : QuestionFn(), &mine.places)) {
             if (isCancelled()) {
                 return setAsideCancelled(dir, {transPath, runPath}, notify);
             }
@@ -329,11 +349,13 @@ SaveResult installPending(const QString& dir, const QuestionFn& ask, const Notif
     bool unflushed = false;
     for (const QString& target : {transPath, runPath}) {
         const QString pending = pendingPath(target);
-        if (!fileExists(pending)) {
+        const Seen& mine = seen[target == transPath ? 0 : 1];
+        if (asked ? !exists(pending) : !mine.rotates && !exists(pending)) {
             continue;  // installed before the cut
         }
-        if (rotates(target)) {
-            if (refused.contains(target) || !rotateBackups(target, ask, true)) {
+        if (asked ? rotates(target) : mine.rotates) {
+            if (refused.contains(target) ||
+                !rotateBackups(target, ask, true, asked ? nullptr : &mine.places)) {
                 if (isCancelled()) {
                     return setAsideCancelled(dir,
                                              target == transPath ? QStringList{transPath, runPath}
@@ -566,7 +588,7 @@ SaveResult saveConfiguration(const QString& folder, const AppSettings& settings,
     // An earlier save cut short takes its place in the rotation first. One that
     // cannot be installed stays decided: this save must not mix its files in.
     installPending(dir, ask, notify, cancelled);
-    if ((cancelled && cancelled()) || fileExists(pendingPath(run.target))) {
+    if ((cancelled && cancelled()) || exists(pendingPath(run.target))) {
         return SaveResult::Failed;
     }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,11 +118,22 @@ std::optional<QString> SecretBox::protect(const QString& secret) {
 }
 
 // The random source costs a system call per request, and a save protects every camera
-// password: nonces are drawn a pool at a time. A nonce is public (it leads the
-// protected text), so keeping the unused ones in memory gives nothing away.
+// password: nonces are drawn a pool at a time, the whole pool in one request
+// (libsodium asks for 256 bytes a call). A nonce is public (it leads the protected
+// text), so keeping the unused ones in memory gives nothing away.
 void SecretBox::takeNonce(unsigned char* nonce) {
     if (noncesUsed_ == noncePool_.size()) {
-        randombytes_buf(noncePool_.data(), noncePool_.size());
+        size_t drawn = 0;
+        while (drawn < noncePool_.size()) {
+            const ssize_t n = ::getrandom(noncePool_.data() + drawn, noncePool_.size() - drawn, 0);
+            if (n > 0) {
+                drawn += size_t(n);
+            } else if (n == 0 || errno != EINTR) {
+                // No getrandom here: libsodium finds another source or stops the program.
+                randombytes_buf(noncePool_.data() + drawn, noncePool_.size() - drawn);
+                drawn = noncePool_.size();
+            }
+        }
         noncesUsed_ = 0;
     }
     std::memcpy(nonce, noncePool_.data() + noncesUsed_, kNonceBytes);

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kProtectedPrefix = "vespin-secret:";
     static constexpr const char* kKeyFileName = "secret.key";
     static constexpr size_t kNonceBytes = 24;
+    // Nonces drawn from the random source at a time.
+    static constexpr size_t kPoolNonces = 64;
 
     // keyFolder: the folder of the key file; defaultKeyFolder() when empty.
     explicit SecretBox(const QString& keyFolder = {});
@@ -57,8 +59,7 @@ private:
     bool haveKey_ = false;
     bool keyMissing_ = false;  // looked for and not found (opening only)
     QString errorText_;
-    // Ten nonces: one request to the random source (it serves 256 bytes a call).
-    std::array<unsigned char, 10 * kNonceBytes> noncePool_{};
+    std::array<unsigned char, kPoolNonces * kNonceBytes> noncePool_{};
     size_t noncesUsed_ = noncePool_.size();
 };
 

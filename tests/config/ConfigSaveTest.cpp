@@ -518,6 +518,90 @@ TEST_F(ConfigSave, YesRetriesOnceTheUserHasFreedTheBackup) {
     EXPECT_EQ(markerOf("Run.Cfg"), 2);
 }
 
+// Objects one after another whose fonts differ in one number each, or only in their
+// face or colour, each read back with its own font and colour.
+TEST_F(ConfigSave, EachObjectKeepsItsOwnFontNextToAnAlmostEqualOne) {
+    using Change = void (*)(PlanObject&);
+    const Change changes[] = {
+        [](PlanObject&) {},
+        [](PlanObject& o) { o.font.height = -17; },
+        [](PlanObject& o) { o.font.width = 3; },
+        [](PlanObject& o) { o.font.escapement = 900; },
+        [](PlanObject& o) { o.font.orientation = 900; },
+        [](PlanObject& o) { o.font.weight = 400; },
+        [](PlanObject& o) { o.font.italic = 1; },
+        [](PlanObject& o) { o.font.underline = 1; },
+        [](PlanObject& o) { o.font.strikeOut = 1; },
+        [](PlanObject& o) { o.font.charSet = 0; },
+        [](PlanObject& o) { o.font.outPrecision = 3; },
+        [](PlanObject& o) { o.font.clipPrecision = 2; },
+        [](PlanObject& o) { o.font.quality = 5; },
+        [](PlanObject& o) { o.font.pitchAndFamily = 18; },
+        [](PlanObject& o) { o.textColor = 0x00FF0000; },
+        [](PlanObject& o) { o.font.faceName = QStringLiteral("Courier"); },
+        [](PlanObject&) {},
+    };
+    Plan root;
+    root.label = QStringLiteral("Plan de synthèse");
+    for (const Change change : changes) {
+        PlanObject* o = root.addObject(std::make_unique<PlanObject>());
+        o->nature = ObjectNature::Date;
+        o->font.faceName = QStringLiteral("Arial");
+        o->font.height = -16;
+        o->font.weight = 700;
+        o->font.charSet = 1;
+        change(*o);
+    }
+    Recorder r;
+    ASSERT_EQ(save(AppSettings{}, root, r), SaveResult::Saved);
+    const auto back = test::loadDir(folder());
+    ASSERT_EQ(back->root->objects.size(), root.objects.size());
+    for (size_t i = 0; i < root.objects.size(); ++i) {
+        EXPECT_EQ(back->root->objects[i]->font, root.objects[i]->font) << i;
+        EXPECT_EQ(back->root->objects[i]->textColor, root.objects[i]->textColor) << i;
+    }
+}
+
+// What checkRotation saw is what the rotation then moves without looking again; a
+// place that changed since is looked at and asked about, and No moves nothing.
+TEST_F(ConfigSave, RotationMovesWhatTheCheckSawAndAsksWhereAPlaceChanged) {
+    writeBytes(path("Run.Cfg"), "0");
+    writeBytes(path("Run.ba2"), "2");
+    writeBytes(path("target"), "linked");
+    ASSERT_TRUE(QFile::link(path("target"), path("Run.ba1")));
+    ASSERT_TRUE(QFile::link(dir_.path() + "/missing/nowhere", path("Run.ba4")));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.ba6/inside")));
+    Recorder r;
+    r.answer = true;
+    r.onQuestion = [this] { QDir(path("Run.ba6")).removeRecursively(); };
+    RotationSlots seen{};
+    ASSERT_TRUE(checkRotation(path("Run.Cfg"), r.ask(), &seen));
+    using S = RotationSlot;
+    const RotationSlots expected{S::File,  S::File,  S::File,  S::Empty, S::Empty,
+                                 S::Empty, S::Empty, S::Empty, S::Empty, S::Empty};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(r.questions.size(), 1);
+
+    ASSERT_TRUE(rotateBackups(path("Run.Cfg"), {}, true, &seen));
+    EXPECT_EQ(readBytes(path("Run.Cfg")), "0");
+    EXPECT_EQ(readBytes(path("Run.ba1")), "0");
+    EXPECT_EQ(QFileInfo(path("Run.ba2")).symLinkTarget(), path("target"));
+    EXPECT_EQ(readBytes(path("Run.ba3")), "2");
+
+    // Backup 9 seen as a file, a folder since: nothing moves on No.
+    writeBytes(path("Run.ba9"), "9");
+    ASSERT_TRUE(checkRotation(path("Run.Cfg"), {}, &seen));
+    ASSERT_TRUE(QFile::remove(path("Run.ba9")));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("Run.ba9/inside")));
+    const QString before = snapshot(dir_.path());
+    r.answer = false;
+    r.questions.clear();
+    EXPECT_FALSE(rotateBackups(path("Run.Cfg"), r.ask(), true, &seen));
+    ASSERT_EQ(r.questions.size(), 1);
+    EXPECT_TRUE(r.questions[0].startsWith(QStringLiteral("Impossible de supprimer le fichier ")));
+    EXPECT_EQ(snapshot(dir_.path()), before);
+}
+
 TEST_F(ConfigSave, RenamingFailureAsksWithSourceAndTarget) {
     writeBytes(path("Run.Cfg"), "old");
     // A dangling link in the way of backup 1: it does not count as an existing backup,

@@ -64,7 +64,8 @@ TEST(SecretBox, EveryProtectionHasANonceOfItsOwn) {
     SecretBox box;
     SecretBox opener;
     QSet<QByteArray> nonces;
-    for (int i = 0; i < 35; ++i) {
+    const int count = int(3 * SecretBox::kPoolNonces + 5);
+    for (int i = 0; i < count; ++i) {
         const std::optional<QString> sealed = box.protect(QStringLiteral("secret"));
         ASSERT_TRUE(sealed);
         const QByteArray bytes = QByteArray::fromBase64(
@@ -73,7 +74,7 @@ TEST(SecretBox, EveryProtectionHasANonceOfItsOwn) {
         nonces.insert(bytes.left(qsizetype(SecretBox::kNonceBytes)));
         EXPECT_EQ(opener.open(*sealed), QStringLiteral("secret")) << i;
     }
-    EXPECT_EQ(nonces.size(), 35);
+    EXPECT_EQ(nonces.size(), count);
 }
 
 TEST(SecretBox, PlainAndEmptyValuesPassThrough) {
