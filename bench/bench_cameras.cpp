@@ -25,7 +25,10 @@
 //   process does the same work either way) less that of the camera threads that do
 //   not record over the same seconds, as a share of the whole process's CPU a
 //   picture showing alone. Half the cameras record at a time, swapped in six
-//   slices; the spread of the slices is printed.
+//   slices; the spread of the slices is printed. A file's opening is charged once
+//   per two minutes of pictures, the length of a recording file in the panel; its
+//   writes and its close with the index are counted in full. The kernel's part of
+//   the threads' CPU is printed beside it.
 // - H.264 over RTSP: bench/rtsp-server.py (GStreamer's RTSP server, x264) serving four
 //   moving test patterns, shown in windows of 320 x 240 (rtsp_ratio, goal: at most
 //   1.2); left out, with a message, when that server does not start. The floor's
@@ -55,6 +58,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -86,11 +90,36 @@ public:
     void start() {
         std::lock_guard lock(mutex_);
         running_ = pthread_getcpuclockid(pthread_self(), &clock_) == 0;
+        thread_ = ::gettid();
     }
     void end() {
-        seconds_ = seconds();
+        // The last readings stay.
+        seconds();
+        kernelSeconds();
         std::lock_guard lock(mutex_);
         running_ = false;
+    }
+    // The part of it spent in the kernel (file writes, network reads), as the
+    // kernel's accounting splits it: in clock ticks, sampled.
+    double kernelSeconds() {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(thread_) + "/stat");
+            std::string line;
+            const size_t close = std::getline(stat, line) ? line.rfind(')') : std::string::npos;
+            if (close != std::string::npos) {
+                // The fields after the command name; stime is the 15th.
+                std::istringstream fields(line.substr(close + 2));
+                std::string field;
+                for (int i = 3; i <= 15 && fields >> field; ++i) {
+                    if (i == 15) {
+                        kernelSeconds_ =
+                            std::stod(field) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+                    }
+                }
+            }
+        }
+        return kernelSeconds_;
     }
     // CPU seconds the thread has used (user and kernel), its last reading once ended.
     double seconds() {
@@ -105,8 +134,10 @@ public:
 private:
     std::mutex mutex_;
     clockid_t clock_{};
+    pid_t thread_ = 0;
     bool running_ = false;
     double seconds_ = 0;
+    double kernelSeconds_ = 0;
 };
 
 // The cameras' threads run as the panel runs them: workers of a control (of the
@@ -303,10 +334,12 @@ struct Measure {
     double msPerPicture() const {
         return pictures > 0 ? 1000.0 * cpu / static_cast<double>(pictures) : 0.0;
     }
-    // For the threads' own clocks, which do not tell the kernel's part.
+    // For the threads' own clocks; their kernel part is sampled in clock ticks.
     void printThreads(const char* what) const {
-        std::printf("  %s: %.2f CPU s, %llu pictures decoded (%.2f ms of CPU a picture)\n", what,
-                    cpu, static_cast<unsigned long long>(pictures), msPerPicture());
+        std::printf(
+            "  %s: %.2f CPU s (%.2f s in the kernel), %llu pictures decoded (%.3f ms of CPU a "
+            "picture)\n",
+            what, cpu, systemCpu, static_cast<unsigned long long>(pictures), msPerPicture());
     }
     void print(const char* what) const {
         std::printf(
@@ -374,6 +407,22 @@ public:
             c->closeVideo();
         }
     }
+    // Until the cameras told to record have their files open.
+    bool waitUntilRecording(const std::function<bool(int)>& records) {
+        const QDeadlineTimer opened(5000);
+        const auto allRecording = [&] {
+            for (int i = 0; i < size(); ++i) {
+                if (records(i) && !cameras_[static_cast<size_t>(i)]->stream().isRecording()) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        while (!allRecording() && !opened.hasExpired()) {
+            pumpFor(5);
+        }
+        return allRecording();
+    }
     // Until no camera records any more (its file closed with its index).
     bool waitUntilClosed() {
         const QDeadlineTimer closed(5000);
@@ -398,7 +447,10 @@ public:
     Measure thread(int i) {
         const CameraWidget& c = *cameras_[static_cast<size_t>(i)];
         const auto clock = threads_.clocks.find(c.objectName());
-        return Measure{clock != threads_.clocks.end() ? clock->second->seconds() : 0.0, 0,
+        if (clock == threads_.clocks.end()) {
+            return Measure{0, 0, c.stream().picturesDecoded()};
+        }
+        return Measure{clock->second->seconds(), clock->second->kernelSeconds(),
                        c.stream().picturesDecoded()};
     }
     Measure measure(int ms) {
@@ -588,6 +640,8 @@ constexpr QSize kSmallWindow(320, 240);
 constexpr QSize kFullWindow(kStreamWidth, kStreamHeight);
 // The slices of the recording phase; each camera records in every other one.
 constexpr int kRecordingSlices = 6;
+// How long a recording file lasts in the panel: it is restarted every two minutes.
+constexpr double kRecordingFileSeconds = 120.0;
 
 void BM_FourCamerasCpu(benchmark::State& state) {
     QTemporaryDir dir;
@@ -605,8 +659,9 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         Measure smallFloor;
         Measure hidden;
         Measure small;
-        Measure recordingThreads;  // the camera threads while they record
-        Measure showingThreads;    // the others at the same time
+        Measure recordingThreads;        // the camera threads while they record
+        Measure showingThreads;          // the others at the same time
+        double openingMsPerPicture = 0;  // the files' opening, at a file's real length
         {
             MjpegPhase phase(view, kSmallWindow);
             if (!phase.ready()) {
@@ -633,35 +688,74 @@ void BM_FourCamerasCpu(benchmark::State& state) {
             // the cameras record and the other half do not, swapped every slice, and
             // each camera thread's CPU counts on its side. Both sides share the same
             // seconds of the same machine; a slice ends once the files are closed, so
-            // the opening, the writes and the index are all counted.
+            // the writes, the last of them at the close, and the index are all counted.
+            // A file is opened once for two minutes of pictures in the panel, not once
+            // a slice: a slice starts once the files are open, and the opening (the
+            // recording threads' CPU while they open, less the pictures they decoded
+            // meanwhile at the other threads' rate) is charged once a file's length.
             const int sliceMs = ms / kRecordingSlices;
+            const int recordingCameras = cameras.size() / 2;
             std::vector<double> slicePct;
+            double openingMs = 0;
+            double recordedSeconds = 0;  // of each recording camera, added up
             for (int slice = 0; slice < kRecordingSlices; ++slice) {
                 const auto records = [slice](int i) { return (i + slice) % 2 == 0; };
-                std::vector<Measure> before;
+                std::vector<Measure> asked;
                 for (int i = 0; i < cameras.size(); ++i) {
-                    before.push_back(cameras.thread(i));
+                    asked.push_back(cameras.thread(i));
                     if (records(i)) {
                         cameras.recordTo(i, folder, slice);
                     }
                 }
+                cameras.waitUntilRecording(records);
+                std::vector<Measure> before;
+                for (int i = 0; i < cameras.size(); ++i) {
+                    before.push_back(cameras.thread(i));
+                }
+                const auto start = std::chrono::steady_clock::now();
                 pumpFor(sliceMs);
                 cameras.closeVideos();
                 cameras.waitUntilClosed();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 Measure recorded;
                 Measure showing;
+                Measure opening;
                 for (int i = 0; i < cameras.size(); ++i) {
-                    (records(i) ? recorded : showing) +=
-                        cameras.thread(i) - before[static_cast<size_t>(i)];
+                    const auto at = static_cast<size_t>(i);
+                    (records(i) ? recorded : showing) += cameras.thread(i) - before[at];
+                    if (records(i)) {
+                        opening += before[at] - asked[at];
+                    }
                 }
                 recordingThreads += recorded;
                 showingThreads += showing;
-                slicePct.push_back(100.0 * (recorded.msPerPicture() - showing.msPerPicture()) /
-                                   small.msPerPicture());
+                const double sliceOpeningMs =
+                    1000.0 * opening.cpu -
+                    static_cast<double>(opening.pictures) * showing.msPerPicture();
+                openingMs += sliceOpeningMs;
+                recordedSeconds += recordingCameras * seconds;
+                const double picturesPerFile = kRecordingFileSeconds *
+                                               static_cast<double>(recorded.pictures) /
+                                               (recordingCameras * seconds);
+                slicePct.push_back(
+                    100.0 *
+                    (recorded.msPerPicture() - showing.msPerPicture() +
+                     std::max(sliceOpeningMs, 0.0) / recordingCameras / picturesPerFile) /
+                    small.msPerPicture());
             }
+            const double files = kRecordingSlices * recordingCameras;
+            const double picturesPerFile = kRecordingFileSeconds *
+                                           static_cast<double>(recordingThreads.pictures) /
+                                           recordedSeconds;
+            openingMsPerPicture = std::max(openingMs, 0.0) / files / picturesPerFile;
             std::sort(slicePct.begin(), slicePct.end());
             std::printf("  recording adds, slice by slice: %.1f to %.1f %% (median %.1f %%)\n",
                         slicePct.front(), slicePct.back(), slicePct[slicePct.size() / 2]);
+            std::printf(
+                "  opening a recording file: %.2f ms of CPU, charged once per %.0f s (%.0f "
+                "pictures): %.4f ms a picture\n",
+                openingMs / files, kRecordingFileSeconds, picturesPerFile, openingMsPerPicture);
             small.print("MJPEG, 320x240 windows");
             smallThreads.printThreads("MJPEG, 320x240 windows, the camera threads alone");
             recordingThreads.printThreads(
@@ -713,9 +807,10 @@ void BM_FourCamerasCpu(benchmark::State& state) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         const double rssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        const double recordingPct =
-            100.0 * (recordingThreads.msPerPicture() - showingThreads.msPerPicture()) /
-            small.msPerPicture();
+        const double recordingPct = 100.0 *
+                                    (recordingThreads.msPerPicture() -
+                                     showingThreads.msPerPicture() + openingMsPerPicture) /
+                                    small.msPerPicture();
         // The MJPEG ratios are of the CPU a picture: ours and the floor's decoders
         // count their pictures over the same seconds.
         const auto perPicture = [](const Measure& ours, const Measure& floor) {

@@ -1,8 +1,41 @@
 #include "devices/camera/AviRecorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace vespin {
 
 namespace {
+
+// The I/O context's calls, on the recorder's file descriptor.
+int writeToFile(void* opaque, ffmpeg::WrittenBytes bytes, int size) {
+    const int file = *static_cast<const int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(file, bytes + done, static_cast<size_t>(size - done));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? AVERROR(errno) : AVERROR(EIO);
+        }
+        done += static_cast<int>(written);
+    }
+    return size;
+}
+
+int64_t seekInFile(void* opaque, int64_t offset, int whence) {
+    const int file = *static_cast<const int*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) {
+        struct stat status {};
+        return ::fstat(file, &status) == 0 ? static_cast<int64_t>(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(file, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
+}
 
 // A frame rate a player can live with: the stream's own when it gives a sane one,
 // else 25.
@@ -36,13 +69,30 @@ bool AviRecorder::open(const std::string& path, const AVStream& input) {
     const AVRational rate = frameRateOf(input);
     stream->time_base = av_inv_q(rate);
     stream->avg_frame_rate = rate;
-    if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
+    if (!buffer_) {
+        buffer_.reset(static_cast<uint8_t*>(av_malloc(kWriteBytes)));
+        if (!buffer_) {
+            return false;
+        }
+    }
+    file_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file_ < 0) {
         return false;
     }
+    io_ = avio_alloc_context(buffer_.get(), kWriteBytes, 1, &file_, nullptr, &writeToFile,
+                             &seekInFile);
+    if (io_ == nullptr) {
+        release();
+        return false;
+    }
+    output->pb = io_;
+    output->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The file is written as its buffer fills, never flushed a packet at a time: the
     // trailer's index is what makes the file whole either way.
     output->flush_packets = 0;
     if (avformat_write_header(output.get(), nullptr) < 0) {
+        output.reset();
+        release();
         return false;
     }
     timeBase_ = stream->time_base;
@@ -97,7 +147,25 @@ void AviRecorder::close() {
     }
     // Even a file without a packet gets its index: it stays a valid file.
     av_write_trailer(output_.get());
+    release();
+}
+
+void AviRecorder::release() {
     output_.reset();
+    if (io_ != nullptr) {
+        // Written out by the trailer; a buffer the context put in its place is its own.
+        if (io_->buffer == buffer_.get()) {
+            io_->buffer = nullptr;
+        } else {
+            (void)buffer_.release();  // freed by FFmpeg when it replaced it
+            av_freep(&io_->buffer);
+        }
+        avio_context_free(&io_);
+    }
+    if (file_ >= 0) {
+        ::close(file_);
+        file_ = -1;
+    }
     packet_.reset();
 }
 

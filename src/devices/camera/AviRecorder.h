@@ -33,7 +33,18 @@ public:
     bool isOpen() const { return output_ != nullptr; }
     int64_t packetsWritten() const { return packets_; }
 
+    // The file is written in pieces of this size, through one buffer that the
+    // recorder keeps from file to file: a fresh one would be paged in again for
+    // every file.
+    static constexpr int kWriteBytes = 256 * 1024;
+
 private:
+    // Frees the contexts and closes the file, writing nothing more.
+    void release();
+
+    int file_ = -1;
+    ffmpeg::AvBytesPtr buffer_;  // kept from file to file
+    AVIOContext* io_ = nullptr;  // writes buffer_ into file_; freed after output_
     ffmpeg::OutputPtr output_;
     ffmpeg::PacketPtr packet_;
     AVRational timeBase_{1, 25};

@@ -21,16 +21,31 @@ struct InputDeleter {
 };
 using InputPtr = std::unique_ptr<AVFormatContext, InputDeleter>;
 
-// An output context together with the file it writes; the file is closed first.
+// An output context together with the file it writes; the file is closed first,
+// unless the context writes through an I/O context of its owner's.
 struct OutputDeleter {
     void operator()(AVFormatContext* context) const {
-        if (context->pb != nullptr && (context->oformat->flags & AVFMT_NOFILE) == 0) {
+        if (context->pb != nullptr && (context->oformat->flags & AVFMT_NOFILE) == 0 &&
+            (context->flags & AVFMT_FLAG_CUSTOM_IO) == 0) {
             avio_closep(&context->pb);
         }
         avformat_free_context(context);
     }
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputDeleter>;
+
+// Memory of FFmpeg's allocator.
+struct AvFreeDeleter {
+    void operator()(uint8_t* bytes) const { av_free(bytes); }
+};
+using AvBytesPtr = std::unique_ptr<uint8_t, AvFreeDeleter>;
+
+// The bytes an I/O context's write call is handed: const from libavformat 61 on.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WrittenBytes = const uint8_t*;
+#else
+using WrittenBytes = uint8_t*;
+#endif
 
 struct CodecContextDeleter {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
