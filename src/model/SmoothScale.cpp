@@ -66,8 +66,17 @@ struct Footprints {
 };
 
 // The pixel loops, built also for processors with wider vectors and 32-bit vector
-// products (SSE2 alone has neither), picked when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__)
+// products (SSE2 alone has neither), picked when the program starts. Not under
+// ThreadSanitizer: the pick runs before its runtime is ready, and the program
+// crashes before main.
+#if defined(__SANITIZE_THREAD__)
+#define VESPIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VESPIN_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(VESPIN_THREAD_SANITIZER)
 #define VESPIN_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
 #else
 #define VESPIN_PIXEL_LOOP
