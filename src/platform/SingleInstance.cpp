@@ -87,6 +87,15 @@ bool socketAddress(const QByteArray& path, sockaddr_un* address) {
     return true;
 }
 
+// A new socket, not blocking, for the server's path, with its address; -1 when the
+// path does not fit in an address or no socket can be had (errno says why).
+int openSocket(const QString& serverName, sockaddr_un* address) {
+    if (!socketAddress(QFile::encodeName(serverName), address)) {
+        return -1;
+    }
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
 // Waits until the socket is ready for those events, at most until the deadline.
 bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     pollfd entry{fd, events, 0};
@@ -239,10 +248,7 @@ SingleInstance::Role SingleInstance::start(int message) {
 
 bool SingleInstance::listen() {
     sockaddr_un address{};
-    if (!socketAddress(QFile::encodeName(serverName_), &address)) {
-        return false;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = openSocket(serverName_, &address);
     if (fd < 0) {
         return false;
     }
@@ -262,10 +268,7 @@ bool SingleInstance::listen() {
 
 bool SingleInstance::deliver(int message) {
     sockaddr_un address{};
-    if (!socketAddress(QFile::encodeName(serverName_), &address)) {
-        return false;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = openSocket(serverName_, &address);
     if (fd < 0) {
         return false;
     }

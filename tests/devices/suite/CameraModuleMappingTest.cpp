@@ -2,7 +2,6 @@
 // is loaded: a panel without cameras carries neither.
 
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "MappedLibraries.h"
 #include "app/ViewDeviceAccess.h"
 #include "devices/camera/FfmpegCameraDevices.h"
 #include "devices/suite/DeviceSuite.h"
@@ -18,24 +18,6 @@
 
 namespace vespin {
 namespace {
-
-// The shared objects of this process whose path holds the text.
-std::string mapped(const char* text) {
-    struct Search {
-        const char* text;
-        std::string found;
-    } search{text, {}};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, s->text) != nullptr) {
-                s->found += std::string(info->dlpi_name) + ' ';
-            }
-            return 0;
-        },
-        &search);
-    return search.found;
-}
 
 void write(const QString& path, const QString& text) {
     QFile file(path);
@@ -79,10 +61,10 @@ void writeConfig(const QString& folder, bool withCamera) {
     view->show();
     view->initialUpdate();
 
-    const std::string before = mapped("vespin-camera") + mapped("libavcodec");
+    const std::string before = mappedLibraries("vespin-camera") + mappedLibraries("libavcodec");
     writeConfig(dir.path(), true);
     view->runtime().runLoadingSequence();
-    const std::string after = mapped("vespin-camera") + mapped("libavcodec");
+    const std::string after = mappedLibraries("vespin-camera") + mappedLibraries("libavcodec");
     view->runtime().stopWorkersAndWait();
 
     std::fprintf(stderr, "without camera: [%s], with a camera: [%s]\n", before.c_str(),
