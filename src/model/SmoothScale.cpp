@@ -204,6 +204,85 @@ VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& co
     }
 }
 
+// Weighs a source row along its length into sums (values channels of the result
+// row), rounded to 1/256 of a level.
+template <int kTaps>
+inline __attribute__((always_inline)) void weighRowWith(const uint8_t* row,
+                                                        const Footprints& columns, int width,
+                                                        int taps, uint32_t* sums) {
+    if (kTaps != 0) {
+        taps = kTaps;
+    }
+    const int* first = columns.first.data();
+    const uint32_t* weights = columns.weights.data();
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* pixel = row + size_t(kChannels) * size_t(first[x]);
+        const uint32_t* weight = weights + size_t(x) * size_t(taps);
+        PixelSums sum = {};
+        for (int i = 0; i < taps; ++i) {
+            const PixelSums channels = {pixel[kChannels * i], pixel[kChannels * i + 1],
+                                        pixel[kChannels * i + 2], pixel[kChannels * i + 3]};
+            sum += weight[i] * channels;
+        }
+        constexpr int kShift = kWeightBits - kRowSumBits;
+        sum = (sum + (1u << (kShift - 1))) >> kShift;
+        std::memcpy(sums + size_t(kChannels) * size_t(x), &sum, sizeof sum);
+    }
+}
+
+VESPIN_PIXEL_LOOP void weighRow(const uint8_t* row, const Footprints& columns, int width,
+                                uint32_t* sums) {
+    switch (columns.taps) {
+        case 1:
+            return weighRowWith<1>(row, columns, width, 1, sums);
+        case 2:
+            return weighRowWith<2>(row, columns, width, 2, sums);
+        case 3:
+            return weighRowWith<3>(row, columns, width, 3, sums);
+        case 4:
+            return weighRowWith<4>(row, columns, width, 4, sums);
+        default:
+            return weighRowWith<0>(row, columns, width, columns.taps, sums);
+    }
+}
+
+// One result row between two weighed source rows.
+VESPIN_PIXEL_LOOP void blendRows(const uint32_t* above, const uint32_t* below, uint32_t aboveWeight,
+                                 uint32_t belowWeight, size_t values, uint8_t* out) {
+    constexpr int kShift = kWeightBits + kRowSumBits;
+    for (size_t v = 0; v < values; ++v) {
+        out[v] = uint8_t((aboveWeight * above[v] + belowWeight * below[v] + (1u << (kShift - 1))) >>
+                         kShift);
+    }
+}
+
+// Rows interpolated (rows.taps is 2): each source row is weighed along its length
+// once, when first needed, and each result row blends two of them (contiguous,
+// vectorised), rather than weighing every result row along its length.
+void interpolateRows(const QImage& picture, const Footprints& columns, const Footprints& rows,
+                     QImage& result) {
+    const size_t values = size_t(result.width()) * kChannels;
+    std::vector<uint32_t> above(values);
+    std::vector<uint32_t> below(values);
+    int aboveRow = -1;
+    int belowRow = -1;
+    for (int y = 0; y < result.height(); ++y) {
+        const int first = rows.first[size_t(y)];
+        if (first != aboveRow) {
+            if (first == belowRow) {
+                above.swap(below);
+            } else {
+                weighRow(picture.constScanLine(first), columns, result.width(), above.data());
+            }
+            aboveRow = first;
+            weighRow(picture.constScanLine(first + 1), columns, result.width(), below.data());
+            belowRow = first + 1;
+        }
+        const uint32_t* weight = rows.weights.data() + size_t(y) * 2;
+        blendRows(above.data(), below.data(), weight[0], weight[1], values, result.scanLine(y));
+    }
+}
+
 // Each result row: its source rows added with their weights over the whole width
 // (contiguous, vectorised), then that one row weighed along its length.
 QImage scaleSeparably(const QImage& picture, QSize size) {
@@ -213,6 +292,10 @@ QImage scaleSeparably(const QImage& picture, QSize size) {
     }
     const Footprints columns(picture.width(), size.width());
     const Footprints rows(picture.height(), size.height());
+    if (size.height() > picture.height() && rows.taps == 2) {
+        interpolateRows(picture, columns, rows, result);
+        return result;
+    }
     const size_t values = size_t(picture.width()) * kChannels;
     std::vector<uint32_t> sums(values);
     for (int y = 0; y < size.height(); ++y) {
