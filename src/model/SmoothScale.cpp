@@ -17,17 +17,19 @@ constexpr int kWeightBits = 16;
 constexpr uint32_t kWeightSum = 1u << kWeightBits;
 constexpr int kRowSumBits = 8;
 
-bool isAveraged(const QImage& picture, QSize size) {
+bool isScaledHere(const QImage& picture) {
     const QImage::Format format = picture.format();
-    return (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied) &&
-           size.width() <= picture.width() && size.height() <= picture.height();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
 }
 
-// The source cells that each result cell covers along one direction, with their
-// weights: cell i of the source spans [i * to, (i + 1) * to) and result cell x
-// spans [x * from, (x + 1) * from), in units of 1 / (from * to) of the whole.
-// Every result cell has the same number of weights (taps), zeros where it covers
-// less, so that the loops over them have a fixed length.
+// The source cells that make each result cell along one direction, with their
+// weights. Shrinking (to <= from), the cells it covers: cell i of the source spans
+// [i * to, (i + 1) * to) and result cell x spans [x * from, (x + 1) * from), in
+// units of 1 / (from * to) of the whole. Enlarging, the two cells on either side
+// of its centre, weighted by their nearness to it (linear interpolation; before the
+// first centre and past the last, the edge cell alone). Every result cell has the
+// same number of weights (taps), zeros where it covers less, so that the loops
+// over them have a fixed length.
 struct Footprints {
     int taps = 1;
     std::vector<int> first;  // first source cell of each result cell's weights
@@ -35,6 +37,40 @@ struct Footprints {
     std::vector<uint32_t> weights;
 
     Footprints(int from, int to) : first(size_t(to)), count(size_t(to)) {
+        if (to > from) {
+            interpolate(from, to);
+        } else {
+            average(from, to);
+        }
+    }
+
+    void interpolate(int from, int to) {
+        taps = std::min(2, from);
+        weights.assign(size_t(to) * size_t(taps), 0);
+        std::fill(count.begin(), count.end(), taps);
+        if (taps == 1) {
+            std::fill(weights.begin(), weights.end(), kWeightSum);
+            return;
+        }
+        // The centre of result cell x lies at (2x + 1) * from / (2 * to) - 1/2 in
+        // source cells (0 is the centre of the first): counted in 1 / (2 * to).
+        const int64_t unit = 2 * int64_t(to);
+        for (int x = 0; x < to; ++x) {
+            const int64_t centre = std::max<int64_t>(0, (2 * int64_t(x) + 1) * from - to);
+            int cell = int(centre / unit);
+            int64_t past = centre - cell * unit;
+            if (cell >= from - 1) {  // on or past the last centre
+                cell = from - 2;
+                past = unit;
+            }
+            const auto next = uint32_t((past * kWeightSum + unit / 2) / unit);
+            first[size_t(x)] = cell;
+            weights[size_t(x) * 2] = kWeightSum - next;
+            weights[size_t(x) * 2 + 1] = next;
+        }
+    }
+
+    void average(int from, int to) {
         const auto lowest = [from, to](int x) { return int(int64_t(x) * from / to); };
         const auto highest = [from, to](int x) { return int((int64_t(x + 1) * from - 1) / to); };
         for (int x = 0; x < to; ++x) {
@@ -168,15 +204,98 @@ VESPIN_PIXEL_LOOP void averageColumns(const uint32_t* sums, const Footprints& co
     }
 }
 
+// Weighs a source row along its length into sums (values channels of the result
+// row), rounded to 1/256 of a level.
+template <int kTaps>
+inline __attribute__((always_inline)) void weighRowWith(const uint8_t* row,
+                                                        const Footprints& columns, int width,
+                                                        int taps, uint32_t* sums) {
+    if (kTaps != 0) {
+        taps = kTaps;
+    }
+    const int* first = columns.first.data();
+    const uint32_t* weights = columns.weights.data();
+    for (int x = 0; x < width; ++x) {
+        const uint8_t* pixel = row + size_t(kChannels) * size_t(first[x]);
+        const uint32_t* weight = weights + size_t(x) * size_t(taps);
+        PixelSums sum = {};
+        for (int i = 0; i < taps; ++i) {
+            const PixelSums channels = {pixel[kChannels * i], pixel[kChannels * i + 1],
+                                        pixel[kChannels * i + 2], pixel[kChannels * i + 3]};
+            sum += weight[i] * channels;
+        }
+        constexpr int kShift = kWeightBits - kRowSumBits;
+        sum = (sum + (1u << (kShift - 1))) >> kShift;
+        std::memcpy(sums + size_t(kChannels) * size_t(x), &sum, sizeof sum);
+    }
+}
+
+VESPIN_PIXEL_LOOP void weighRow(const uint8_t* row, const Footprints& columns, int width,
+                                uint32_t* sums) {
+    switch (columns.taps) {
+        case 1:
+            return weighRowWith<1>(row, columns, width, 1, sums);
+        case 2:
+            return weighRowWith<2>(row, columns, width, 2, sums);
+        case 3:
+            return weighRowWith<3>(row, columns, width, 3, sums);
+        case 4:
+            return weighRowWith<4>(row, columns, width, 4, sums);
+        default:
+            return weighRowWith<0>(row, columns, width, columns.taps, sums);
+    }
+}
+
+// One result row between two weighed source rows.
+VESPIN_PIXEL_LOOP void blendRows(const uint32_t* above, const uint32_t* below, uint32_t aboveWeight,
+                                 uint32_t belowWeight, size_t values, uint8_t* out) {
+    constexpr int kShift = kWeightBits + kRowSumBits;
+    for (size_t v = 0; v < values; ++v) {
+        out[v] = uint8_t((aboveWeight * above[v] + belowWeight * below[v] + (1u << (kShift - 1))) >>
+                         kShift);
+    }
+}
+
+// Rows interpolated (rows.taps is 2): each source row is weighed along its length
+// once, when first needed, and each result row blends two of them (contiguous,
+// vectorised), rather than weighing every result row along its length.
+void interpolateRows(const QImage& picture, const Footprints& columns, const Footprints& rows,
+                     QImage& result) {
+    const size_t values = size_t(result.width()) * kChannels;
+    std::vector<uint32_t> above(values);
+    std::vector<uint32_t> below(values);
+    int aboveRow = -1;
+    int belowRow = -1;
+    for (int y = 0; y < result.height(); ++y) {
+        const int first = rows.first[size_t(y)];
+        if (first != aboveRow) {
+            if (first == belowRow) {
+                above.swap(below);
+            } else {
+                weighRow(picture.constScanLine(first), columns, result.width(), above.data());
+            }
+            aboveRow = first;
+            weighRow(picture.constScanLine(first + 1), columns, result.width(), below.data());
+            belowRow = first + 1;
+        }
+        const uint32_t* weight = rows.weights.data() + size_t(y) * 2;
+        blendRows(above.data(), below.data(), weight[0], weight[1], values, result.scanLine(y));
+    }
+}
+
 // Each result row: its source rows added with their weights over the whole width
-// (contiguous, vectorised), then that one row averaged along its length.
-QImage areaAverage(const QImage& picture, QSize size) {
+// (contiguous, vectorised), then that one row weighed along its length.
+QImage scaleSeparably(const QImage& picture, QSize size) {
     QImage result(size, picture.format());
     if (result.isNull()) {
         return result;
     }
     const Footprints columns(picture.width(), size.width());
     const Footprints rows(picture.height(), size.height());
+    if (size.height() > picture.height() && rows.taps == 2) {
+        interpolateRows(picture, columns, rows, result);
+        return result;
+    }
     const size_t values = size_t(picture.width()) * kChannels;
     std::vector<uint32_t> sums(values);
     for (int y = 0; y < size.height(); ++y) {
@@ -203,8 +322,8 @@ QImage scaleSmoothly(const QImage& picture, QSize size) {
     if (size.isEmpty() || picture.isNull()) {
         return QImage();
     }
-    if (isAveraged(picture, size)) {
-        return areaAverage(picture, size);
+    if (isScaledHere(picture)) {
+        return scaleSeparably(picture, size);
     }
     return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

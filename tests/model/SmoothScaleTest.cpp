@@ -113,5 +113,88 @@ TEST(SmoothScaleTest, EachPixelIsTheMeanOfTheAreaItCovers) {
     }
 }
 
+// The weight of each source cell in each result cell along one direction: the
+// share of it covered when shrinking, a linear interpolation between the cells
+// around the result cell's centre when enlarging (the edge cell alone past the
+// first or last centre).
+std::vector<std::vector<double>> weightsAlong(int from, int to) {
+    std::vector<std::vector<double>> weights(size_t(to), std::vector<double>(size_t(from), 0.0));
+    const double step = double(from) / to;
+    for (int x = 0; x < to; ++x) {
+        std::vector<double>& weight = weights[size_t(x)];
+        if (to <= from) {
+            for (int i = 0; i < from; ++i) {
+                weight[size_t(i)] = std::max(0.0, std::min((x + 1) * step, i + 1.0) -
+                                                      std::max(x * step, double(i))) /
+                                    step;
+            }
+            continue;
+        }
+        const double centre = std::clamp((x + 0.5) * step - 0.5, 0.0, from - 1.0);
+        const int cell = int(std::floor(centre));
+        const double past = centre - cell;
+        weight[size_t(cell)] += 1 - past;
+        if (past > 0) {
+            weight[size_t(cell + 1)] += past;
+        }
+    }
+    return weights;
+}
+
+std::vector<double> scaledReference(const QImage& source, QSize size) {
+    const auto columns = weightsAlong(source.width(), size.width());
+    const auto rows = weightsAlong(source.height(), size.height());
+    std::vector<double> result;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            double sums[4] = {};
+            for (int sy = 0; sy < source.height(); ++sy) {
+                const double wy = rows[size_t(y)][size_t(sy)];
+                const uint8_t* row = source.constScanLine(sy);
+                for (int sx = 0; wy > 0 && sx < source.width(); ++sx) {
+                    const double w = wy * columns[size_t(x)][size_t(sx)];
+                    for (int c = 0; c < 4; ++c) {
+                        sums[c] += w * row[4 * sx + c];
+                    }
+                }
+            }
+            result.insert(result.end(), sums, sums + 4);
+        }
+    }
+    return result;
+}
+
+TEST(SmoothScaleTest, EnlargedPixelsAreInterpolatedBetweenTheSourcePixelsAroundThem) {
+    const ScaleCase cases[] = {
+        {{48, 48}, {150, 150}, QImage::Format_ARGB32_Premultiplied},
+        {{64, 48}, {65, 49}, QImage::Format_RGB32},
+        {{17, 11}, {200, 97}, QImage::Format_RGB32},
+        {{2, 2}, {9, 7}, QImage::Format_ARGB32_Premultiplied},
+        {{1, 1}, {5, 3}, QImage::Format_RGB32},
+        {{1, 6}, {4, 13}, QImage::Format_ARGB32_Premultiplied},
+        {{30, 20}, {61, 7}, QImage::Format_RGB32},                 // wider, and lower
+        {{40, 9}, {13, 29}, QImage::Format_ARGB32_Premultiplied},  // narrower, and taller
+        {{5, 300}, {640, 1}, QImage::Format_RGB32},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to "
+                                        << c.to.width() << "x" << c.to.height());
+        const QImage source = testPicture(c.from, c.format);
+        const QImage scaled = scaleSmoothly(source, c.to);
+        ASSERT_EQ(scaled.size(), c.to);
+        EXPECT_EQ(scaled.format(), c.format);
+        EXPECT_LE(largestDifference(scaled, scaledReference(source, c.to)), 0.55);
+    }
+    // A solid colour stays exactly that colour, including where the weights round.
+    QImage solid(7, 3, QImage::Format_ARGB32_Premultiplied);
+    solid.fill(qRgba(200, 17, 99, 201));
+    const QImage enlarged = scaleSmoothly(solid, {333, 101});
+    for (int y = 0; y < enlarged.height(); ++y) {
+        for (int x = 0; x < enlarged.width(); ++x) {
+            ASSERT_EQ(enlarged.pixel(x, y), solid.pixel(0, 0)) << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vespin
