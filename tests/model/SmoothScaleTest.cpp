@@ -83,6 +83,18 @@ struct ScaleCase {
     QImage::Format format;
 };
 
+// Scales the case's test picture and compares it with the reference's exact values.
+void expectCloseTo(const ScaleCase& c, std::vector<double> (*reference)(const QImage&, QSize),
+                   double tolerance) {
+    SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to "
+                                    << c.to.width() << "x" << c.to.height());
+    const QImage source = testPicture(c.from, c.format);
+    const QImage scaled = scaleSmoothly(source, c.to);
+    ASSERT_EQ(scaled.size(), c.to);
+    EXPECT_EQ(scaled.format(), c.format);
+    EXPECT_LE(largestDifference(scaled, reference(source, c.to)), tolerance);
+}
+
 TEST(SmoothScaleTest, EachPixelIsTheMeanOfTheAreaItCovers) {
     const ScaleCase cases[] = {
         {{320, 200}, {150, 95}, QImage::Format_RGB32},
@@ -101,15 +113,8 @@ TEST(SmoothScaleTest, EachPixelIsTheMeanOfTheAreaItCovers) {
         {{2000, 1500}, {7, 5}, QImage::Format_ARGB32_Premultiplied},
     };
     for (const ScaleCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to "
-                                        << c.to.width() << "x" << c.to.height());
-        const QImage source = testPicture(c.from, c.format);
-        const QImage scaled = scaleSmoothly(source, c.to);
-        ASSERT_EQ(scaled.size(), c.to);
-        EXPECT_EQ(scaled.format(), c.format);
-        const std::vector<double> expected = areaAverage(source, c.to);
         // Within rounding: the weights are exact to 2^-16 of a pixel.
-        EXPECT_LE(largestDifference(scaled, expected), 0.75);
+        expectCloseTo(c, areaAverage, 0.75);
     }
 }
 
@@ -177,13 +182,7 @@ TEST(SmoothScaleTest, EnlargedPixelsAreInterpolatedBetweenTheSourcePixelsAroundT
         {{5, 300}, {640, 1}, QImage::Format_RGB32},
     };
     for (const ScaleCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.from.width() << "x" << c.from.height() << " to "
-                                        << c.to.width() << "x" << c.to.height());
-        const QImage source = testPicture(c.from, c.format);
-        const QImage scaled = scaleSmoothly(source, c.to);
-        ASSERT_EQ(scaled.size(), c.to);
-        EXPECT_EQ(scaled.format(), c.format);
-        EXPECT_LE(largestDifference(scaled, scaledReference(source, c.to)), 0.55);
+        expectCloseTo(c, scaledReference, 0.55);
     }
     // A solid colour stays exactly that colour, including where the weights round.
     QImage solid(7, 3, QImage::Format_ARGB32_Premultiplied);
